@@ -1,0 +1,56 @@
+# Build rules shared by every directory.
+#
+# Code that runs inside the module is compiled twice from one source list: into libtalvex.so,
+# with hidden visibility and the metering, and into the plain static library vek_plain, which
+# host tools and unit tests link. Directories add their module sources with
+# talvex_add_module_sources(); talvex_define_libraries() then makes both libraries.
+
+if(CMAKE_INTERPROCEDURAL_OPTIMIZATION OR "${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-flto")
+  # The metering is applied per translation unit at the end of its optimisation pipeline;
+  # link-time optimisation would inline across units after it (or instrument twice).
+  message(FATAL_ERROR "talvex is built without link-time optimisation; remove -flto / IPO")
+endif()
+
+add_compile_options(-Wall -Wextra -Wpedantic -Wno-gnu-zero-variadic-macro-arguments)
+if(TALVEX_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
+# The bytes of what is built do not depend on where the tree or the build directory lies.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+
+if(TALVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set_property(GLOBAL PROPERTY TALVEX_MODULE_SOURCES "")
+
+function(talvex_add_module_sources)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(absolute ${source} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY TALVEX_MODULE_SOURCES ${absolute})
+  endforeach()
+endfunction()
+
+function(talvex_add_include_dirs target)
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
+endfunction()
+
+function(talvex_define_libraries)
+  get_property(sources GLOBAL PROPERTY TALVEX_MODULE_SOURCES)
+
+  # The plain build: the module's code on the ordinary heap, for host tools and unit tests.
+  add_library(vek_plain STATIC ${sources} $<TARGET_OBJECTS:vek_accounting>)
+  talvex_add_include_dirs(vek_plain)
+
+  if(TALVEX_BUILD_MODULE)
+    add_library(talvex SHARED ${CMAKE_SOURCE_DIR}/src/entry_point.cpp ${sources}
+                $<TARGET_OBJECTS:vek_accounting> $<TARGET_OBJECTS:vek_metering_runtime>)
+    talvex_add_include_dirs(talvex)
+    target_compile_options(talvex PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+    set(export_map ${CMAKE_SOURCE_DIR}/src/module_exports.map)
+    # -Bsymbolic: the module's own references to its globals never bind to a host's symbols.
+    target_link_options(talvex PRIVATE -Wl,--version-script=${export_map} -Wl,-Bsymbolic)
+    set_target_properties(talvex PROPERTIES LINK_DEPENDS ${export_map})
+  endif()
+endfunction()

@@ -1,0 +1,91 @@
+#include "host/heap/host_heap.h"
+
+#include <talvex/module.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// malloc's own alignment; larger alignments go through aligned_alloc.
+constexpr std::uint64_t kMallocAlignment = alignof(std::max_align_t);
+
+std::atomic<std::int64_t> current_bytes{0};
+std::atomic<std::int64_t> peak_bytes{0};
+std::atomic<std::int64_t> allocations{0};
+
+void count_change(std::int64_t change) {
+    std::int64_t now = current_bytes.fetch_add(change, std::memory_order_relaxed) + change;
+    std::int64_t peak = peak_bytes.load(std::memory_order_relaxed);
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+void* obtain(std::uint64_t size, std::uint64_t alignment) {
+    void* block = alignment <= kMallocAlignment
+                      ? std::malloc(size)
+                      : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    if (block != nullptr) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+        count_change(static_cast<std::int64_t>(size));
+    }
+    return block;
+}
+
+} // namespace
+
+namespace vek::host {
+
+HeapFigures heap_figures() noexcept {
+    return {current_bytes.load(std::memory_order_relaxed), peak_bytes.load(std::memory_order_relaxed),
+            allocations.load(std::memory_order_relaxed)};
+}
+
+} // namespace vek::host
+
+extern "C" {
+
+void* host_alloc(std::uint64_t size, std::uint64_t alignment) { return obtain(size, alignment); }
+
+void* host_alloc_zeroed(std::uint64_t size, std::uint64_t alignment) {
+    void* block = obtain(size, alignment);
+    if (block != nullptr) {
+        std::memset(block, 0, size);
+    }
+    return block;
+}
+
+void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
+                   std::uint64_t new_size) {
+    if (alignment <= kMallocAlignment) {
+        void* moved = std::realloc(block, new_size);
+        if (moved != nullptr) {
+            count_change(static_cast<std::int64_t>(new_size) - static_cast<std::int64_t>(old_size));
+        }
+        return moved;
+    }
+    void* moved = obtain(new_size, alignment);
+    if (moved == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(moved, block, std::min(old_size, new_size));
+    host_dealloc(block, old_size, alignment);
+    return moved;
+}
+
+void host_dealloc(void* block, std::uint64_t size, std::uint64_t /*alignment*/) {
+    count_change(-static_cast<std::int64_t>(size));
+    std::free(block);
+}
+
+void host_alloc_error(std::uint64_t size, std::uint64_t alignment) {
+    std::fprintf(stderr, "host heap: cannot allocate %llu bytes aligned to %llu\n",
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(alignment));
+    std::abort();
+}
+
+} // extern "C"

@@ -1,0 +1,18 @@
+// The host heap: the five allocation entry points a process must supply before it loads the
+// module, served from the process heap, with an exact account of the bytes the module holds.
+#pragma once
+
+#include <cstdint>
+
+namespace vek::host {
+
+struct HeapFigures {
+    std::int64_t current_bytes;
+    std::int64_t peak_bytes;
+    std::int64_t allocations;
+};
+
+// What the entry points have served so far in this process.
+HeapFigures heap_figures() noexcept;
+
+} // namespace vek::host

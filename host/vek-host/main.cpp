@@ -1,0 +1,30 @@
+// vek-host: the command-line host of the talvex module.
+#include "host/loader/module_loader.h"
+#include "host/vek-host/commands.h"
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+    CLI::App app("vek-host: drive the talvex satisfiability module");
+    app.require_subcommand(1);
+    std::vector<vek::host::CommandAction> actions = {vek::host::add_demo_command(app)};
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        int status = app.exit(error);
+        return status == 0 ? 0 : vek::host::kUsageError;
+    }
+    try {
+        for (const auto& action : actions) {
+            int status = action();
+            if (status >= 0) {
+                return status;
+            }
+        }
+    } catch (const vek::host::LoadError& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+        return vek::host::kUsageError;
+    }
+    return vek::host::kUsageError;
+}

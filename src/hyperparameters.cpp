@@ -1,0 +1,85 @@
+#include "src/hyperparameters.h"
+
+#include "core/failure.h"
+#include "metering/runtime/accounting.h"
+
+#include <utility>
+
+namespace vek::module {
+namespace {
+
+// Where a rejected text is reported: the location hosts match in the report on standard error.
+constexpr core::SourceLocation kRejectedTextLocation{"src/entry_point.cpp", 25, 102};
+
+void append_hex_digit(core::Text& out, unsigned value) {
+    out.push(static_cast<char>(value < 10 ? '0' + value : 'a' + (value - 10)));
+}
+
+// The message in double quotes with quotes, backslashes and control bytes escaped.
+void append_quoted(core::Text& out, std::string_view message) {
+    out.push('"');
+    for (char byte : message) {
+        auto code = static_cast<unsigned char>(byte);
+        switch (byte) {
+        case '"': out.append("\\\""); break;
+        case '\\': out.append("\\\\"); break;
+        case '\n': out.append("\\n"); break;
+        case '\r': out.append("\\r"); break;
+        case '\t': out.append("\\t"); break;
+        default:
+            if (code < 0x20 || code == 0x7f) {
+                out.append("\\u00");
+                append_hex_digit(out, code >> 4);
+                append_hex_digit(out, code & 0xf);
+            } else {
+                out.push(byte);
+            }
+        }
+    }
+    out.push('"');
+}
+
+[[noreturn]] void reject_text(const json::Diagnostic& diagnostic) {
+    core::Text message;
+    message.append("invalid hyperparameters: Error(");
+    append_quoted(message, diagnostic.message.view());
+    message.append(", line: ");
+    message.append_decimal(diagnostic.line);
+    message.append(", column: ");
+    message.append_decimal(diagnostic.column);
+    message.push(')');
+    core::fail(std::move(message), kRejectedTextLocation);
+}
+
+} // namespace
+
+HyperparameterText::HyperparameterText(const TalvexHyperparameters* record) noexcept {
+    if (record->capacity == TALVEX_NO_HYPERPARAMETERS) {
+        return;
+    }
+    given_ = true;
+    capacity_ = record->capacity;
+    bytes_ = record->bytes;
+    length_ = record->length;
+}
+
+void HyperparameterText::release() noexcept {
+    if (capacity_ != 0) {
+        metering::release(bytes_, capacity_, 1);
+    }
+    capacity_ = 0;
+    length_ = 0;
+}
+
+json::Map take_hyperparameters(HyperparameterText& text) {
+    core::Text scratch;
+    json::IntakeResult intake = json::read_hyperparameters(text.bytes(), scratch);
+    if (!intake.accepted) {
+        reject_text(intake.diagnostic);
+    }
+    scratch.release();
+    text.release();
+    return std::move(intake.map);
+}
+
+} // namespace vek::module

@@ -1,0 +1,108 @@
+#include "core/failure_payload.h"
+#include "core/list.h"
+#include "tests/support/recording_heap.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using vek::core::Failure;
+using vek::core::List;
+using vek::testing::HeapEvent;
+
+class ListTest : public ::testing::Test {
+protected:
+    void SetUp() override { vek::testing::clear_heap_events(); }
+};
+
+std::string failure_message(auto&& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return std::string(failure.message.view());
+    }
+    return "no failure";
+}
+
+TEST_F(ListTest, EmptyListsHoldAnAlignedAddressAndRequestNothing) {
+    List<std::uint64_t> empty;
+    List<std::uint64_t> reserved_nothing = List<std::uint64_t>::with_capacity(0);
+    List<std::uint8_t> zeroed_nothing = List<std::uint8_t>::zeroed(0);
+    EXPECT_NE(empty.data(), nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(empty.data()) % alignof(std::uint64_t), 0u);
+    EXPECT_EQ(reserved_nothing.capacity(), 0u);
+    EXPECT_EQ(zeroed_nothing.size(), 0u);
+    EXPECT_TRUE(vek::testing::heap_events().empty());
+}
+
+TEST_F(ListTest, GrowsAFullListToTwiceItsCapacityAndAtLeastFour) {
+    List<std::uint32_t> list;
+    for (std::uint32_t i = 0; i < 9; ++i) {
+        list.push(i);
+    }
+    std::vector<HeapEvent> events = vek::testing::heap_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, HeapEvent::Kind::allocate);
+    EXPECT_EQ(events[0].size, 16u);
+    EXPECT_EQ(events[1].kind, HeapEvent::Kind::reallocate);
+    EXPECT_EQ(events[1].old_size, 16u);
+    EXPECT_EQ(events[1].size, 32u);
+    EXPECT_EQ(events[2].size, 64u);
+    EXPECT_EQ(list.capacity(), 16u);
+    EXPECT_EQ(list.at(8), 8u);
+
+    List<std::uint32_t> reserved = List<std::uint32_t>::with_capacity(3);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        reserved.push(i);
+    }
+    EXPECT_EQ(reserved.capacity(), 6u);
+}
+
+TEST_F(ListTest, ReleasesExactlyWhatItHoldsIncludingNestedLists) {
+    {
+        List<List<std::int32_t>> clauses = List<List<std::int32_t>>::with_capacity(2);
+        clauses.push(List<std::int32_t>::with_capacity(3));
+        clauses.push(List<std::int32_t>());
+    }
+    std::vector<HeapEvent> events = vek::testing::heap_events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2].kind, HeapEvent::Kind::release);
+    EXPECT_EQ(events[2].size, 12u);
+    EXPECT_EQ(events[2].alignment, 4u);
+    EXPECT_EQ(events[3].size, 48u);
+    EXPECT_EQ(events[3].alignment, 8u);
+}
+
+TEST_F(ListTest, CheckedIndexingFailsWithLengthAndIndex) {
+    List<std::uint8_t> list = List<std::uint8_t>::zeroed(3);
+    EXPECT_EQ(failure_message([&] { list.at(3); }), "index out of bounds: the len is 3 but the index is 3");
+    EXPECT_EQ(failure_message([&] { list[7]; }), "index out of bounds: the len is 3 but the index is 7");
+    List<std::uint8_t> empty;
+    EXPECT_EQ(failure_message([&] { empty.pop(); }),
+              "index out of bounds: the len is 0 but the index is 18446744073709551615");
+}
+
+TEST_F(ListTest, UnrepresentableSizesAreACapacityOverflow) {
+    EXPECT_EQ(failure_message([] { List<std::uint8_t>::zeroed(std::uint64_t{1} << 63); }),
+              "capacity overflow");
+    EXPECT_EQ(failure_message([] { List<std::uint64_t>::with_capacity(std::uint64_t{1} << 61); }),
+              "capacity overflow");
+    for (const HeapEvent& event : vek::testing::heap_events()) {
+        EXPECT_LT(event.size, 1024u) << "only the failure reports may allocate";
+    }
+}
+
+TEST_F(ListTest, ARefusedRequestGoesToTheHostsAllocationErrorHandler) {
+    EXPECT_EXIT(
+        {
+            vek::testing::fail_next_allocations(1);
+            List<std::uint64_t>::with_capacity(5);
+        },
+        ::testing::ExitedWithCode(vek::testing::kAllocationErrorStatus), "host_alloc_error\\(40, 8\\)");
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "tests/support/recording_heap.h"
+
+#include <talvex/module.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace vek::testing {
+namespace {
+
+std::mutex& events_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<HeapEvent>& events() {
+    static std::vector<HeapEvent> recorded;
+    return recorded;
+}
+
+int failures_left = 0;
+
+void record(HeapEvent event) {
+    std::lock_guard lock(events_mutex());
+    events().push_back(event);
+}
+
+bool take_failure() {
+    std::lock_guard lock(events_mutex());
+    if (failures_left > 0) {
+        --failures_left;
+        return true;
+    }
+    return false;
+}
+
+void* obtain(std::uint64_t size, std::uint64_t alignment) {
+    if (size == 0) {
+        std::abort(); // a zero-sized request breaks the contract; make it loud
+    }
+    std::uint64_t rounded = (size + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc(std::max<std::uint64_t>(alignment, sizeof(void*)), rounded);
+}
+
+} // namespace
+
+std::vector<HeapEvent> heap_events() {
+    std::lock_guard lock(events_mutex());
+    return events();
+}
+
+void clear_heap_events() {
+    std::lock_guard lock(events_mutex());
+    events().clear();
+}
+
+void fail_next_allocations(int count) {
+    std::lock_guard lock(events_mutex());
+    failures_left = count;
+}
+
+} // namespace vek::testing
+
+using vek::testing::HeapEvent;
+
+extern "C" {
+
+void* host_alloc(std::uint64_t size, std::uint64_t alignment) {
+    void* block = vek::testing::take_failure() ? nullptr : vek::testing::obtain(size, alignment);
+    vek::testing::record({HeapEvent::Kind::allocate, block, size, alignment, 0});
+    return block;
+}
+
+void* host_alloc_zeroed(std::uint64_t size, std::uint64_t alignment) {
+    void* block = vek::testing::take_failure() ? nullptr : vek::testing::obtain(size, alignment);
+    if (block != nullptr) {
+        std::memset(block, 0, size);
+    }
+    vek::testing::record({HeapEvent::Kind::allocate_zeroed, block, size, alignment, 0});
+    return block;
+}
+
+void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
+                   std::uint64_t new_size) {
+    void* moved = vek::testing::take_failure() ? nullptr : vek::testing::obtain(new_size, alignment);
+    if (moved != nullptr) {
+        std::memcpy(moved, block, std::min(old_size, new_size));
+        std::free(block);
+    }
+    vek::testing::record({HeapEvent::Kind::reallocate, moved, new_size, alignment, old_size});
+    return moved;
+}
+
+void host_dealloc(void* block, std::uint64_t size, std::uint64_t alignment) {
+    vek::testing::record({HeapEvent::Kind::release, block, size, alignment, 0});
+    std::free(block);
+}
+
+void host_alloc_error(std::uint64_t size, std::uint64_t alignment) {
+    std::fprintf(stderr, "host_alloc_error(%llu, %llu)\n", static_cast<unsigned long long>(size),
+                 static_cast<unsigned long long>(alignment));
+    std::_Exit(vek::testing::kAllocationErrorStatus);
+}
+
+} // extern "C"
