@@ -7,6 +7,10 @@ set(CMAKE_C_COMPILER clang-19)
 set(CMAKE_CXX_COMPILER clang++-19)
 set(CMAKE_C_COMPILER_TARGET aarch64-linux-gnu)
 set(CMAKE_CXX_COMPILER_TARGET aarch64-linux-gnu)
+# Atomic operations inline (LL/SC or LSE as the target allows) rather than through the
+# toolchain's out-of-line helpers, whose load-time constructor would probe the CPU.
+set(CMAKE_C_FLAGS_INIT "-mno-outline-atomics")
+set(CMAKE_CXX_FLAGS_INIT "-mno-outline-atomics")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-fuse-ld=lld")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-fuse-ld=lld")

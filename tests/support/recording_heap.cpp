@@ -41,8 +41,9 @@ void* obtain(std::uint64_t size, std::uint64_t alignment) {
     if (size == 0) {
         std::abort(); // a zero-sized request breaks the contract; make it loud
     }
-    std::uint64_t rounded = (size + alignment - 1) / alignment * alignment;
-    return std::aligned_alloc(std::max<std::uint64_t>(alignment, sizeof(void*)), rounded);
+    std::uint64_t effective = std::max<std::uint64_t>(alignment, sizeof(void*));
+    std::uint64_t rounded = (size + effective - 1) / effective * effective;
+    return std::aligned_alloc(effective, rounded);
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the cross build need. Idempotent:
+# when everything is present it changes nothing and asks no package server.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build python3
+  clang-19 lld-19 llvm-19-dev llvm-19-tools libclang-rt-19-dev clang-format-19
+  qemu-user
+  libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross binutils-aarch64-linux-gnu
+  libgtest-dev libbenchmark-dev
+  libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+run_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+echo "setup: installing ${missing[*]}"
+run_as_root apt-get update -qq
+run_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

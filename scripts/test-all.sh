@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Every test: set up, then build and test the x86_64 preset, the aarch64 preset (tests under
+# qemu-user) and the sanitizer preset (the plain build under ASan and UBSan).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+for preset in native aarch64 sanitize; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
