@@ -9,7 +9,6 @@ namespace {
 
 using vek::algorithms::satisfiability::talvex::build_indexes;
 using vek::algorithms::satisfiability::talvex::ClauseIndexes;
-using vek::algorithms::satisfiability::talvex::TrueCount;
 using vek::testing::clause_list;
 using vek::testing::list_of;
 using vek::testing::vector_of;
@@ -62,7 +61,11 @@ TYPED_TEST(ClauseIndexesTest, BuildsOccurrencesCountsAndTheUnsatisfiedSet) {
     using Lists = typename TestFixture::Lists;
     EXPECT_EQ(TestFixture::lists_of(indexes.pos_occurrences), (Lists{{0}, {1}, {1}}));
     EXPECT_EQ(TestFixture::lists_of(indexes.neg_occurrences), (Lists{{2}, {0}, {2}}));
-    EXPECT_EQ(vector_of(indexes.true_count), (std::vector<TrueCount>{2, 0, 1}));
+    EXPECT_EQ(vek::testing::true_counts_of(indexes), (std::vector<std::uint64_t>{2, 0, 1}));
+    EXPECT_EQ(indexes.clause_truth[0].true_variables, 0u ^ 1u);
+    EXPECT_EQ(indexes.clause_truth[2].true_variables, 2u);
+    EXPECT_EQ(vector_of(indexes.break_count), (std::vector<TypeParam>{0, 0, 1}))
+        << "only clause 2 has a single true literal, of variable 3";
     EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<TypeParam>{1}));
     EXPECT_EQ(indexes.unsat_position[1], 0u);
     // Each list reserves 3 / 3 + 1 entries; the unsatisfied set has room for every clause.
@@ -93,7 +96,7 @@ TYPED_TEST(ClauseIndexesTest, NoClausesReserveNothing) {
     auto indexes = build_indexes<TypeParam>(formula, values, 2);
     EXPECT_EQ(TestFixture::capacities(indexes.pos_occurrences), (std::vector<std::uint64_t>{0, 0}));
     EXPECT_EQ(TestFixture::capacities(indexes.neg_occurrences), (std::vector<std::uint64_t>{0, 0}));
-    EXPECT_EQ(indexes.true_count.capacity(), 0u);
+    EXPECT_EQ(indexes.clause_truth.capacity(), 0u);
     EXPECT_EQ(indexes.unsat_list.capacity(), 0u);
     EXPECT_EQ(indexes.unsat_position.capacity(), 0u);
 }

@@ -1,5 +1,6 @@
 // One move of the search from a given state, and moves compared with the reference model.
 #include "src/satisfiability/talvex/flip_step.h"
+#include "src/satisfiability/talvex/literal.h"
 #include "src/satisfiability/talvex/random_stream.h"
 #include "src/satisfiability/talvex/simplify.h"
 #include "tests/solver/reference_solver.h"
@@ -15,7 +16,6 @@ using vek::algorithms::satisfiability::talvex::flip_step;
 using vek::algorithms::satisfiability::talvex::initial_values;
 using vek::algorithms::satisfiability::talvex::RandomStream;
 using vek::algorithms::satisfiability::talvex::simplify;
-using vek::algorithms::satisfiability::talvex::TrueCount;
 using vek::testing::clause_list;
 using vek::testing::Clauses;
 using vek::testing::clauses_of;
@@ -31,7 +31,7 @@ struct MoveCase {
     Bytes values;
     std::uint64_t state;
     Bytes values_after;
-    std::vector<TrueCount> true_count_after;
+    std::vector<std::uint64_t> true_count_after;
     std::vector<std::uint32_t> unsat_after;
     int draws;
 };
@@ -46,7 +46,7 @@ TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
     RandomStream stream{c.state};
     flip_step(formula, values, indexes, stream);
     EXPECT_EQ(vector_of(values), c.values_after);
-    EXPECT_EQ(vector_of(indexes.true_count), c.true_count_after);
+    EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
     EXPECT_EQ(vector_of(indexes.unsat_list), c.unsat_after);
     RandomStream expected{c.state};
     for (int i = 0; i < c.draws; ++i) {
@@ -97,6 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"several_free_flips_zero_stream", {{1, 2}}, {0, 0}, 0, {1, 0}, {1}, {}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The break count of every variable in the reference state: the clauses whose only true literal
+// is one of the variable's.
+std::vector<std::uint32_t> break_counts_of(const vek::testing::ReferenceState& reference) {
+    std::vector<std::uint32_t> counts(reference.values.size(), 0);
+    for (std::size_t clause = 0; clause < reference.formula.size(); ++clause) {
+        if (reference.true_count[clause] != 1) {
+            continue;
+        }
+        for (std::int32_t literal : reference.formula[clause]) {
+            std::uint32_t variable =
+                vek::algorithms::satisfiability::talvex::variable_index(literal);
+            if ((literal > 0) == (reference.values[variable] == 1)) {
+                ++counts[variable];
+            }
+        }
+    }
+    return counts;
+}
+
 // Simplifies a random formula, draws its starting values and then compares every move with the
 // reference model: values, counts, the order of the unsatisfied list and the stream.
 void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variables,
@@ -121,10 +140,9 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
         ASSERT_EQ(std::vector<std::uint64_t>(indexes.unsat_list.begin(), indexes.unsat_list.end()),
                   reference.unsat_list)
             << "move " << move;
-        ASSERT_EQ(std::vector<std::uint64_t>(indexes.true_count.begin(), indexes.true_count.end()),
-                  reference.true_count)
-            << "move " << move;
+        ASSERT_EQ(vek::testing::true_counts_of(indexes), reference.true_count) << "move " << move;
         ASSERT_EQ(stream.state, reference.rng_state) << "move " << move;
+        ASSERT_EQ(vector_of(indexes.break_count), break_counts_of(reference)) << "move " << move;
     }
     EXPECT_EQ(indexes.unsat_list.empty(), reference.unsat_list.empty());
 }

@@ -129,10 +129,11 @@ TEST(SearchDriverStorageTest, AWholeCallRequestsExactlyThisStorage) {
         {K::allocate, 8},         {K::allocate, 8},  // in the order of first use:
         {K::allocate, 8},         {K::allocate, 8},  // +3 -1 -4 +2 -3 +1 +4
         {K::allocate, 8},                            //
-        {K::allocate_zeroed, 16},                    // true counts
+        {K::allocate_zeroed, 32},                    // true counts, with their variables
         {K::reallocate, 16},                         // +3 takes its third clause
         {K::allocate, 16},                           // unsat_list
         {K::allocate_zeroed, 16},                    // unsat_position
+        {K::allocate_zeroed, 16},                    // break counts
         {K::allocate, 8},                            // the one move's candidates
     };
     EXPECT_EQ(requests, expected);

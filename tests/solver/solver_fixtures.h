@@ -39,6 +39,16 @@ std::vector<T> vector_of(const core::List<T>& list) {
     return {list.begin(), list.end()};
 }
 
+// The true count of every clause, in clause order.
+template <class Indexes>
+std::vector<std::uint64_t> true_counts_of(const Indexes& indexes) {
+    std::vector<std::uint64_t> counts;
+    for (const auto& truth : indexes.clause_truth) {
+        counts.push_back(truth.true_count);
+    }
+    return counts;
+}
+
 inline Clauses clauses_of(const core::List<challenges::satisfiability::Clause>& list) {
     Clauses clauses;
     for (const auto& clause : list) {

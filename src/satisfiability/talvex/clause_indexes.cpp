@@ -46,11 +46,26 @@ void reserve_occurrences(const core::List<Clause>& formula, std::uint64_t num_va
 template <class ClauseIndex>
 void fill_occurrences(const core::List<Clause>& formula, const std::uint8_t* values,
                       ClauseIndexes<ClauseIndex>& indexes) {
-    TrueCount* true_count = indexes.true_count.data();
+    ClauseTruth* truth = indexes.clause_truth.data();
     for (std::uint64_t clause = 0; clause < formula.size(); ++clause) {
         for (Literal literal : formula.data()[clause]) {
             occurrences_of(indexes, literal).push(static_cast<ClauseIndex>(clause));
-            true_count[clause] += is_true_under(literal, values[variable_index(literal)]);
+            std::uint32_t variable = variable_index(literal);
+            if (is_true_under(literal, values[variable])) {
+                ++truth[clause].true_count;
+                truth[clause].true_variables ^= variable;
+            }
+        }
+    }
+}
+
+template <class ClauseIndex>
+void count_breaks(std::uint64_t num_variables, ClauseIndexes<ClauseIndex>& indexes) {
+    indexes.break_count = core::List<ClauseIndex>::zeroed(num_variables);
+    ClauseIndex* break_count = indexes.break_count.data();
+    for (const ClauseTruth& truth : indexes.clause_truth) {
+        if (truth.true_count == 1) {
+            ++break_count[truth.true_variables];
         }
     }
 }
@@ -66,16 +81,17 @@ ClauseIndexes<ClauseIndex> build_indexes(const core::List<Clause>& formula,
     indexes.neg_occurrences = empty_lists<ClauseIndex>(num_variables);
     reserve_occurrences(formula, num_variables, indexes);
     std::uint64_t num_clauses = formula.size();
-    indexes.true_count = core::List<TrueCount>::zeroed(num_clauses);
+    indexes.clause_truth = core::List<ClauseTruth>::zeroed(num_clauses);
     fill_occurrences(formula, values.data(), indexes);
     indexes.unsat_list = core::List<ClauseIndex>::with_capacity(num_clauses);
     indexes.unsat_position = core::List<ClauseIndex>::zeroed(num_clauses);
-    const TrueCount* true_count = indexes.true_count.data();
+    const ClauseTruth* truth = indexes.clause_truth.data();
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (true_count[clause] == 0) {
+        if (truth[clause].true_count == 0) {
             indexes.mark_unsat(static_cast<ClauseIndex>(clause));
         }
     }
+    count_breaks(num_variables, indexes);
     return indexes;
 }
 

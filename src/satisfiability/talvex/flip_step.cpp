@@ -5,35 +5,17 @@
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
-// Counts the clauses of `occurrences` with exactly one true literal, stopping as soon as the
-// count exceeds `best`: the result is exact when it is at most `best`, and best + 1 otherwise,
-// which is all that ranking a variable against the best so far needs.
-template <class ClauseIndex>
-std::uint64_t break_count_above(const core::List<ClauseIndex>& occurrences,
-                                const TrueCount* true_count, std::uint64_t best) {
-    std::uint64_t count = 0;
-    for (ClauseIndex clause : occurrences) {
-        if (true_count[clause] == 1 && ++count > best) {
-            break;
-        }
-    }
-    return count;
-}
-
 // The variables of `clause` with the smallest break count, in the order of its literals, and
-// that count. A variable's breaking clauses are those in which its literal is true now.
+// that count. Ranking each variable against the best so far needs only to know whether its
+// count is below, equal to or above it, so exact counts rank exactly as counts that stop as soon
+// as they pass the best; the best starts at the number of clauses, above every break count.
 template <class ClauseIndex>
-std::uint64_t collect_candidates(const Clause& clause, const std::uint8_t* values,
-                                 const ClauseIndexes<ClauseIndex>& indexes,
+std::uint64_t collect_candidates(const Clause& clause, const ClauseIndex* break_count,
                                  std::uint64_t num_clauses, core::List<std::uint32_t>& candidates) {
-    const TrueCount* true_count = indexes.true_count.data();
     std::uint64_t best = num_clauses;
     for (Literal literal : clause) {
         std::uint32_t variable = variable_index(literal);
-        const auto& true_occurrences =
-            (values[variable] != 0 ? indexes.pos_occurrences : indexes.neg_occurrences)
-                .data()[variable];
-        std::uint64_t count = break_count_above(true_occurrences, true_count, best);
+        std::uint64_t count = break_count[variable];
         if (count < best) {
             best = count;
             candidates.clear();
@@ -61,42 +43,62 @@ std::uint32_t choose_variable(const Clause& clause, std::uint64_t best_count,
     return candidates.data()[pick % candidates.size()];
 }
 
-// Clauses of `occurrences` gain a true literal; those that had none leave the unsatisfied set.
+// The literal of `variable` becomes true in every clause of `occurrences`. A clause that had no
+// true literal leaves the unsatisfied set and has `variable` as its only one; a clause that had
+// exactly one frees that literal's variable from breaking it.
 template <class ClauseIndex>
-void gain_true_literal(const core::List<ClauseIndex>& occurrences,
+void gain_true_literal(std::uint32_t variable, const core::List<ClauseIndex>& occurrences,
                        ClauseIndexes<ClauseIndex>& indexes) {
-    TrueCount* true_count = indexes.true_count.data();
+    ClauseTruth* truth = indexes.clause_truth.data();
+    ClauseIndex* break_count = indexes.break_count.data();
     for (ClauseIndex clause : occurrences) {
-        if (true_count[clause]++ == 0) {
+        ClauseTruth& entry = truth[clause];
+        if (entry.true_count == 0) {
             indexes.mark_sat(clause);
+            ++break_count[variable];
+        } else if (entry.true_count == 1) {
+            --break_count[entry.true_variables];
         }
+        ++entry.true_count;
+        entry.true_variables ^= variable;
     }
 }
 
-// Clauses of `occurrences` lose a true literal; those left with none join the unsatisfied set.
+// The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
+// no true literal joins the unsatisfied set; a clause left with one makes its variable break it.
 template <class ClauseIndex>
-void lose_true_literal(const core::List<ClauseIndex>& occurrences,
+void lose_true_literal(std::uint32_t variable, const core::List<ClauseIndex>& occurrences,
                        ClauseIndexes<ClauseIndex>& indexes) {
-    TrueCount* true_count = indexes.true_count.data();
+    ClauseTruth* truth = indexes.clause_truth.data();
+    ClauseIndex* break_count = indexes.break_count.data();
     for (ClauseIndex clause : occurrences) {
-        if (true_count[clause] == 1) {
+        ClauseTruth& entry = truth[clause];
+        entry.true_variables ^= variable;
+        if (entry.true_count == 1) {
             indexes.mark_unsat(clause);
+            --break_count[variable];
+        } else if (entry.true_count == 2) {
+            ++break_count[entry.true_variables];
         }
-        --true_count[clause];
+        --entry.true_count;
     }
 }
 
-// The negative occurrences are visited before the positive ones whichever way the value goes.
+// The negative occurrences are visited before the positive ones whichever way the value goes:
+// that order decides the order of unsat_list.
 template <class ClauseIndex>
 void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<ClauseIndex>& indexes) {
     const auto& negative = indexes.neg_occurrences.data()[variable];
     const auto& positive = indexes.pos_occurrences.data()[variable];
+    // Both lists are fetched at once rather than one after the other.
+    __builtin_prefetch(negative.data());
+    __builtin_prefetch(positive.data());
     if (values[variable] != 0) {
-        gain_true_literal(negative, indexes);
-        lose_true_literal(positive, indexes);
+        gain_true_literal(variable, negative, indexes);
+        lose_true_literal(variable, positive, indexes);
     } else {
-        lose_true_literal(negative, indexes);
-        gain_true_literal(positive, indexes);
+        lose_true_literal(variable, negative, indexes);
+        gain_true_literal(variable, positive, indexes);
     }
     values[variable] ^= 1;
 }
@@ -107,10 +109,16 @@ template <class ClauseIndex>
 void flip_step(const core::List<Clause>& formula, core::List<std::uint8_t>& values,
                ClauseIndexes<ClauseIndex>& indexes, RandomStream& stream) {
     const Clause& clause = formula.data()[indexes.unsat_list.at(0)];
+    // The literals arrive while the candidates' storage is obtained.
+    __builtin_prefetch(clause.data());
     auto candidates = core::List<std::uint32_t>::with_capacity(clause.size());
     std::uint64_t best_count =
-        collect_candidates(clause, values.data(), indexes, formula.size(), candidates);
+        collect_candidates(clause, indexes.break_count.data(), formula.size(), candidates);
     flip(choose_variable(clause, best_count, candidates, stream), values.data(), indexes);
+    // The next move's clause is fetched while this one's candidates are released.
+    if (!indexes.unsat_list.empty()) {
+        __builtin_prefetch(&formula.data()[indexes.unsat_list.data()[0]]);
+    }
 }
 
 template void flip_step<std::uint32_t>(const core::List<Clause>&, core::List<std::uint8_t>&,
