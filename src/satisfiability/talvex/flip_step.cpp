@@ -10,11 +10,15 @@ namespace {
 // count is below, equal to or above it, so exact counts rank exactly as counts that stop as soon
 // as they pass the best; the best starts at the number of clauses, above every break count.
 template <class ClauseIndex>
-std::uint64_t collect_candidates(const Clause& clause, const ClauseIndex* break_count,
+std::uint64_t collect_candidates(const Clause& clause, const ClauseIndexes<ClauseIndex>& indexes,
                                  std::uint64_t num_clauses, core::List<std::uint32_t>& candidates) {
+    const ClauseIndex* break_count = indexes.break_count.data();
     std::uint64_t best = num_clauses;
     for (Literal literal : clause) {
         std::uint32_t variable = variable_index(literal);
+        // Whichever variable is flipped, its lists are then on their way.
+        __builtin_prefetch(&indexes.neg_occurrences.data()[variable]);
+        __builtin_prefetch(&indexes.pos_occurrences.data()[variable]);
         std::uint64_t count = break_count[variable];
         if (count < best) {
             best = count;
@@ -111,13 +115,15 @@ void flip_step(const core::List<Clause>& formula, core::List<std::uint8_t>& valu
     const Clause& clause = formula.data()[indexes.unsat_list.at(0)];
     // The literals arrive while the candidates' storage is obtained.
     __builtin_prefetch(clause.data());
+    // The chosen clause leaves the list by swap with the last entry, which therefore most often
+    // becomes the next move's clause.
+    __builtin_prefetch(&formula.data()[indexes.unsat_list.data()[indexes.unsat_list.size() - 1]]);
     auto candidates = core::List<std::uint32_t>::with_capacity(clause.size());
-    std::uint64_t best_count =
-        collect_candidates(clause, indexes.break_count.data(), formula.size(), candidates);
+    std::uint64_t best_count = collect_candidates(clause, indexes, formula.size(), candidates);
     flip(choose_variable(clause, best_count, candidates, stream), values.data(), indexes);
-    // The next move's clause is fetched while this one's candidates are released.
+    // The next move's literals are fetched while this one's candidates are released.
     if (!indexes.unsat_list.empty()) {
-        __builtin_prefetch(&formula.data()[indexes.unsat_list.data()[0]]);
+        __builtin_prefetch(formula.data()[indexes.unsat_list.data()[0]].data());
     }
 }
 
