@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -76,6 +77,7 @@ struct TextCase {
     std::string text;
     std::uint64_t capacity;
     bool accepted;
+    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HyperparameterTextTest : public ::testing::TestWithParam<TextCase> {};
