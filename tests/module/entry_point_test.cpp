@@ -40,7 +40,8 @@ ChallengeData small_challenge() {
 int byte_buffer_releases(std::uint64_t size) {
     int count = 0;
     for (const HeapEvent& event : vek::testing::heap_events()) {
-        count += event.kind == HeapEvent::Kind::release && event.size == size && event.alignment == 1;
+        count +=
+            event.kind == HeapEvent::Kind::release && event.size == size && event.alignment == 1;
     }
     return count;
 }
@@ -103,15 +104,15 @@ TEST_P(HyperparameterTextTest, IsReleasedExactlyOnceWithItsCapacity) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HyperparameterTextTest,
-    ::testing::Values(TextCase{"empty_object", "{}", 2, true},
-                      TextCase{"spaced_object_spare_room", " \t\r\n{ }\n", 32, true},
-                      TextCase{"empty_text_no_storage", "", 0, false},
-                      TextCase{"empty_text_with_storage", "", 16, false},
-                      TextCase{"only_whitespace", "   ", 3, false},
-                      TextCase{"not_an_object", "[1]", 3, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, HyperparameterTextTest,
+                         ::testing::Values(TextCase{"empty_object", "{}", 2, true},
+                                           TextCase{"spaced_object_spare_room", " \t\r\n{ }\n", 32,
+                                                    true},
+                                           TextCase{"empty_text_no_storage", "", 0, false},
+                                           TextCase{"empty_text_with_storage", "", 16, false},
+                                           TextCase{"only_whitespace", "   ", 3, false},
+                                           TextCase{"not_an_object", "[1]", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryPointTest, AbsentTextReleasesNothingOnItsAccount) {
     vek::testing::clear_heap_events();
@@ -132,7 +133,8 @@ TEST(EntryPointTest, AbsentTextReleasesNothingOnItsAccount) {
 
 TEST(EntryPointTest, RejectedTextReportsTheDiagnosticWithItsPosition) {
     ::testing::internal::CaptureStderr();
-    CallOutcome outcome = module().call(small_challenge(), {std::string("   "), std::nullopt, false});
+    CallOutcome outcome =
+        module().call(small_challenge(), {std::string("   "), std::nullopt, false});
     std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome.error_message, kPanic);
     EXPECT_THAT(report, HasSubstr("Error(\"EOF while parsing a value\", line: 1, column: 3)"));
