@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
+echo "== format"
+scripts/check-format.sh
+
 for preset in native aarch64 sanitize; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
