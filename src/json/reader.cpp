@@ -14,59 +14,37 @@ bool ValueReader::read_value(Value& value) {
     }
     switch (cursor_.peek()) {
     case 'n':
-        if (!read_literal("null")) {
-            return false;
-        }
-        value = Value();
-        return true;
+        return read_literal("null", Value(), value);
     case 't':
-        if (!read_literal("true")) {
-            return false;
-        }
-        value = Value::boolean(true);
-        return true;
+        return read_literal("true", Value::boolean(true), value);
     case 'f':
-        if (!read_literal("false")) {
-            return false;
-        }
-        value = Value::boolean(false);
-        return true;
-    case '"': {
-        cursor_.advance();
-        core::Text text;
-        if (!read_string(cursor_, scratch_, text)) {
-            return false;
-        }
-        value = Value::string(std::move(text));
-        return true;
-    }
-    case '[': {
-        core::List<Value> items;
-        if (!read_array(items)) {
-            return false;
-        }
-        value = Value::array(std::move(items));
-        return true;
-    }
-    case '{': {
-        Map members;
-        if (!read_object(members)) {
-            return false;
-        }
-        value = Value::object(std::move(members));
-        return true;
-    }
+        return read_literal("false", Value::boolean(false), value);
+    case '"':
+        return read_string_value(value);
+    case '[':
+        return read_array(value);
+    case '{':
+        return read_nested_object(value);
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+        return read_number(cursor_, value);
     default:
-        if (cursor_.peek() == '-' || is_digit(cursor_.peek())) {
-            return read_number(cursor_, value);
-        }
         return cursor_.reject_at_next(message::kExpectedValue);
     }
 }
 
 // The first byte of `name` is under the cursor. Each further byte is consumed before it is
 // compared, so a misspelling counts the byte that breaks it.
-bool ValueReader::read_literal(std::string_view name) {
+bool ValueReader::read_literal(std::string_view name, Value meaning, Value& value) {
     cursor_.advance();
     name.remove_prefix(1);
     for (char expected : name) {
@@ -79,6 +57,17 @@ bool ValueReader::read_literal(std::string_view name) {
             return cursor_.reject_at_consumed(message::kExpectedIdent);
         }
     }
+    value = std::move(meaning);
+    return true;
+}
+
+bool ValueReader::read_string_value(Value& value) {
+    cursor_.advance();
+    core::Text text;
+    if (!read_string(cursor_, scratch_, text)) {
+        return false;
+    }
+    value = Value::string(std::move(text));
     return true;
 }
 
@@ -91,11 +80,13 @@ bool ValueReader::open_container() {
     return true;
 }
 
-bool ValueReader::read_array(core::List<Value>& items) {
+bool ValueReader::read_array(Value& value) {
+    core::List<Value> items;
     if (!open_container() || !read_elements(items)) {
         return false;
     }
     close_container();
+    value = Value::array(std::move(items));
     return true;
 }
 
@@ -104,6 +95,15 @@ bool ValueReader::read_object(Map& map) {
         return false;
     }
     close_container();
+    return true;
+}
+
+bool ValueReader::read_nested_object(Value& value) {
+    Map members;
+    if (!read_object(members)) {
+        return false;
+    }
+    value = Value::object(std::move(members));
     return true;
 }
 
@@ -142,7 +142,9 @@ bool ValueReader::read_elements(core::List<Value>& items) {
     }
 }
 
-// After `{`: members separated by commas, through the closing brace.
+// After `{`: members separated by commas, through the closing brace. The members are gathered
+// in text order and become the map once the object is closed: sorting them then costs
+// n log n comparisons whatever order the keys come in.
 bool ValueReader::read_members(Map& map) {
     cursor_.skip_whitespace();
     if (cursor_.at_end()) {
@@ -152,8 +154,9 @@ bool ValueReader::read_members(Map& map) {
         cursor_.advance();
         return true;
     }
+    core::List<Entry> members;
     while (true) {
-        if (!read_member(map)) {
+        if (!read_member(members)) {
             return false;
         }
         cursor_.skip_whitespace();
@@ -162,6 +165,7 @@ bool ValueReader::read_members(Map& map) {
         }
         if (cursor_.peek() == '}') {
             cursor_.advance();
+            map = Map::from_members(std::move(members));
             return true;
         }
         if (cursor_.peek() != ',') {
@@ -178,9 +182,8 @@ bool ValueReader::read_members(Map& map) {
     }
 }
 
-// One member, whose first byte is under the cursor: key, colon, value. It goes into the map
-// once its value has been read.
-bool ValueReader::read_member(Map& map) {
+// One member, whose first byte is under the cursor: key, colon, value.
+bool ValueReader::read_member(core::List<Entry>& members) {
     if (cursor_.peek() != '"') {
         return cursor_.reject_at_next(message::kKeyMustBeAString);
     }
@@ -201,7 +204,7 @@ bool ValueReader::read_member(Map& map) {
     if (!read_value(value)) {
         return false;
     }
-    map.insert(std::move(key), std::move(value));
+    members.push(Entry{std::move(key), std::move(value)});
     return true;
 }
 

@@ -27,11 +27,15 @@ public:
     [[nodiscard]] bool read_object(Map& map);
 
 private:
-    bool read_array(core::List<Value>& items);
-    bool read_members(Map& map);
+    // Each reads the value whose first byte is under the cursor.
+    bool read_literal(std::string_view name, Value meaning, Value& value);
+    bool read_string_value(Value& value);
+    bool read_array(Value& value);
+    bool read_nested_object(Value& value);
+
     bool read_elements(core::List<Value>& items);
-    bool read_member(Map& map);
-    bool read_literal(std::string_view name);
+    bool read_members(Map& map);
+    bool read_member(core::List<Entry>& members);
     // Takes a unit of the budget for the container whose opening bracket is under the cursor,
     // and consumes the bracket.
     bool open_container();

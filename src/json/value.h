@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace vek::json {
 
@@ -34,12 +35,16 @@ namespace vek::json {
 
 // An ordered map from text keys to values. Entries are kept sorted by their keys, compared byte by
 // byte as unsigned values, a proper prefix before the longer key; a key occurs at most once.
-// Lookup and insertion search the sorted entries by bisection.
+// Lookup searches the sorted entries by bisection.
 class Map {
 public:
-    // Adds the member. When the key is present already, its entry keeps the key it has and takes
-    // the new value; the earlier value is released.
-    void insert(core::Text key, Value value);
+    Map() noexcept = default;
+
+    // The map of an object's members, given in text order. Of members with the same key the last
+    // one is kept, as if each member had been inserted in turn, replacing the value before it;
+    // the earlier values are released here.
+    static Map from_members(core::List<Entry> members);
+
     // The value stored under `key`, or null when there is none.
     const Value* find(std::string_view key) const noexcept;
 
@@ -47,8 +52,7 @@ public:
     std::span<const Entry> entries() const noexcept { return entries_.span(); }
 
 private:
-    // Index of the first entry whose key does not sort before `key`.
-    std::uint64_t lower_bound(std::string_view key) const noexcept;
+    explicit Map(core::List<Entry> entries) noexcept : entries_(std::move(entries)) {}
 
     core::List<Entry> entries_;
 };

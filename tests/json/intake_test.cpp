@@ -274,7 +274,7 @@ TEST_F(IntakeTest, OrdersKeysByTheirBytesAPrefixFirst) {
 }
 
 TEST_F(IntakeTest, ARepeatedKeyKeepsOneEntryWithTheLaterValue) {
-    ASSERT_TRUE(read(R"({"k": 1})").accepted);
+    ASSERT_TRUE(read(R"({"k": 0, "k": 1})").accepted);
     std::int64_t single_member = held_;
     ASSERT_TRUE(read(R"({"k": ["an earlier value", {"x": "that is released"}], "k": 1})").accepted);
     EXPECT_EQ(map().size(), 1u);
