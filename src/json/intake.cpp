@@ -83,7 +83,8 @@ IntakeResult read_hyperparameters(std::span<const std::uint8_t> text, core::Text
         result.accepted = true;
         return result;
     }
-    // The partial map goes before the diagnostic is handed back.
+    // Members of an unclosed object went with the reader's frames; a closed object followed by
+    // trailing characters left its map, which goes before the diagnostic is handed back.
     result.map = Map();
     result.diagnostic = cursor.take_diagnostic();
     return result;

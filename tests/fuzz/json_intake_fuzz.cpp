@@ -3,8 +3,8 @@
 // each run checks beyond that:
 // - an accepted text has the keys of every map, nested ones included, strictly ascending;
 // - a rejected text has a non-empty message and a position inside the text, and no map;
-// - an independent JSON reader agrees on acceptance, but where this reader's limits differ
-//   (nesting budget, byte order mark);
+// - an independent JSON reader agrees on acceptance, but where the two readers' rules differ
+//   (nesting budget, byte order mark, zero bytes), and on every value of an accepted map;
 // - once the results and the scratch buffer are released, the memory counter is back at its
 //   start value.
 #include "src/json/intake.h"
@@ -14,10 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -86,13 +88,74 @@ bool begins_with_object(std::span<const std::uint8_t> text) {
     return false;
 }
 
+bool same_value(const Value& value, const nlohmann::json& expected);
+
+// std::map orders the independent reader's keys byte by byte as unsigned values too, so both
+// maps are walked side by side.
+bool same_map(const Map& map, const nlohmann::json& expected) {
+    if (!expected.is_object() || expected.size() != map.size()) {
+        return false;
+    }
+    auto other = expected.items().begin();
+    for (const vek::json::Entry& entry : map.entries()) {
+        if (entry.key.view() != other.key() || !same_value(entry.value, other.value())) {
+            return false;
+        }
+        ++other;
+    }
+    return true;
+}
+
+bool same_value(const Value& value, const nlohmann::json& expected) {
+    switch (value.kind()) {
+    case Value::Kind::null:
+        return expected.is_null();
+    case Value::Kind::boolean:
+        return expected.is_boolean() && expected.get<bool>() == value.as_boolean();
+    case Value::Kind::unsigned_integer:
+        return expected.is_number_unsigned() &&
+               expected.get<std::uint64_t>() == value.as_unsigned_integer();
+    case Value::Kind::signed_integer:
+        return expected.is_number_integer() && !expected.is_number_unsigned() &&
+               expected.get<std::int64_t>() == value.as_signed_integer();
+    case Value::Kind::floating_point: {
+        double number = value.as_floating_point();
+        // The independent reader takes -0 for the integer 0; here it is the negative zero.
+        if (number == 0 && std::signbit(number) && expected.is_number_integer()) {
+            return expected.get<std::int64_t>() == 0;
+        }
+        return expected.is_number_float() && expected.get<double>() == number &&
+               std::signbit(expected.get<double>()) == std::signbit(number);
+    }
+    case Value::Kind::string:
+        return expected.is_string() && expected.get_ref<const std::string&>() == value.as_string();
+    case Value::Kind::array: {
+        std::span<const Value> items = value.as_array();
+        if (!expected.is_array() || expected.size() != items.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!same_value(items[i], expected[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+    case Value::Kind::object:
+        return same_map(value.as_object(), expected);
+    }
+    return false;
+}
+
 // The independent reader accepts any top-level value, nests without limit, skips a leading byte
 // order mark and takes a zero byte for the end of the text; where none of that applies, the two
 // must agree.
 void check_agreement(std::span<const std::uint8_t> text, const IntakeResult& result) {
-    bool independent = nlohmann::json::accept(text.begin(), text.end());
+    nlohmann::json expected = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    bool independent = !expected.is_discarded();
     if (result.accepted) {
         require(independent, "an accepted text is JSON to the independent reader");
+        require(same_map(result.map, expected), "both readers read the same map");
         return;
     }
     bool byte_order_mark =

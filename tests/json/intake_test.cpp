@@ -86,6 +86,7 @@ const std::vector<Rejection>& rejections() {
         {"}", "expected value", 1, 1},
         {"{} x", "trailing characters", 1, 4},
         {"{}{}", "trailing characters", 1, 3},
+        {"{\"a\": [1, \"x\"]} 1", "trailing characters", 1, 17},
         {"{}\n\r\n  }", "trailing characters", 3, 3},
         // Objects.
         {"{", "EOF while parsing an object", 1, 1},
@@ -271,6 +272,18 @@ TEST_F(IntakeTest, OrdersKeysByTheirBytesAPrefixFirst) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"", "B", "a", "ab", "b", "\xC3\xA9"}));
     EXPECT_EQ(member(map(), "ab").as_unsigned_integer(), 2u);
+
+    // Enough members in reverse order for several rounds of merging.
+    std::string reversed = "{";
+    for (int i = 99; i >= 0; --i) {
+        reversed += "\"" + std::to_string(1000 + i) + "\":" + std::to_string(i) + (i ? "," : "}");
+    }
+    ASSERT_TRUE(read(reversed).accepted);
+    ASSERT_EQ(map().size(), 100u);
+    for (std::uint64_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(map().entries()[i].key.view(), std::to_string(1000 + i));
+        EXPECT_EQ(map().entries()[i].value.as_unsigned_integer(), i);
+    }
 }
 
 TEST_F(IntakeTest, ARepeatedKeyKeepsOneEntryWithTheLaterValue) {
@@ -280,6 +293,12 @@ TEST_F(IntakeTest, ARepeatedKeyKeepsOneEntryWithTheLaterValue) {
     EXPECT_EQ(map().size(), 1u);
     EXPECT_EQ(member(map(), "k").as_unsigned_integer(), 1u);
     EXPECT_EQ(held_, single_member) << "the earlier value and the second key are gone";
+
+    ASSERT_TRUE(read(R"({"b": 1, "a": 2, "b": 3, "c": 0, "a": 4, "b": 5})").accepted);
+    ASSERT_EQ(map().size(), 3u);
+    EXPECT_EQ(member(map(), "a").as_unsigned_integer(), 4u);
+    EXPECT_EQ(member(map(), "b").as_unsigned_integer(), 5u);
+    EXPECT_EQ(member(map(), "c").as_unsigned_integer(), 0u);
 }
 
 TEST_F(IntakeTest, NestedObjectsAreOrderedMapsAndArraysKeepTextOrder) {
