@@ -38,7 +38,7 @@ core::Text describe_as_invalid_type(const Value& value, std::string_view literal
         return invalid_type("string ", quoted.view(), "");
     }
     default:
-        // An array: an object is what is wanted, and is never refused by type.
+        // An array; an object is what is wanted, and is never refused by its type.
         return invalid_type("sequence", "", "");
     }
 }
@@ -48,7 +48,7 @@ core::Text describe_as_invalid_type(const Value& value, std::string_view literal
 // by its opening bracket alone: it is not read, and the diagnostic counts nothing of it.
 bool reject_other_than_object(Cursor& cursor, ValueReader& reader) {
     if (cursor.peek() == '[') {
-        return cursor.reject_at_consumed(invalid_type("sequence", "", ""));
+        return cursor.reject_at_consumed(describe_as_invalid_type(Value::array({}), ""));
     }
     std::uint64_t start = cursor.position();
     Value value;
