@@ -2,6 +2,7 @@
 // location and the exact diagnostic, and after every text, accepted or not, the module holds
 // exactly the text buffer's capacity less than before the call.
 #include "host/loader/module_loader.h"
+#include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,8 +20,7 @@ using vek::host::ChallengeData;
 using vek::host::LoadedModule;
 
 const LoadedModule& module() {
-    static LoadedModule loaded = LoadedModule::open(TALVEX_MODULE_PATH);
-    return loaded;
+    return vek::testing::test_module();
 }
 
 ChallengeData small_challenge() {

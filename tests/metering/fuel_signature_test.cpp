@@ -1,6 +1,7 @@
 // Fuel and runtime signature of the real, metered module. Calls that may end the process run in
 // a child process; the child reports through a pipe what the host would read.
 #include "host/loader/module_loader.h"
+#include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -23,8 +24,7 @@ constexpr std::int64_t kPlentyOfFuel = std::int64_t{1} << 60;
 constexpr int kOutOfFuelStatus = 87;
 
 const LoadedModule& module() {
-    static LoadedModule loaded = LoadedModule::open(TALVEX_MODULE_PATH);
-    return loaded;
+    return vek::testing::test_module();
 }
 
 // n = 2, every assignment breaks a clause: the search spends its whole budget of 70 flips.

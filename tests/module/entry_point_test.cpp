@@ -1,6 +1,7 @@
 // The calling contract of the real module, driven through the host loader on a recording heap.
 #include "host/loader/module_loader.h"
 #include "tests/support/recording_heap.h"
+#include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,8 +25,7 @@ using vek::testing::HeapEvent;
 constexpr const char* kPanic = "Panic occurred calling solve_challenge";
 
 const LoadedModule& module() {
-    static LoadedModule loaded = LoadedModule::open(TALVEX_MODULE_PATH);
-    return loaded;
+    return vek::testing::test_module();
 }
 
 ChallengeData small_challenge() {
