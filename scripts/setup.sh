@@ -9,7 +9,9 @@ packages=(
   qemu-user
   libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross binutils-aarch64-linux-gnu
   libgtest-dev libbenchmark-dev
-  libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev
+  libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
+  # The host tools' libraries for the aarch64 build of vek-host.
+  libzstd-dev:arm64 libsodium-dev:arm64
 )
 
 missing=()
@@ -28,5 +30,8 @@ run_as_root() {
 }
 
 echo "setup: installing ${missing[*]}"
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  run_as_root dpkg --add-architecture arm64
+fi
 run_as_root apt-get update -qq
 run_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

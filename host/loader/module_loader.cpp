@@ -44,7 +44,8 @@ TalvexResult collect(void* data, const TalvexSolution* solution) {
     if (!collector->fails) {
         return TALVEX_SUCCESS;
     }
-    auto* error = new HostError{{&kHostErrorOperations}, &collector->outcome->callback_errors_released};
+    auto* error =
+        new HostError{{&kHostErrorOperations}, &collector->outcome->callback_errors_released};
     return reinterpret_cast<TalvexResult>(error);
 }
 
@@ -110,7 +111,8 @@ CallOutcome LoadedModule::call(const ChallengeData& challenge, const CallOptions
     CallOutcome outcome;
     Collector collector{&outcome, options.callback_fails};
     TalvexHyperparameters text = hand_over_text(options);
-    TalvexResult result = exports_.entry_point(record.get(), &collector, &kCollectorOperations, &text);
+    TalvexResult result =
+        exports_.entry_point(record.get(), &collector, &kCollectorOperations, &text);
     if (result != TALVEX_SUCCESS) {
         auto* error = reinterpret_cast<TalvexError*>(result);
         outcome.error_message = error_message(error);
@@ -119,10 +121,14 @@ CallOutcome LoadedModule::call(const ChallengeData& challenge, const CallOptions
     return outcome;
 }
 
-void LoadedModule::help() const { exports_.help(); }
+void LoadedModule::help() const {
+    exports_.help();
+}
 
 MeteringFigures LoadedModule::figures() const {
-    auto load = [](auto* global) { return std::atomic_ref(*global).load(std::memory_order_relaxed); };
+    auto load = [](auto* global) {
+        return std::atomic_ref(*global).load(std::memory_order_relaxed);
+    };
     return {load(exports_.fuel_remaining), load(exports_.runtime_signature),
             load(exports_.current_memory), load(exports_.peak_memory), load(exports_.total_memory)};
 }

@@ -5,48 +5,31 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <cstring>
 
 namespace vek::host {
 namespace {
 
 constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-// Enough for any 64-bit integer with its sign.
-constexpr std::size_t kIntegerBytes = 20;
 
 } // namespace
 
 BufferedOutput::BufferedOutput(int descriptor, std::string name)
     : descriptor_(descriptor), name_(std::move(name)), buffer_(kBufferBytes) {}
 
-void BufferedOutput::append(std::string_view text) {
-    if (text.size() > buffer_.size()) {
-        flush();
-        write_all(text);
-        return;
-    }
-    reserve(text.size());
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
-}
-
-void BufferedOutput::append_integer(std::int64_t value) {
-    reserve(kIntegerBytes);
-    char* start = buffer_.data() + used_;
-    used_ +=
-        static_cast<std::size_t>(std::to_chars(start, start + kIntegerBytes, value).ptr - start);
-}
-
 void BufferedOutput::flush() {
     write_all({buffer_.data(), used_});
     used_ = 0;
 }
 
-void BufferedOutput::reserve(std::size_t bytes) {
-    if (buffer_.size() - used_ < bytes) {
-        flush();
+// The text does not fit into what is left of the buffer: empty it, then keep the text if it
+// fits and write it straight through if it is larger than the whole buffer.
+void BufferedOutput::append_slowly(std::string_view text) {
+    flush();
+    if (text.size() > buffer_.size()) {
+        write_all(text);
+        return;
     }
+    append(text);
 }
 
 void BufferedOutput::write_all(std::string_view bytes) {

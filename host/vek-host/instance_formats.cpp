@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <vector>
+#include <string>
 
 namespace vek::host {
 
@@ -27,17 +27,30 @@ void write_dimacs(const Challenge& challenge, BufferedOutput& output) {
     }
 }
 
+// The envelope goes through the JSON library; the clause array, which may hold millions of
+// clauses, is streamed in the same compact form rather than built as a document first (that
+// would take several times the memory of the challenge itself).
 void write_json(const Challenge& challenge, BufferedOutput& output) {
-    nlohmann::ordered_json clauses = nlohmann::ordered_json::array();
+    const nlohmann::ordered_json envelope = {{"seed", seed_hex(challenge.seed)},
+                                             {"num_variables", challenge.num_variables}};
+    std::string text = envelope.dump();
+    text.pop_back(); // the closing brace: the clauses come before it
+    output.append(text);
+    output.append(",\"clauses\":[");
+    const char* clause_separator = "";
     for (const Clause& clause : challenge.clauses) {
-        clauses.push_back(std::vector<Literal>(clause.begin(), clause.end()));
+        output.append(clause_separator);
+        clause_separator = ",";
+        output.append("[");
+        const char* literal_separator = "";
+        for (Literal literal : clause) {
+            output.append(literal_separator);
+            literal_separator = ",";
+            output.append_integer(literal);
+        }
+        output.append("]");
     }
-    nlohmann::ordered_json document;
-    document["seed"] = seed_hex(challenge.seed);
-    document["num_variables"] = challenge.num_variables;
-    document["clauses"] = std::move(clauses);
-    output.append(document.dump());
-    output.append("\n");
+    output.append("]}\n");
 }
 
 } // namespace vek::host
