@@ -6,6 +6,7 @@
 //
 //   talvex-metering          the instrumentation alone (what the lit fixtures check)
 //   talvex-metering-cleanup  the instrumentation followed by the clean-up used above -O0
+#include "AccumulatorShadow.h"
 #include "MeteringPass.h"
 
 #include "llvm/IR/PassManager.h"
@@ -18,8 +19,10 @@
 #include "llvm/Transforms/Scalar/GVN.h"
 #include "llvm/Transforms/Scalar/LICM.h"
 #include "llvm/Transforms/Scalar/LoopPassManager.h"
+#include "llvm/Transforms/Scalar/SROA.h"
 
 using namespace llvm;
+using vek::metering::AccumulatorShadowPass;
 using vek::metering::MeteringPass;
 
 namespace {
@@ -27,13 +30,14 @@ namespace {
 constexpr StringLiteral MeteringPipelineName = "talvex-metering";
 constexpr StringLiteral CleanupPipelineName = "talvex-metering-cleanup";
 
-// Each charge loads, updates and stores both accumulators. The accumulators are ordinary memory,
-// so these passes may forward a block's stored value to its successors' loads and promote the
-// accumulators to registers in loops that call nothing, storing them back before every call and
-// commit, where their values count. The passes see only memory semantics and cannot change what
-// the charges add up to.
+// Each charge loads, updates and stores both accumulators. The shadows move those updates to
+// locals that SROA makes registers, written back before every call and commit, where the values
+// count; the remaining passes forward and hoist what is left. The passes see only memory
+// semantics and cannot change what the charges add up to.
 void addCleanup(ModulePassManager& MPM) {
     FunctionPassManager FPM;
+    FPM.addPass(AccumulatorShadowPass());
+    FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
     FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/true));
     FPM.addPass(createFunctionToLoopPassAdaptor(LICMPass(LICMOptions()), /*UseMemorySSA=*/true));
     FPM.addPass(GVNPass());
