@@ -15,6 +15,7 @@ using CommandAction = std::function<int()>;
 inline constexpr int kUsageError = 2;
 
 CommandAction add_demo_command(CLI::App& app);
+CommandAction add_generate_command(CLI::App& app);
 
 // The module built next to this executable.
 std::string default_module_path();

@@ -49,7 +49,8 @@ int run_demo(const std::string& module_path) {
 } // namespace
 
 CommandAction add_demo_command(CLI::App& app) {
-    CLI::App* command = app.add_subcommand("demo", "Solve a small built-in challenge through the module");
+    CLI::App* command =
+        app.add_subcommand("demo", "Solve a small built-in challenge through the module");
     auto module_path = std::make_shared<std::string>(default_module_path());
     command->add_option("--module", *module_path, "Path of libtalvex.so");
     return [command, module_path]() -> int {

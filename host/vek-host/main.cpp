@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
     CLI::App app("vek-host: drive the talvex satisfiability module");
     app.require_subcommand(1);
-    std::vector<vek::host::CommandAction> actions = {vek::host::add_demo_command(app)};
+    std::vector<vek::host::CommandAction> actions = {vek::host::add_demo_command(app),
+                                                     vek::host::add_generate_command(app)};
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -1,0 +1,17 @@
+// The forms in which vek-host writes a generated challenge.
+#pragma once
+
+#include "challenges/satisfiability/challenge.h"
+#include "host/vek-host/buffered_output.h"
+
+namespace vek::host {
+
+// DIMACS CNF: the header "p cnf <variables> <clauses>", then one clause per line, its literals
+// separated by spaces and closed by " 0".
+void write_dimacs(const challenges::satisfiability::Challenge& challenge, BufferedOutput& output);
+
+// One JSON object on one line: {"seed": "<64 hex digits>", "num_variables": n, "clauses":
+// [[l, l, l], ...]}, the keys in this order.
+void write_json(const challenges::satisfiability::Challenge& challenge, BufferedOutput& output);
+
+} // namespace vek::host
