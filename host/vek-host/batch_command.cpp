@@ -1,18 +1,20 @@
-// `vek-host batch`: many challenges of one track, from seeds derived from a first seed, each
-// solved in its own process as solve does it, J processes at a time; a summary at the end.
+// `vek-host batch`: many challenges of one track, from seeds derived from a first seed. J worker
+// processes draw the challenges, and each solves every challenge it draws in a child process of
+// its own, as solve does, and checks the answer; the tool gathers the results and summarises.
 #include "host/vek-host/assessment.h"
 #include "host/vek-host/batch_progress.h"
 #include "host/vek-host/batch_seeds.h"
-#include "host/vek-host/call_pool.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_options.h"
+#include "host/vek-host/module_process.h"
 #include "host/vek-host/percentiles.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/run_report.h"
 #include "host/vek-host/seed_hex.h"
+#include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
 
@@ -28,7 +30,7 @@ namespace vek::host {
 namespace {
 
 namespace sat = challenges::satisfiability;
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 struct BatchOptions {
     std::string track;
@@ -41,10 +43,9 @@ struct BatchOptions {
 
 // What the summary keeps of one call.
 struct CallResult {
-    Assessment::Status status;
+    std::string status;
     std::optional<std::int64_t> fuel_consumed;
-    double wall_seconds;
-    std::string error;
+    double wall_ms = 0;
 };
 
 struct Summary {
@@ -53,6 +54,25 @@ struct Summary {
     std::optional<std::pair<std::uint64_t, std::string>> first_error;
     double elapsed_seconds = 0;
 };
+
+// Runs in a batch worker: draws challenge `index`, solves it in a child process and judges the
+// answer there, next to the challenge; the parent receives the JSON line of the call.
+std::string solve_in_worker(const BatchOptions& options, const sat::Track& track,
+                            const sat::Seed& first_seed, std::uint64_t index) {
+    sat::Seed seed = batch_seed(first_seed, index);
+    FlatChallenge challenge = draw_challenge(seed, track);
+    const ModuleOptions& module = options.module;
+    RunOutcome outcome =
+        ModuleProcess({module.module_path, &challenge, module.fuel, module.hyperparameters}).wait();
+    Json line = {{"index", index}, {"seed", seed_hex(seed)}};
+    if (outcome.ending == RunOutcome::Ending::load_failed) {
+        line["load_failure"] = outcome.failure;
+        return line.dump();
+    }
+    Assessment assessment = assess(challenge, module.fuel, outcome);
+    line.update(run_json({challenge, module.fuel, outcome, assessment}));
+    return line.dump();
+}
 
 class Batch {
 public:
@@ -64,10 +84,13 @@ public:
 
     Summary run() {
         std::uint64_t start = monotonic_ns();
-        run_calls(
-            options_.seeds, options_.jobs, [&](std::uint64_t index) { return prepare(index); },
-            [&](std::uint64_t index, RunOutcome outcome) {
-                return finished(index, std::move(outcome), start);
+        run_in_workers(
+            options_.seeds, options_.jobs,
+            [&](std::uint64_t index) {
+                return solve_in_worker(options_, track_, first_seed_, index);
+            },
+            [&](std::uint64_t index, std::string line) {
+                return received(index, std::move(line), start);
             });
         progress_.finish();
         if (load_failure_) {
@@ -78,52 +101,41 @@ public:
     }
 
 private:
-    CallRequest prepare(std::uint64_t index) {
-        FlatChallenge& challenge = in_flight_[index];
-        challenge = draw_challenge(batch_seed(first_seed_, index), track_);
-        return CallRequest{options_.module.module_path, &challenge, options_.module.fuel,
-                           options_.module.hyperparameters};
-    }
-
-    bool finished(std::uint64_t index, RunOutcome outcome, std::uint64_t start) {
-        if (outcome.ending == RunOutcome::Ending::load_failed) {
-            load_failure_ = outcome.failure;
+    bool received(std::uint64_t index, std::string line, std::uint64_t start) {
+        Json call = Json::parse(line);
+        if (call.contains("load_failure")) {
+            load_failure_ = call["load_failure"].get<std::string>();
             return false;
         }
-        FlatChallenge challenge = std::move(in_flight_.at(index));
-        in_flight_.erase(index);
-        Assessment assessment = assess(challenge, options_.module.fuel, outcome);
-        RunReport run{challenge, options_.module.fuel, outcome, assessment};
-        record(index, run);
+        record(index, call);
         if (options_.json) {
-            Json line = {{"index", index}, {"seed", seed_hex(challenge.seed)}};
-            line.update(run_json(run));
-            pending_lines_[index] = line.dump();
+            pending_lines_[index] = std::move(line);
             print_lines_in_order();
         }
         progress_.update(summary_.counts, static_cast<double>(monotonic_ns() - start) * 1e-9);
         return true;
     }
 
-    void record(std::uint64_t index, const RunReport& run) {
+    void record(std::uint64_t index, const Json& call) {
         CallResult& result = summary_.results[index];
-        result.status = run.assessment.status;
-        result.fuel_consumed = run.assessment.fuel_consumed;
-        result.wall_seconds = run.outcome.wall_seconds;
+        result.status = call["status"].get<std::string>();
+        if (!call["fuel"]["consumed"].is_null()) {
+            result.fuel_consumed = call["fuel"]["consumed"].get<std::int64_t>();
+        }
+        result.wall_ms = call["wall_time_ms"].get<double>();
         BatchCounts& counts = summary_.counts;
         ++counts.done;
-        counts.solved += result.status == Assessment::Status::solved;
-        counts.out_of_fuel += result.status == Assessment::Status::out_of_fuel;
-        if (result.status == Assessment::Status::error) {
+        counts.solved += result.status == status_name(Assessment::Status::solved);
+        counts.out_of_fuel += result.status == status_name(Assessment::Status::out_of_fuel);
+        if (result.status == status_name(Assessment::Status::error)) {
             ++counts.errors;
-            std::string error = run_json(run)["error"].get<std::string>();
             if (!summary_.first_error || index < summary_.first_error->first) {
-                summary_.first_error.emplace(index, error);
+                summary_.first_error.emplace(index, call["error"].get<std::string>());
             }
         }
     }
 
-    // Lines come out in seed order whatever order the processes end in, so that two runs of the
+    // Lines come out in seed order whatever order the calls end in, so that two runs of the
     // same batch print the same lines (but for wall times).
     void print_lines_in_order() {
         while (!pending_lines_.empty() && pending_lines_.begin()->first == next_line_) {
@@ -139,7 +151,6 @@ private:
     sat::Seed first_seed_;
     BatchProgress progress_;
     Summary summary_;
-    std::map<std::uint64_t, FlatChallenge> in_flight_;
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;
@@ -164,7 +175,7 @@ std::optional<std::int64_t> fuel_of(const CallResult& result) {
     return result.fuel_consumed;
 }
 std::optional<double> wall_ms_of(const CallResult& result) {
-    return result.wall_seconds * 1e3;
+    return result.wall_ms;
 }
 
 std::string percent_text(std::uint64_t part, std::uint64_t whole) {

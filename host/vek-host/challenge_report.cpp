@@ -21,8 +21,8 @@ void print_challenge(LabelledLines& lines, const LoadedChallenge& loaded) {
                        count_of(loaded.challenge.num_clauses(), "clause", "clauses"));
 }
 
-nlohmann::json challenge_json(const LoadedChallenge& loaded) {
-    nlohmann::json json = {{"source", source_name(loaded.source)}};
+nlohmann::ordered_json challenge_json(const LoadedChallenge& loaded) {
+    nlohmann::ordered_json json = {{"source", source_name(loaded.source)}};
     json[loaded.source == LoadedChallenge::Source::track ? "track" : "file"] = loaded.detail;
     json["seed"] = seed_hex(loaded.challenge.seed);
     json["num_variables"] = loaded.challenge.num_variables;

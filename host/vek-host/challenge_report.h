@@ -12,6 +12,6 @@ namespace vek::host {
 void print_challenge(LabelledLines& lines, const LoadedChallenge& loaded);
 
 // {"source", "track" | "file", "seed", "num_variables", "num_clauses"}
-nlohmann::json challenge_json(const LoadedChallenge& loaded);
+nlohmann::ordered_json challenge_json(const LoadedChallenge& loaded);
 
 } // namespace vek::host

@@ -3,6 +3,7 @@
 #include "host/vek-host/child_report.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -169,30 +170,24 @@ ModuleProcess::~ModuleProcess() {
     }
 }
 
-void ModuleProcess::read_from(int pipe) {
-    for (std::size_t i = 0; i < pipes_.size(); ++i) {
-        if (pipes_[i] != pipe) {
+void ModuleProcess::read_from(std::size_t pipe) {
+    char buffer[1 << 16];
+    while (true) {
+        ssize_t count = ::read(pipes_[pipe], buffer, sizeof buffer);
+        if (count > 0) {
+            received_[pipe].append(buffer, static_cast<std::size_t>(count));
             continue;
         }
-        char buffer[1 << 16];
-        while (true) {
-            ssize_t count = ::read(pipe, buffer, sizeof buffer);
-            if (count > 0) {
-                received_[i].append(buffer, static_cast<std::size_t>(count));
-                continue;
-            }
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-                ::close(pipe);
-                pipes_[i] = -1;
-                if (all_pipes_closed()) {
-                    closed_ns_ = monotonic_ns();
-                }
-            }
-            return;
+        if (count < 0 && errno == EINTR) {
+            continue;
         }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            ::close(std::exchange(pipes_[pipe], -1));
+            if (all_pipes_closed()) {
+                closed_ns_ = monotonic_ns();
+            }
+        }
+        return;
     }
 }
 
@@ -200,7 +195,25 @@ bool ModuleProcess::all_pipes_closed() const noexcept {
     return pipes_[0] < 0 && pipes_[1] < 0 && pipes_[2] < 0;
 }
 
-RunOutcome ModuleProcess::finish() {
+RunOutcome ModuleProcess::wait() {
+    while (!all_pipes_closed()) {
+        std::array<pollfd, 3> watched{};
+        for (std::size_t i = 0; i < pipes_.size(); ++i) {
+            // poll skips negative descriptors: the closed pipes.
+            watched[i] = {pipes_[i], POLLIN, 0};
+        }
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("cannot wait for the module's process");
+        }
+        for (std::size_t i = 0; i < pipes_.size(); ++i) {
+            if (watched[i].revents != 0) {
+                read_from(i);
+            }
+        }
+    }
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) {

@@ -2,7 +2,7 @@
 // ends the process that loaded the module, so the tool never loads it itself. The child loads
 // the module, stores the fuel, calls entry_point and sends everything back through a pipe; its
 // standard output and standard error are captured, since the module reports there. The parent
-// polls the three pipes; a process is finished once all of them are closed.
+// polls the three pipes until all of them are closed, then reaps the child.
 #pragma once
 
 #include "host/vek-host/call_outcome.h"
@@ -34,16 +34,13 @@ public:
     // A process still running when its owner goes away is killed and reaped.
     ~ModuleProcess();
 
-    // The open pipes, -1 for those already closed.
-    const std::array<int, 3>& pipes() const noexcept { return pipes_; }
-    // Reads what is available on one of the pipes; closes it at its end.
-    void read_from(int pipe);
-    bool all_pipes_closed() const noexcept;
-
-    // Once all pipes are closed: waits for the child and tells how the call ended.
-    RunOutcome finish();
+    // Reads the pipes to their end, waits for the child and tells how the call ended.
+    RunOutcome wait();
 
 private:
+    void read_from(std::size_t pipe);
+    bool all_pipes_closed() const noexcept;
+
     pid_t pid_ = -1;
     std::array<int, 3> pipes_{-1, -1, -1}; // report, standard output, standard error
     std::array<std::string, 3> received_;

@@ -7,7 +7,7 @@
 namespace vek::host {
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using Ending = RunOutcome::Ending;
 using Status = Assessment::Status;
 
@@ -157,6 +157,9 @@ Json run_json(const RunReport& run) {
         json["host_heap"] = nullptr;
     }
     json["wall_time_ms"] = outcome.wall_seconds * 1e3;
+    if (!outcome.module_stderr.empty()) {
+        json["module_stderr"] = outcome.module_stderr;
+    }
     return json;
 }
 

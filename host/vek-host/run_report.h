@@ -24,7 +24,8 @@ struct RunReport {
 void print_run(LabelledLines& lines, const RunReport& run);
 
 // {"status", "solved", "error", "reports", "last_report", "fuel", "runtime_signature",
-//  "memory", "host_heap", "wall_time_ms"}; what the call could not tell is null.
-nlohmann::json run_json(const RunReport& run);
+//  "memory", "host_heap", "wall_time_ms"} and "module_stderr" when the module wrote there; what
+// the call could not tell is null.
+nlohmann::ordered_json run_json(const RunReport& run);
 
 } // namespace vek::host

@@ -33,9 +33,9 @@ int run_solve(const SolveOptions& options) {
     }
     RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
     if (options.json) {
-        nlohmann::json json = {{"challenge", challenge_json(loaded)}};
+        nlohmann::ordered_json json = {{"challenge", challenge_json(loaded)}};
         json.update(run_json(run));
-        json["solution"] = solution ? nlohmann::json(*solution) : nlohmann::json();
+        json["solution"] = solution ? nlohmann::ordered_json(*solution) : nlohmann::ordered_json();
         std::cout << json.dump() << '\n';
     } else {
         LabelledLines lines(std::cout);
