@@ -2,6 +2,7 @@
 #include "host/loader/module_loader.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/output_error.h"
 
 #include <cstdio>
 #include <vector>
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
         return vek::host::kUsageError;
     } catch (const vek::host::InputError& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+        return vek::host::kUsageError;
+    } catch (const vek::host::OutputError& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
         return vek::host::kUsageError;
     } catch (const std::exception& error) {

@@ -181,6 +181,8 @@ class RefusalTest(CliTestCase):
             (["solve", "--challenge", sequence, "--seed", ZERO_SEED], "excludes"),
             (["solve", "--fuel", "plenty"], "--fuel"),
             (["solve", "--module", self.path("none.so")], "cannot load the module"),
+            (["solve", *track, "--solution-output", self.path("no/such/dir")],
+             "cannot create the output file"),
             (["solve", "--unknown"], "--unknown"),
             (["batch", *track], "--seeds is required"),
             (["batch", "--seeds", "3"], "--track is required"),
@@ -222,9 +224,13 @@ class ScriptedModuleTest(CliTestCase):
         valid = self.vek("verify", "--dimacs", self.cnf, "--solution", solution)
         self.assertEqual(valid.returncode, 0, valid.stderr)
         self.assertIn("verdict        valid: the solution satisfies all 5 clauses", valid.stdout)
-        solution_file = self.write("solution.txt", solution + "\n")
+        written = self.scripted("solve", "--dimacs", self.cnf, "--solution-output",
+                                self.path("solution.txt"))
+        self.assertEqual(written.returncode, 0, written.stderr)
+        with open(self.path("solution.txt")) as file:
+            self.assertEqual(file.read(), solution + "\n")
         self.assertEqual(self.vek("verify", "--dimacs", self.cnf, "--solution-file",
-                                  solution_file).returncode, 0)
+                                  self.path("solution.txt")).returncode, 0)
 
         harder = self.write("harder.cnf", SMALL_CNF.replace("p cnf 4 5", "p cnf 4 6") + "-2 0\n")
         invalid = self.vek("verify", "--dimacs", harder, "--solution", solution)
@@ -271,9 +277,11 @@ class ScriptedModuleTest(CliTestCase):
         ]
         for script, line in cases:
             with self.subTest(script=script):
-                result = self.scripted("solve", "--dimacs", self.cnf, "--hyperparameters", script)
+                result = self.scripted("solve", "--dimacs", self.cnf, "--hyperparameters", script,
+                                       "--solution-output", self.path("solution.txt"))
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn(line, result.stdout)
+                self.assertEqual(sorted(os.listdir(self.work)), ["small.cnf"])
 
     def test_batch_counts_each_ending(self):
         track = ["--track", "num_variables=4,clause_ratio=1000", "--seeds", "6", "--jobs", "3"]
