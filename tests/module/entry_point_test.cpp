@@ -152,6 +152,7 @@ TEST(EntryPointTest, ReleasingTheErrorObjectIsCountedByTheModule) {
 TEST(EntryPointTest, ACallbackThatFailsEveryTimeChangesNothing) {
     CallOutcome plain = module().call(small_challenge());
     CallOutcome failing = module().call(small_challenge(), {std::nullopt, std::nullopt, true});
+    ASSERT_EQ(plain.reports.size(), 2u) << "the all-false report and the solution";
     EXPECT_EQ(failing.reports, plain.reports);
     EXPECT_EQ(failing.error_message, plain.error_message);
     EXPECT_EQ(failing.callback_errors_released, failing.reports.size());
