@@ -19,15 +19,15 @@ using Json = nlohmann::json;
 constexpr std::size_t kSeedDigits = 64;
 constexpr std::size_t kQuotedStringLimit = 40;
 
-// One JSON value as the decoder meets it: its kind, a description for messages, its number.
+// One JSON value as the decoder meets it. Its description for messages is made only when a
+// message needs it: building one per literal would cost more than the parse.
 struct Value {
     enum class Kind { null, boolean, negative, non_negative, floating, string, sequence, map };
-    Value(Kind kind, std::string description) : kind(kind), description(std::move(description)) {}
     Kind kind;
-    std::string description;
     std::int64_t negative = 0;
     std::uint64_t non_negative = 0;
-    std::string text;
+    // The string, the number as written (floating), or "true" / "false"; valid during the event.
+    std::string_view text = {};
 };
 
 std::string shortened_quote(const std::string& text) {
@@ -35,6 +35,28 @@ std::string shortened_quote(const std::string& text) {
         return "\"" + text + "\"";
     }
     return "\"" + text.substr(0, kQuotedStringLimit) + "...\"";
+}
+
+std::string describe(const Value& value) {
+    switch (value.kind) {
+    case Value::Kind::null:
+        return "null";
+    case Value::Kind::boolean:
+        return "boolean `" + std::string(value.text) + "`";
+    case Value::Kind::negative:
+        return "integer `" + std::to_string(value.negative) + "`";
+    case Value::Kind::non_negative:
+        return "integer `" + std::to_string(value.non_negative) + "`";
+    case Value::Kind::floating:
+        return "floating point `" + std::string(value.text) + "`";
+    case Value::Kind::string:
+        return "string " + shortened_quote(std::string(value.text));
+    case Value::Kind::sequence:
+        return "sequence";
+    case Value::Kind::map:
+        return "map";
+    }
+    return "value";
 }
 
 // Where the decoder stands: which value it expects next.
@@ -45,32 +67,26 @@ constexpr std::array<Place, 3> kFieldPlaces = {Place::seed, Place::num_variables
 
 class ChallengeSax final : public nlohmann::json_sax<Json> {
 public:
-    bool null() override { return on_value({Value::Kind::null, "null"}); }
+    bool null() override { return on_value({Value::Kind::null}); }
     bool boolean(bool value) override {
-        return on_value(
-            {Value::Kind::boolean, std::string("boolean `") + (value ? "true" : "false") + "`"});
+        return on_value({.kind = Value::Kind::boolean, .text = value ? "true" : "false"});
     }
     bool number_integer(number_integer_t value) override {
-        Value v{Value::Kind::negative, "integer `" + std::to_string(value) + "`"};
-        v.negative = value;
-        return on_value(v);
+        return on_value({.kind = Value::Kind::negative, .negative = value});
     }
     bool number_unsigned(number_unsigned_t value) override {
-        Value v{Value::Kind::non_negative, "integer `" + std::to_string(value) + "`"};
-        v.non_negative = value;
-        return on_value(v);
+        return on_value({.kind = Value::Kind::non_negative, .non_negative = value});
     }
     bool number_float(number_float_t, const string_t& text) override {
-        return on_value({Value::Kind::floating, "floating point `" + text + "`"});
+        return on_value({.kind = Value::Kind::floating, .text = text});
     }
     bool string(string_t& text) override {
-        Value v{Value::Kind::string, "string " + shortened_quote(text)};
-        v.text = std::move(text);
-        return on_value(v);
+        return on_value({.kind = Value::Kind::string, .text = text});
     }
-    bool binary(binary_t&) override { return on_value({Value::Kind::string, "byte string"}); }
-    bool start_object(std::size_t) override { return on_value({Value::Kind::map, "map"}); }
-    bool start_array(std::size_t) override { return on_value({Value::Kind::sequence, "sequence"}); }
+    // Only the binary formats deliver byte strings; the JSON parser never does.
+    bool binary(binary_t&) override { return reject("unexpected byte string"); }
+    bool start_object(std::size_t) override { return on_value({Value::Kind::map}); }
+    bool start_array(std::size_t) override { return on_value({Value::Kind::sequence}); }
     bool key(string_t& name) override;
     bool end_object() override;
     bool end_array() override;
@@ -91,7 +107,7 @@ private:
         return false;
     }
     bool invalid_type(const Value& value, std::string_view expected) {
-        return reject(location() + "invalid type: " + value.description + ", expected " +
+        return reject(location() + "invalid type: " + describe(value) + ", expected " +
                       std::string(expected));
     }
     std::string location() const;
@@ -150,7 +166,7 @@ bool ChallengeSax::on_value(const Value& value) {
     case Place::clause:
         return on_literal(value);
     default:
-        return reject("unexpected " + value.description);
+        return reject("unexpected " + describe(value));
     }
 }
 
@@ -173,7 +189,7 @@ bool ChallengeSax::on_seed(const Value& value) {
 
 bool ChallengeSax::on_num_variables(const Value& value) {
     if (value.kind == Value::Kind::negative) {
-        return reject(location() + "invalid value: " + value.description + ", expected u64");
+        return reject(location() + "invalid value: " + describe(value) + ", expected u64");
     }
     if (value.kind != Value::Kind::non_negative) {
         return invalid_type(value, "u64");
@@ -190,7 +206,7 @@ bool ChallengeSax::on_literal(const Value& value) {
                     (value.kind == Value::Kind::non_negative && value.non_negative <= kHighest);
     if (!in_range) {
         if (value.kind == Value::Kind::negative || value.kind == Value::Kind::non_negative) {
-            return reject(location() + "invalid value: " + value.description +
+            return reject(location() + "invalid value: " + describe(value) +
                           ", expected i32 (a literal must fit in 32 bits)");
         }
         return invalid_type(value, "i32");
