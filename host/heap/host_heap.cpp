@@ -26,9 +26,10 @@ void count_change(std::int64_t change) {
 }
 
 void* obtain(std::uint64_t size, std::uint64_t alignment) {
-    void* block = alignment <= kMallocAlignment
-                      ? std::malloc(size)
-                      : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    void* block =
+        alignment <= kMallocAlignment
+            ? std::malloc(size)
+            : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     if (block != nullptr) {
         allocations.fetch_add(1, std::memory_order_relaxed);
         count_change(static_cast<std::int64_t>(size));
@@ -41,7 +42,8 @@ void* obtain(std::uint64_t size, std::uint64_t alignment) {
 namespace vek::host {
 
 HeapFigures heap_figures() noexcept {
-    return {current_bytes.load(std::memory_order_relaxed), peak_bytes.load(std::memory_order_relaxed),
+    return {current_bytes.load(std::memory_order_relaxed),
+            peak_bytes.load(std::memory_order_relaxed),
             allocations.load(std::memory_order_relaxed)};
 }
 
@@ -53,7 +55,9 @@ void restart_heap_peak() noexcept {
 
 extern "C" {
 
-void* host_alloc(std::uint64_t size, std::uint64_t alignment) { return obtain(size, alignment); }
+void* host_alloc(std::uint64_t size, std::uint64_t alignment) {
+    return obtain(size, alignment);
+}
 
 void* host_alloc_zeroed(std::uint64_t size, std::uint64_t alignment) {
     void* block = obtain(size, alignment);

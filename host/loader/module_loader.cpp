@@ -44,7 +44,8 @@ TalvexResult collect(void* data, const TalvexSolution* solution) {
     if (!collector->fails) {
         return TALVEX_SUCCESS;
     }
-    auto* error = new HostError{{&kHostErrorOperations}, &collector->outcome->callback_errors_released};
+    auto* error =
+        new HostError{{&kHostErrorOperations}, &collector->outcome->callback_errors_released};
     return reinterpret_cast<TalvexResult>(error);
 }
 
@@ -124,10 +125,14 @@ CallOutcome LoadedModule::call(const TalvexChallenge& challenge, const CallOptio
     return outcome;
 }
 
-void LoadedModule::help() const { exports_.help(); }
+void LoadedModule::help() const {
+    exports_.help();
+}
 
 MeteringFigures LoadedModule::figures() const {
-    auto load = [](auto* global) { return std::atomic_ref(*global).load(std::memory_order_relaxed); };
+    auto load = [](auto* global) {
+        return std::atomic_ref(*global).load(std::memory_order_relaxed);
+    };
     return {load(exports_.fuel_remaining), load(exports_.runtime_signature),
             load(exports_.current_memory), load(exports_.peak_memory), load(exports_.total_memory)};
 }
