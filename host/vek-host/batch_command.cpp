@@ -49,6 +49,7 @@ struct CallResult {
 };
 
 struct Summary {
+    sat::Seed first_seed{};
     std::vector<CallResult> results;
     BatchCounts counts;
     std::optional<std::pair<std::uint64_t, std::string>> first_error;
@@ -79,7 +80,7 @@ public:
     Batch(const BatchOptions& options, sat::Track track, sat::Seed first_seed)
         : options_(options), track_(track), first_seed_(first_seed),
           progress_(std::cerr, options.seeds, ::isatty(STDERR_FILENO) == 1) {
-        summary_.results.resize(options.seeds);
+        summary_.first_seed = first_seed;
     }
 
     Summary run() {
@@ -117,7 +118,7 @@ private:
     }
 
     void record(std::uint64_t index, const Json& call) {
-        CallResult& result = summary_.results[index];
+        CallResult& result = summary_.results.emplace_back();
         result.status = call["status"].get<std::string>();
         if (!call["fuel"]["consumed"].is_null()) {
             result.fuel_consumed = call["fuel"]["consumed"].get<std::int64_t>();
@@ -212,12 +213,11 @@ void print_summary(const BatchOptions& options, const Summary& summary) {
     LabelledLines lines(std::cout);
     lines.line("batch", count_of(options.seeds, "challenge", "challenges") + " on track " +
                             options.track + ", " + std::to_string(options.jobs) + " at a time");
-    lines.line("seeds", "first seed " + seed_hex(seed_option("--first-seed", options.first_seed)));
+    lines.line("seeds", "first seed " + seed_hex(summary.first_seed));
     lines.line("", std::string(kBatchSeedRule));
     lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
                              " (" + percent_text(counts.solved, counts.done) + ")");
-    lines.line("not solved",
-               std::to_string(counts.done - counts.solved - counts.out_of_fuel - counts.errors));
+    lines.line("not solved", std::to_string(counts.not_solved()));
     lines.line("out of fuel", std::to_string(counts.out_of_fuel));
     lines.line("errors", std::to_string(counts.errors));
     if (summary.first_error) {
@@ -243,7 +243,7 @@ void print_summary_json(const BatchOptions& options, const Summary& summary) {
     Json json = {
         {"track", options.track},
         {"seeds", options.seeds},
-        {"first_seed", seed_hex(seed_option("--first-seed", options.first_seed))},
+        {"first_seed", seed_hex(summary.first_seed)},
         {"seed_rule", kBatchSeedRule},
         {"jobs", options.jobs},
         {"fuel_budget", options.module.fuel},
@@ -251,7 +251,7 @@ void print_summary_json(const BatchOptions& options, const Summary& summary) {
         {"solve_rate", counts.done == 0
                            ? 0.0
                            : static_cast<double>(counts.solved) / static_cast<double>(counts.done)},
-        {"not_solved", counts.done - counts.solved - counts.out_of_fuel - counts.errors},
+        {"not_solved", counts.not_solved()},
         {"out_of_fuel", counts.out_of_fuel},
         {"errors", counts.errors},
         {"fuel_consumed", percentiles_json(percentiles_of(summary.results, fuel_of))},
