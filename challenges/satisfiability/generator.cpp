@@ -36,6 +36,7 @@ UniformRange variable_range(std::uint64_t num_variables) {
     if (num_variables == 0 || num_variables > kMaxNumVariables) {
         fail_num_variables(num_variables);
     }
+    // Within the limit n + 1 is exact in signed 32-bit arithmetic and the range is n.
     return UniformRange(1, static_cast<std::int32_t>(num_variables) + 1);
 }
 
