@@ -36,6 +36,41 @@ function(talvex_add_include_dirs target)
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/include)
 endfunction()
 
+# The metering pass plugin runs inside the build machine's clang, so it is built as a project of
+# its own with the build machine's compiler, also when the module is cross-built.
+function(talvex_add_metering_pass)
+  include(ExternalProject)
+  set(binary_dir ${CMAKE_BINARY_DIR}/metering-pass)
+  set(TALVEX_METERING_PLUGIN ${binary_dir}/libTalvexMeteringPass.so CACHE INTERNAL "the pass plugin")
+  ExternalProject_Add(talvex_metering_pass
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}/metering/pass
+    BINARY_DIR ${binary_dir}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS -DCMAKE_CXX_COMPILER=clang++-19 -DCMAKE_BUILD_TYPE=Release
+               -DTALVEX_METERING_WERROR=${TALVEX_WARNINGS_AS_ERRORS}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${binary_dir}/libTalvexMeteringPass.so)
+endfunction()
+
+# Compiles the module's own sources with the metering pass. The pass writes a manifest of every
+# function, block, cost and constant it instrumented; after linking, the build checks that every
+# function defined in the module outside the metering runtime is in it.
+function(talvex_meter_module target sources)
+  talvex_add_metering_pass()
+  add_dependencies(${target} talvex_metering_pass)
+  target_compile_options(${target} PRIVATE -fpass-plugin=${TALVEX_METERING_PLUGIN})
+  set_source_files_properties(${sources} PROPERTIES OBJECT_DEPENDS ${TALVEX_METERING_PLUGIN})
+  set(manifest_dir ${CMAKE_BINARY_DIR}/metering-manifest)
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+    "${CMAKE_COMMAND};-E;env;TALVEX_METERING_MANIFEST_DIR=${manifest_dir}")
+  find_program(TALVEX_LLVM_NM NAMES llvm-nm-19 llvm-nm REQUIRED)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${TALVEX_LLVM_NM}
+            -DMANIFEST_DIR=${manifest_dir} -P ${CMAKE_SOURCE_DIR}/cmake/CheckMeteringCoverage.cmake
+    VERBATIM)
+endfunction()
+
 function(talvex_define_libraries)
   get_property(sources GLOBAL PROPERTY TALVEX_MODULE_SOURCES)
 
@@ -52,5 +87,6 @@ function(talvex_define_libraries)
     # -Bsymbolic: the module's own references to its globals never bind to a host's symbols.
     target_link_options(talvex PRIVATE -Wl,--version-script=${export_map} -Wl,-Bsymbolic)
     set_target_properties(talvex PROPERTIES LINK_DEPENDS ${export_map})
+    talvex_meter_module(talvex "${CMAKE_SOURCE_DIR}/src/entry_point.cpp;${sources}")
   endif()
 endfunction()

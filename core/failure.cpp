@@ -69,6 +69,8 @@ void fail_index_out_of_bounds(std::uint64_t length, std::uint64_t index, SourceL
     fail(std::move(message), where);
 }
 
-void fail_capacity_overflow(SourceLocation where) { fail("capacity overflow", where); }
+void fail_capacity_overflow(SourceLocation where) {
+    fail("capacity overflow", where);
+}
 
 } // namespace vek::core

@@ -59,8 +59,7 @@ public:
 
     List(List&& other) noexcept
         : capacity_(std::exchange(other.capacity_, 0)),
-          data_(std::exchange(other.data_, dangling())),
-          length_(std::exchange(other.length_, 0)) {}
+          data_(std::exchange(other.data_, dangling())), length_(std::exchange(other.length_, 0)) {}
 
     List& operator=(List&& other) noexcept {
         if (this != &other) {

@@ -12,7 +12,9 @@ namespace vek::core {
 class Text {
 public:
     Text() noexcept = default;
-    static Text with_capacity(std::uint64_t capacity) { return Text(List<char>::with_capacity(capacity)); }
+    static Text with_capacity(std::uint64_t capacity) {
+        return Text(List<char>::with_capacity(capacity));
+    }
     static Text from(std::string_view text) {
         Text owned = with_capacity(text.size());
         owned.append(text);

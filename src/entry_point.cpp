@@ -50,6 +50,8 @@ TALVEX_EXPORT TalvexResult entry_point(const TalvexChallenge* challenge, void* c
     }
 }
 
-TALVEX_EXPORT void help() noexcept { talvex::help(); }
+TALVEX_EXPORT void help() noexcept {
+    talvex::help();
+}
 
 } // extern "C"

@@ -31,7 +31,9 @@ const std::uint8_t* message_data(const TalvexError* error) {
     return reinterpret_cast<const std::uint8_t*>(as_object(error)->message.data());
 }
 
-std::uint64_t message_length(const TalvexError* error) { return as_object(error)->message.size(); }
+std::uint64_t message_length(const TalvexError* error) {
+    return as_object(error)->message.size();
+}
 
 constinit const TalvexErrorOperations kOperations = {release_object, message_data, message_length};
 

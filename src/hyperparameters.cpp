@@ -11,38 +11,10 @@ namespace {
 // Where a rejected text is reported: the location hosts match in the report on standard error.
 constexpr core::SourceLocation kRejectedTextLocation{"src/entry_point.cpp", 25, 102};
 
-void append_hex_digit(core::Text& out, unsigned value) {
-    out.push(static_cast<char>(value < 10 ? '0' + value : 'a' + (value - 10)));
-}
-
-// The message in double quotes with quotes, backslashes and control bytes escaped.
-void append_quoted(core::Text& out, std::string_view message) {
-    out.push('"');
-    for (char byte : message) {
-        auto code = static_cast<unsigned char>(byte);
-        switch (byte) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default:
-            if (code < 0x20 || code == 0x7f) {
-                out.append("\\u00");
-                append_hex_digit(out, code >> 4);
-                append_hex_digit(out, code & 0xf);
-            } else {
-                out.push(byte);
-            }
-        }
-    }
-    out.push('"');
-}
-
 [[noreturn]] void reject_text(const json::Diagnostic& diagnostic) {
     core::Text message;
     message.append("invalid hyperparameters: Error(");
-    append_quoted(message, diagnostic.message.view());
+    json::append_quoted(message, diagnostic.message.view());
     message.append(", line: ");
     message.append_decimal(diagnostic.line);
     message.append(", column: ");

@@ -16,11 +16,15 @@ TALVEX_EXPORT constinit std::int64_t __fuel_remaining = 10000;
 TALVEX_EXPORT constinit std::uint64_t __runtime_signature = 0x7a6c'7665'785f'7331ULL;
 
 // Hidden and initial-exec: a charge is then one thread-pointer-relative add, and every thread,
-// also one that existed before the module was loaded, starts with 0.
-__attribute__((visibility("hidden"), tls_model("initial-exec"))) constinit thread_local std::int64_t
-    __thread_local_fuel_used = 0;
-__attribute__((visibility("hidden"), tls_model("initial-exec"))) constinit thread_local std::uint64_t
-    __thread_local_runtime_signature = 0;
+// also one that existed before the module was loaded, starts with 0. `__thread` rather than
+// `thread_local`: constant-initialised storage needs no access wrapper functions.
+__attribute__((
+    visibility("hidden"),
+    tls_model("initial-exec"))) constinit __thread std::int64_t __thread_local_fuel_used = 0;
+__attribute__((
+    visibility("hidden"),
+    tls_model("initial-exec"))) constinit __thread std::uint64_t __thread_local_runtime_signature =
+    0;
 
 // Debit `amount` (at least 1) and end the process when the budget the debit leaves is negative.
 // The test is on the value this very subtraction produced, so among threads committing at once
@@ -30,8 +34,9 @@ __attribute__((visibility("hidden"), noinline)) void __check_fuel(std::int64_t a
     if (left >= 0) {
         return;
     }
-    std::printf("\nRuntime signature: %lu\n",
-                static_cast<unsigned long>(*static_cast<volatile std::uint64_t*>(&__runtime_signature)));
+    std::printf(
+        "\nRuntime signature: %lu\n",
+        static_cast<unsigned long>(*static_cast<volatile std::uint64_t*>(&__runtime_signature)));
     std::exit(kOutOfFuelStatus);
 }
 

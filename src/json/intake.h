@@ -2,34 +2,24 @@
 #pragma once
 
 #include "core/text.h"
+#include "src/json/diagnostic.h"
+#include "src/json/value.h"
 
 #include <cstdint>
 #include <span>
 
 namespace vek::json {
 
-// Why a text was rejected, and where: the line is 1 plus the line feeds before the position,
-// the column the bytes after the last of them.
-struct Diagnostic {
-    core::Text message;
-    std::uint64_t line = 1;
-    std::uint64_t column = 0;
-};
-
-// The hyperparameter map. The solver never reads it; this reader accepts only the empty object,
-// so the map has no members yet.
-class Map {
-public:
-    std::uint64_t size() const noexcept { return 0; }
-};
-
+// Either the map of an accepted text, or the diagnostic of a rejected one (and an empty map).
 struct IntakeResult {
     bool accepted = false;
     Map map;
     Diagnostic diagnostic;
 };
 
-// Reads `text`; escaped strings are decoded into `scratch`, which the caller releases.
+// Reads `text`, which must hold one JSON object and nothing else but whitespace. Strings with
+// escapes are decoded in `scratch`, which belongs to the caller and keeps its storage. On a
+// rejection everything the intake built is released before it returns, but for the diagnostic.
 IntakeResult read_hyperparameters(std::span<const std::uint8_t> text, core::Text& scratch);
 
 } // namespace vek::json

@@ -79,8 +79,10 @@ TEST_F(ListTest, ReleasesExactlyWhatItHoldsIncludingNestedLists) {
 
 TEST_F(ListTest, CheckedIndexingFailsWithLengthAndIndex) {
     List<std::uint8_t> list = List<std::uint8_t>::zeroed(3);
-    EXPECT_EQ(failure_message([&] { list.at(3); }), "index out of bounds: the len is 3 but the index is 3");
-    EXPECT_EQ(failure_message([&] { list[7]; }), "index out of bounds: the len is 3 but the index is 7");
+    EXPECT_EQ(failure_message([&] { list.at(3); }),
+              "index out of bounds: the len is 3 but the index is 3");
+    EXPECT_EQ(failure_message([&] { list[7]; }),
+              "index out of bounds: the len is 3 but the index is 7");
     List<std::uint8_t> empty;
     EXPECT_EQ(failure_message([&] { empty.pop(); }),
               "index out of bounds: the len is 0 but the index is 18446744073709551615");
@@ -102,7 +104,8 @@ TEST_F(ListTest, ARefusedRequestGoesToTheHostsAllocationErrorHandler) {
             vek::testing::fail_next_allocations(1);
             List<std::uint64_t>::with_capacity(5);
         },
-        ::testing::ExitedWithCode(vek::testing::kAllocationErrorStatus), "host_alloc_error\\(40, 8\\)");
+        ::testing::ExitedWithCode(vek::testing::kAllocationErrorStatus),
+        "host_alloc_error\\(40, 8\\)");
 }
 
 } // namespace

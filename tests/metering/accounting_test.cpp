@@ -16,7 +16,9 @@ struct Counters {
     bool operator==(const Counters&) const = default;
 };
 
-Counters counters() { return {__curr_memory_usage, __total_memory_usage, __max_memory_usage}; }
+Counters counters() {
+    return {__curr_memory_usage, __total_memory_usage, __max_memory_usage};
+}
 
 TEST(AccountingTest, FollowsTheCountingTableStepByStep) {
     void* a = metering::allocate(100, 8);

@@ -1,6 +1,7 @@
 // The calling contract of the real module, driven through the host loader on a recording heap.
 #include "host/loader/module_loader.h"
 #include "tests/support/recording_heap.h"
+#include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -23,8 +25,7 @@ using vek::testing::HeapEvent;
 constexpr const char* kPanic = "Panic occurred calling solve_challenge";
 
 const LoadedModule& module() {
-    static LoadedModule loaded = LoadedModule::open(TALVEX_MODULE_PATH);
-    return loaded;
+    return vek::testing::test_module();
 }
 
 ChallengeData small_challenge() {
@@ -39,7 +40,8 @@ ChallengeData small_challenge() {
 int byte_buffer_releases(std::uint64_t size) {
     int count = 0;
     for (const HeapEvent& event : vek::testing::heap_events()) {
-        count += event.kind == HeapEvent::Kind::release && event.size == size && event.alignment == 1;
+        count +=
+            event.kind == HeapEvent::Kind::release && event.size == size && event.alignment == 1;
     }
     return count;
 }
@@ -76,6 +78,7 @@ struct TextCase {
     std::string text;
     std::uint64_t capacity;
     bool accepted;
+    friend void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class HyperparameterTextTest : public ::testing::TestWithParam<TextCase> {};
@@ -101,15 +104,15 @@ TEST_P(HyperparameterTextTest, IsReleasedExactlyOnceWithItsCapacity) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HyperparameterTextTest,
-    ::testing::Values(TextCase{"empty_object", "{}", 2, true},
-                      TextCase{"spaced_object_spare_room", " \t\r\n{ }\n", 32, true},
-                      TextCase{"empty_text_no_storage", "", 0, false},
-                      TextCase{"empty_text_with_storage", "", 16, false},
-                      TextCase{"only_whitespace", "   ", 3, false},
-                      TextCase{"not_an_object", "[1]", 3, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, HyperparameterTextTest,
+                         ::testing::Values(TextCase{"empty_object", "{}", 2, true},
+                                           TextCase{"spaced_object_spare_room", " \t\r\n{ }\n", 32,
+                                                    true},
+                                           TextCase{"empty_text_no_storage", "", 0, false},
+                                           TextCase{"empty_text_with_storage", "", 16, false},
+                                           TextCase{"only_whitespace", "   ", 3, false},
+                                           TextCase{"not_an_object", "[1]", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryPointTest, AbsentTextReleasesNothingOnItsAccount) {
     vek::testing::clear_heap_events();
@@ -130,7 +133,8 @@ TEST(EntryPointTest, AbsentTextReleasesNothingOnItsAccount) {
 
 TEST(EntryPointTest, RejectedTextReportsTheDiagnosticWithItsPosition) {
     ::testing::internal::CaptureStderr();
-    CallOutcome outcome = module().call(small_challenge(), {std::string("   "), std::nullopt, false});
+    CallOutcome outcome =
+        module().call(small_challenge(), {std::string("   "), std::nullopt, false});
     std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome.error_message, kPanic);
     EXPECT_THAT(report, HasSubstr("Error(\"EOF while parsing a value\", line: 1, column: 3)"));

@@ -4,10 +4,12 @@
 #include "host/loader/module_loader.h"
 #include "tests/solver/reference_solver.h"
 #include "tests/support/random_formula.h"
+#include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -25,8 +27,7 @@ constexpr const char* kPanic = "Panic occurred calling solve_challenge";
 constexpr Seed kSeedOneToEight = {1, 2, 3, 4, 5, 6, 7, 8};
 
 const LoadedModule& module() {
-    static LoadedModule loaded = LoadedModule::open(TALVEX_MODULE_PATH);
-    return loaded;
+    return vek::testing::test_module();
 }
 
 ChallengeData challenge_of(Clauses clauses, std::uint64_t num_variables, Seed seed) {
@@ -42,6 +43,7 @@ struct ReportCase {
     Clauses clauses;
     std::uint64_t num_variables;
     Reports reports;
+    friend void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SolverReportTest : public ::testing::TestWithParam<ReportCase> {};
@@ -78,6 +80,7 @@ struct IndexErrorCase {
     Clauses clauses;
     std::uint64_t num_variables;
     const char* message;
+    friend void PrintTo(const IndexErrorCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SolverIndexErrorTest : public ::testing::TestWithParam<IndexErrorCase> {};

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using vek::algorithms::satisfiability::talvex::build_indexes;
@@ -34,6 +36,7 @@ struct MoveCase {
     std::vector<std::uint64_t> true_count_after;
     std::vector<std::uint32_t> unsat_after;
     int draws;
+    friend void PrintTo(const MoveCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class FlipStepTest : public ::testing::TestWithParam<MoveCase> {};

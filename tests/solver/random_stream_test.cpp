@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using vek::algorithms::satisfiability::talvex::ForcedValues;
@@ -46,6 +48,7 @@ struct StartCase {
     Bytes forced_false;
     Bytes values;
     int draws_taken;
+    friend void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class InitialValuesTest : public ::testing::TestWithParam<StartCase> {};

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <utility>
 
 namespace {
@@ -39,6 +40,7 @@ struct SearchCase {
     Seed seed;
     std::uint64_t flips;
     Reports second_report; // empty or one assignment
+    friend void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SearchDriverTest : public ::testing::TestWithParam<SearchCase> {};

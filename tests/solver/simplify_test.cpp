@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -26,6 +27,7 @@ struct SimplifyCase {
     Clauses formula;
     Bytes forced_true;
     Bytes forced_false;
+    friend void PrintTo(const SimplifyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class SimplifyTest : public ::testing::TestWithParam<SimplifyCase> {};

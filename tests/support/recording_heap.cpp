@@ -86,7 +86,8 @@ void* host_alloc_zeroed(std::uint64_t size, std::uint64_t alignment) {
 
 void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
                    std::uint64_t new_size) {
-    void* moved = vek::testing::take_failure() ? nullptr : vek::testing::obtain(new_size, alignment);
+    void* moved =
+        vek::testing::take_failure() ? nullptr : vek::testing::obtain(new_size, alignment);
     if (moved != nullptr) {
         std::memcpy(moved, block, std::min(old_size, new_size));
         std::free(block);

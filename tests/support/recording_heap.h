@@ -9,7 +9,7 @@ namespace vek::testing {
 
 struct HeapEvent {
     enum class Kind { allocate, allocate_zeroed, reallocate, release } kind;
-    const void* block; // the block handed out, resized or released
+    const void* block;  // the block handed out, resized or released
     std::uint64_t size; // new size for a reallocation
     std::uint64_t alignment;
     std::uint64_t old_size; // reallocations only
