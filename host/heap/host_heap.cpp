@@ -47,6 +47,10 @@ HeapFigures heap_figures() noexcept {
             allocations.load(std::memory_order_relaxed)};
 }
 
+void restart_heap_peak() noexcept {
+    peak_bytes.store(current_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 } // namespace vek::host
 
 extern "C" {

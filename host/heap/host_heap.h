@@ -15,4 +15,8 @@ struct HeapFigures {
 // What the entry points have served so far in this process.
 HeapFigures heap_figures() noexcept;
 
+// Starts a new peak measurement from the bytes held at this moment, so that the peak of one call
+// can be read apart from what the process allocated before it.
+void restart_heap_peak() noexcept;
+
 } // namespace vek::host

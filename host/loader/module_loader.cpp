@@ -108,11 +108,15 @@ LoadedModule::~LoadedModule() {
 
 CallOutcome LoadedModule::call(const ChallengeData& challenge, const CallOptions& options) const {
     ChallengeRecord record(challenge);
+    return call(*record.get(), options);
+}
+
+CallOutcome LoadedModule::call(const TalvexChallenge& challenge, const CallOptions& options) const {
     CallOutcome outcome;
     Collector collector{&outcome, options.callback_fails};
     TalvexHyperparameters text = hand_over_text(options);
     TalvexResult result =
-        exports_.entry_point(record.get(), &collector, &kCollectorOperations, &text);
+        exports_.entry_point(&challenge, &collector, &kCollectorOperations, &text);
     if (result != TALVEX_SUCCESS) {
         auto* error = reinterpret_cast<TalvexError*>(result);
         outcome.error_message = error_message(error);

@@ -64,6 +64,9 @@ public:
     ~LoadedModule();
 
     CallOutcome call(const ChallengeData& challenge, const CallOptions& options = {}) const;
+    // The same on a boundary record the caller built; everything it points to must outlive the
+    // call.
+    CallOutcome call(const TalvexChallenge& challenge, const CallOptions& options = {}) const;
     void help() const;
 
     MeteringFigures figures() const;

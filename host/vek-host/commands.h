@@ -2,6 +2,8 @@
 // the action to run once the line has been parsed; an action returns the process exit status.
 #pragma once
 
+#include "host/vek-host/exit_status.h"
+
 #include <CLI/CLI.hpp>
 
 #include <functional>
@@ -11,9 +13,9 @@ namespace vek::host {
 
 using CommandAction = std::function<int()>;
 
-// Exit status for bad usage or bad input.
-inline constexpr int kUsageError = 2;
-
+CommandAction add_solve_command(CLI::App& app);
+CommandAction add_batch_command(CLI::App& app);
+CommandAction add_verify_command(CLI::App& app);
 CommandAction add_demo_command(CLI::App& app);
 CommandAction add_generate_command(CLI::App& app);
 

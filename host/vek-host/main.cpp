@@ -1,6 +1,8 @@
 // vek-host: the command-line host of the talvex module.
 #include "host/loader/module_loader.h"
 #include "host/vek-host/commands.h"
+#include "host/vek-host/input_error.h"
+#include "host/vek-host/output_error.h"
 
 #include <cstdio>
 #include <vector>
@@ -8,8 +10,10 @@
 int main(int argc, char** argv) {
     CLI::App app("vek-host: drive the talvex satisfiability module");
     app.require_subcommand(1);
-    std::vector<vek::host::CommandAction> actions = {vek::host::add_demo_command(app),
-                                                     vek::host::add_generate_command(app)};
+    std::vector<vek::host::CommandAction> actions = {
+        vek::host::add_solve_command(app), vek::host::add_batch_command(app),
+        vek::host::add_verify_command(app), vek::host::add_generate_command(app),
+        vek::host::add_demo_command(app)};
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -26,6 +30,15 @@ int main(int argc, char** argv) {
     } catch (const vek::host::LoadError& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
         return vek::host::kUsageError;
+    } catch (const vek::host::InputError& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+        return vek::host::kUsageError;
+    } catch (const vek::host::OutputError& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+        return vek::host::kUsageError;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+        return vek::host::kExitNotSolved;
     }
     return vek::host::kUsageError;
 }

@@ -1,0 +1,156 @@
+// The host tool's own work around a call, at the default track's size (n = 10^4) and at full
+// size (n = 10^6, clause ratio 4200: 4.2 million clauses): reading a challenge from DIMACS and
+// from its JSON form, checking an assignment against every clause, the Solution text form both
+// ways, and the fixed cost of one call in a process of its own (fork, dlopen, pipes) on an empty
+// challenge.
+#include "host/vek-host/challenge_json_reader.h"
+#include "host/vek-host/dimacs_reader.h"
+#include "host/vek-host/drawn_challenge.h"
+#include "host/vek-host/module_process.h"
+#include "host/vek-host/seed_hex.h"
+#include "host/vek-host/solution_codec.h"
+#include "host/vek-host/verification.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vek::host::FlatChallenge;
+
+constexpr std::uint32_t kClauseRatio = 4200;
+
+// One drawn challenge per size, drawn once for all benchmarks.
+const FlatChallenge& challenge_of(std::int64_t num_variables) {
+    static std::map<std::int64_t, FlatChallenge> drawn;
+    auto [entry, fresh] = drawn.try_emplace(num_variables);
+    if (fresh) {
+        vek::challenges::satisfiability::Seed seed{};
+        seed[0] = 7;
+        entry->second = vek::host::draw_challenge(
+            seed, {static_cast<std::uint64_t>(num_variables), kClauseRatio});
+    }
+    return entry->second;
+}
+
+std::string dimacs_text(const FlatChallenge& challenge) {
+    std::string text = "p cnf " + std::to_string(challenge.num_variables) + " " +
+                       std::to_string(challenge.num_clauses()) + "\n";
+    for (std::size_t i = 0; i < challenge.num_clauses(); ++i) {
+        for (std::int32_t literal : challenge.clause(i)) {
+            text += std::to_string(literal) + " ";
+        }
+        text += "0\n";
+    }
+    return text;
+}
+
+std::string json_text(const FlatChallenge& challenge) {
+    std::string text = "{\"seed\": \"" + vek::host::seed_hex(challenge.seed) +
+                       "\", \"num_variables\": " + std::to_string(challenge.num_variables) +
+                       ", \"clauses\": [";
+    for (std::size_t i = 0; i < challenge.num_clauses(); ++i) {
+        text += i == 0 ? "[" : ", [";
+        bool first = true;
+        for (std::int32_t literal : challenge.clause(i)) {
+            text += (first ? "" : ", ") + std::to_string(literal);
+            first = false;
+        }
+        text += "]";
+    }
+    return text + "]}";
+}
+
+// Values as a search leaves them: without a pattern the compression could exploit.
+std::vector<std::uint8_t> random_assignment(std::uint64_t n) {
+    std::vector<std::uint8_t> assignment(n);
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    for (std::size_t v = 0; v < n; ++v) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        assignment[v] = static_cast<std::uint8_t>(state >> 63);
+    }
+    return assignment;
+}
+
+template <class Read>
+void read_benchmark(benchmark::State& state, const std::string& text, Read read) {
+    for (auto _ : state) {
+        std::istringstream input(text);
+        FlatChallenge challenge = read(input);
+        benchmark::DoNotOptimize(challenge.num_clauses());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    state.counters["clauses"] = static_cast<double>(challenge_of(state.range(0)).num_clauses());
+}
+
+void BM_ReadDimacs(benchmark::State& state) {
+    std::string text = dimacs_text(challenge_of(state.range(0)));
+    read_benchmark(state, text,
+                   [](std::istream& input) { return vek::host::read_dimacs(input, "bench"); });
+}
+
+void BM_ReadChallengeJson(benchmark::State& state) {
+    std::string text = json_text(challenge_of(state.range(0)));
+    read_benchmark(state, text, [](std::istream& input) {
+        return vek::host::read_challenge_json(input, "bench");
+    });
+}
+
+void BM_CheckAssignment(benchmark::State& state) {
+    const FlatChallenge& challenge = challenge_of(state.range(0));
+    std::vector<std::uint8_t> assignment = random_assignment(challenge.num_variables);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vek::host::check_assignment(challenge, assignment));
+    }
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(challenge.num_clauses()));
+}
+
+void BM_EncodeSolution(benchmark::State& state) {
+    std::vector<std::uint8_t> assignment =
+        random_assignment(static_cast<std::uint64_t>(state.range(0)));
+    std::size_t text_size = 0;
+    for (auto _ : state) {
+        std::string text = vek::host::encode_solution(assignment);
+        text_size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["text_bytes"] = static_cast<double>(text_size);
+}
+
+void BM_DecodeSolution(benchmark::State& state) {
+    std::string text =
+        vek::host::encode_solution(random_assignment(static_cast<std::uint64_t>(state.range(0))));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(vek::host::decode_solution(text).data());
+    }
+}
+
+void BM_CallInItsOwnProcess(benchmark::State& state) {
+    FlatChallenge empty;
+    for (auto _ : state) {
+        vek::host::RunOutcome outcome =
+            vek::host::ModuleProcess({TALVEX_MODULE_PATH, &empty, 1 << 30, std::nullopt}).wait();
+        if (outcome.ending != vek::host::RunOutcome::Ending::returned) {
+            state.SkipWithError(outcome.failure.c_str());
+            return;
+        }
+    }
+}
+
+// First, while this process is small: the cost of fork grows with the memory it copies.
+BENCHMARK(BM_CallInItsOwnProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDimacs)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadChallengeJson)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckAssignment)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeSolution)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeSolution)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+#include "host/vek-host/batch_progress.h"
+
+#include "host/vek-host/report_text.h"
+
+#include <string>
+
+namespace vek::host {
+namespace {
+
+constexpr std::uint64_t kBarWidth = 30;
+
+std::string counts_text(const BatchCounts& counts, std::uint64_t total) {
+    return std::to_string(counts.done) + "/" + std::to_string(total) + " done, " +
+           std::to_string(counts.solved) + " solved, " + std::to_string(counts.out_of_fuel) +
+           " out of fuel, " + std::to_string(counts.errors) + " errors";
+}
+
+} // namespace
+
+void BatchProgress::update(const BatchCounts& counts, double elapsed_seconds) {
+    if (terminal_) {
+        std::uint64_t filled = total_ == 0 ? kBarWidth : counts.done * kBarWidth / total_;
+        out_ << "\r\x1b[2K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.')
+             << "] " << counts_text(counts, total_) << ", " << format_duration(elapsed_seconds)
+             << std::flush;
+        return;
+    }
+    std::uint64_t tenths = total_ == 0 ? 10 : counts.done * 10 / total_;
+    if (tenths > tenths_shown_) {
+        tenths_shown_ = tenths;
+        out_ << "batch: " << counts_text(counts, total_) << ", " << format_duration(elapsed_seconds)
+             << '\n'
+             << std::flush;
+    }
+}
+
+void BatchProgress::finish() {
+    if (terminal_) {
+        out_ << '\n' << std::flush;
+    }
+}
+
+} // namespace vek::host

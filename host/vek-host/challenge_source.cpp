@@ -1,0 +1,109 @@
+#include "host/vek-host/challenge_source.h"
+
+#include "challenges/satisfiability/generator.h"
+#include "challenges/satisfiability/track_text.h"
+#include "host/vek-host/challenge_json_reader.h"
+#include "host/vek-host/dimacs_reader.h"
+#include "host/vek-host/drawn_challenge.h"
+#include "host/vek-host/input_error.h"
+#include "host/vek-host/seed_hex.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace vek::host {
+namespace {
+
+namespace sat = challenges::satisfiability;
+
+std::ifstream open_input(const std::string& path, std::string_view option) {
+    std::ifstream input(path, std::ios::binary);
+    if (!input) {
+        throw InputError(std::string(option) + ": cannot open " + path + ": " +
+                         std::strerror(errno));
+    }
+    return input;
+}
+
+} // namespace
+
+sat::Track track_option(std::string_view text) {
+    sat::Track track;
+    try {
+        track = sat::parse_track_text(text);
+    } catch (const sat::TrackTextError& error) {
+        throw InputError(std::string("--track: ") + error.what());
+    }
+    if (track.num_variables < 1 || track.num_variables > sat::kMaxNumVariables) {
+        throw InputError("--track: num_variables must lie in 1.." +
+                         std::to_string(sat::kMaxNumVariables) + ", but is " +
+                         std::to_string(track.num_variables));
+    }
+    return track;
+}
+
+void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
+    CLI::Option* seed = command.add_option("--seed", options.seed,
+                                           "Challenge seed, 64 hex digits (default: all zero)");
+    CLI::Option* track = command.add_option("--track", options.track,
+                                            "Draw the challenge on this track, e.g. " +
+                                                std::string(kDefaultTrack) + " (the default)");
+    CLI::Option* dimacs = command.add_option("--dimacs", options.dimacs_file,
+                                             "Read the challenge from a DIMACS CNF file");
+    CLI::Option* challenge = command.add_option(
+        "--challenge", options.challenge_file,
+        "Read the challenge (seed included) from its JSON form, as 'generate --format json' "
+        "writes it");
+    dimacs->excludes(track);
+    challenge->excludes(track)->excludes(dimacs)->excludes(seed);
+}
+
+sat::Seed seed_option(std::string_view option, std::string_view text) {
+    if (text.empty()) {
+        return sat::Seed{};
+    }
+    try {
+        return parse_seed_hex(text);
+    } catch (const std::invalid_argument& error) {
+        throw InputError(std::string(option) + ": " + error.what());
+    }
+}
+
+LoadedChallenge load_challenge(const ChallengeOptions& options) {
+    LoadedChallenge loaded;
+    if (!options.challenge_file.empty()) {
+        loaded.source = LoadedChallenge::Source::challenge_file;
+        loaded.detail = options.challenge_file;
+        std::ifstream input = open_input(options.challenge_file, "--challenge");
+        loaded.challenge = read_challenge_json(input, options.challenge_file);
+        return loaded;
+    }
+    sat::Seed seed = seed_option("--seed", options.seed);
+    if (!options.dimacs_file.empty()) {
+        loaded.source = LoadedChallenge::Source::dimacs;
+        loaded.detail = options.dimacs_file;
+        std::ifstream input = open_input(options.dimacs_file, "--dimacs");
+        loaded.challenge = read_dimacs(input, options.dimacs_file);
+        loaded.challenge.seed = seed;
+        return loaded;
+    }
+    loaded.source = LoadedChallenge::Source::track;
+    loaded.detail = options.track.empty() ? std::string(kDefaultTrack) : options.track;
+    loaded.challenge = draw_challenge(seed, track_option(loaded.detail));
+    return loaded;
+}
+
+std::string_view source_name(LoadedChallenge::Source source) noexcept {
+    switch (source) {
+    case LoadedChallenge::Source::track:
+        return "track";
+    case LoadedChallenge::Source::dimacs:
+        return "dimacs";
+    case LoadedChallenge::Source::challenge_file:
+        return "challenge";
+    }
+    return "track";
+}
+
+} // namespace vek::host

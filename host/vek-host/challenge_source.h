@@ -1,0 +1,48 @@
+// Where solve and verify take their challenge from: drawn by the generator from --seed and
+// --track, read from a DIMACS file (--dimacs, with the seed from --seed), or read from the JSON
+// structured form (--challenge, which carries its own seed). With none of them, the default:
+// the default track and the all-zero seed.
+#pragma once
+
+#include "challenges/satisfiability/challenge.h"
+#include "host/vek-host/flat_challenge.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace vek::host {
+
+inline constexpr std::string_view kDefaultTrack = "num_variables=10000,clause_ratio=4200";
+
+struct ChallengeOptions {
+    std::string seed;
+    std::string track;
+    std::string dimacs_file;
+    std::string challenge_file;
+};
+
+void add_challenge_options(CLI::App& command, ChallengeOptions& options);
+
+struct LoadedChallenge {
+    enum class Source { track, dimacs, challenge_file };
+    Source source = Source::track;
+    // The track text or the file's path.
+    std::string detail;
+    FlatChallenge challenge;
+};
+
+// Throws InputError naming the option and what was wrong with it.
+LoadedChallenge load_challenge(const ChallengeOptions& options);
+
+// "track", "dimacs", "challenge": the names in JSON output.
+std::string_view source_name(LoadedChallenge::Source source) noexcept;
+
+// The --track option's value, for a track the generator can draw; throws InputError.
+challenges::satisfiability::Track track_option(std::string_view text);
+
+// The seed option's value, all zero when it was not given; throws InputError.
+challenges::satisfiability::Seed seed_option(std::string_view option, std::string_view text);
+
+} // namespace vek::host

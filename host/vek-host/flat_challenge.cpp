@@ -1,0 +1,47 @@
+#include "host/vek-host/flat_challenge.h"
+
+#include <cstring>
+
+namespace vek::host {
+namespace {
+
+template <class T>
+const T* address_or_dangling(const T* address) noexcept {
+    return address != nullptr ? address : reinterpret_cast<const T*>(alignof(T));
+}
+
+} // namespace
+
+std::span<const std::int32_t> FlatChallenge::clause(std::size_t index) const noexcept {
+    std::size_t begin = index == 0 ? 0 : clause_ends_[index - 1];
+    return std::span<const std::int32_t>(literals_).subspan(begin, clause_ends_[index] - begin);
+}
+
+void FlatChallenge::add_clause(std::span<const std::int32_t> clause) {
+    literals_.insert(literals_.end(), clause.begin(), clause.end());
+    end_clause();
+}
+
+std::size_t FlatChallenge::open_clause_length() const noexcept {
+    return literals_.size() - (clause_ends_.empty() ? 0 : clause_ends_.back());
+}
+
+void FlatChallenge::reserve(std::size_t clauses, std::size_t literals) {
+    clause_ends_.reserve(clauses);
+    literals_.reserve(literals);
+}
+
+FlatChallengeRecord::FlatChallengeRecord(const FlatChallenge& challenge) {
+    clauses_.reserve(challenge.num_clauses());
+    for (std::size_t i = 0; i < challenge.num_clauses(); ++i) {
+        std::span<const std::int32_t> clause = challenge.clause(i);
+        clauses_.push_back({clause.size(), address_or_dangling(clause.data()), clause.size()});
+    }
+    record_.clauses_capacity = clauses_.size();
+    record_.clauses = address_or_dangling(clauses_.data());
+    record_.num_clauses = clauses_.size();
+    std::memcpy(record_.seed, challenge.seed.data(), challenge.seed.size());
+    record_.num_variables = challenge.num_variables;
+}
+
+} // namespace vek::host

@@ -1,0 +1,54 @@
+// A challenge as the host holds it: every literal in one contiguous array with the end offset of
+// each clause, which keeps millions of clauses in two allocations and makes checking an
+// assignment a linear scan. FlatChallengeRecord lends it to the module in the boundary layout.
+#pragma once
+
+#include "challenges/satisfiability/challenge.h"
+
+#include <talvex/module.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace vek::host {
+
+class FlatChallenge {
+public:
+    challenges::satisfiability::Seed seed{};
+    std::uint64_t num_variables = 0;
+
+    std::size_t num_clauses() const noexcept { return clause_ends_.size(); }
+    std::span<const std::int32_t> clause(std::size_t index) const noexcept;
+    std::span<const std::int32_t> literals() const noexcept { return literals_; }
+
+    // Appends literals to the clause being built; end_clause closes it (possibly empty).
+    void push_literal(std::int32_t literal) { literals_.push_back(literal); }
+    void end_clause() { clause_ends_.push_back(literals_.size()); }
+    void add_clause(std::span<const std::int32_t> clause);
+    // Literals pushed since the last end_clause.
+    std::size_t open_clause_length() const noexcept;
+
+    void reserve(std::size_t clauses, std::size_t literals);
+
+    friend bool operator==(const FlatChallenge&, const FlatChallenge&) = default;
+
+private:
+    std::vector<std::int32_t> literals_;
+    std::vector<std::size_t> clause_ends_;
+};
+
+// The boundary record of a FlatChallenge, pointing into it: the challenge must outlive the
+// record. Empty lists carry an aligned non-null address, as the module's own lists do.
+class FlatChallengeRecord {
+public:
+    explicit FlatChallengeRecord(const FlatChallenge& challenge);
+    const TalvexChallenge& get() const noexcept { return record_; }
+
+private:
+    std::vector<TalvexClause> clauses_;
+    TalvexChallenge record_{};
+};
+
+} // namespace vek::host

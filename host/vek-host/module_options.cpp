@@ -1,0 +1,18 @@
+#include "host/vek-host/module_options.h"
+
+#include "host/vek-host/commands.h"
+
+namespace vek::host {
+
+void add_module_options(CLI::App& command, ModuleOptions& options) {
+    options.module_path = default_module_path();
+    command.add_option("--module", options.module_path, "Path of the module to load")
+        ->default_str("libtalvex.so next to vek-host");
+    command.add_option("--fuel", options.fuel,
+                       "Fuel budget stored in __fuel_remaining before the call (default: 2^63-1, "
+                       "no limit)");
+    command.add_option("--hyperparameters", options.hyperparameters,
+                       "Hyperparameter text (one JSON object) handed to the module");
+}
+
+} // namespace vek::host

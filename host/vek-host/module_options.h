@@ -1,0 +1,24 @@
+// The options that say how the module is driven, shared by solve and batch.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace vek::host {
+
+// With no --fuel the budget is as large as the global can hold: the run is not limited.
+inline constexpr std::int64_t kUnlimitedFuel = std::numeric_limits<std::int64_t>::max();
+
+struct ModuleOptions {
+    std::string module_path;
+    std::int64_t fuel = kUnlimitedFuel;
+    std::optional<std::string> hyperparameters;
+};
+
+void add_module_options(CLI::App& command, ModuleOptions& options);
+
+} // namespace vek::host

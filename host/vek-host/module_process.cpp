@@ -1,0 +1,251 @@
+#include "host/vek-host/module_process.h"
+
+#include "host/vek-host/child_report.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <system_error>
+#include <utility>
+
+namespace vek::host {
+namespace {
+
+constexpr int kReportPipe = 0;
+constexpr int kStdoutPipe = 1;
+constexpr int kStderrPipe = 2;
+// The status the module's fuel exhaustion ends its process with.
+constexpr int kOutOfFuelStatus = 87;
+constexpr std::string_view kSignatureLine = "\nRuntime signature: ";
+
+[[noreturn]] void throw_errno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void write_all(int fd, std::string_view bytes) noexcept {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            _exit(1);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// The child's whole life: load, store the fuel, call, report. It never returns; the module may
+// end it earlier with status 87.
+[[noreturn]] void run_child(const CallRequest& request, int report_fd) noexcept {
+    try {
+        std::optional<LoadedModule> module;
+        try {
+            module.emplace(LoadedModule::open(request.module_path));
+        } catch (const LoadError& error) {
+            write_all(report_fd, encode_load_failure(error.what()));
+            _exit(0);
+        }
+        FlatChallengeRecord record(*request.challenge);
+        CallOptions options;
+        options.hyperparameters = request.hyperparameters;
+        module->set_fuel(request.fuel);
+        // The heap's figures count from here: the tool's own work before the call (drawing
+        // the challenge, say) went through the same entry points.
+        restart_heap_peak();
+        std::int64_t allocations_before = heap_figures().allocations;
+        write_all(report_fd, encode_call_start(monotonic_ns()));
+        ReturnedCall call;
+        call.outcome = module->call(record.get(), options);
+        call.end_ns = monotonic_ns();
+        call.figures = module->figures();
+        call.heap = heap_figures();
+        call.heap.allocations -= allocations_before;
+        write_all(report_fd, encode_returned_call(call));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void redirect(int from, int to) noexcept {
+    if (::dup2(from, to) < 0) {
+        _exit(1);
+    }
+}
+
+std::optional<std::uint64_t> signature_from(std::string_view output) {
+    std::size_t at = output.rfind(kSignatureLine);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string_view digits = output.substr(at + kSignatureLine.size());
+    std::uint64_t value = 0;
+    std::size_t count = 0;
+    for (; count < digits.size() && digits[count] >= '0' && digits[count] <= '9'; ++count) {
+        value = value * 10 + static_cast<std::uint64_t>(digits[count] - '0');
+    }
+    if (count == 0 || count > 20 || count == digits.size() || digits[count] != '\n') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string describe_end(int status) {
+    if (WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
+        return "the module's process was killed by signal " + std::to_string(signal) + " (" +
+               ::strsignal(signal) + ")";
+    }
+    return "the module's process exited with status " + std::to_string(WEXITSTATUS(status)) +
+           " before the call returned";
+}
+
+} // namespace
+
+std::uint64_t monotonic_ns() noexcept {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+ModuleProcess::ModuleProcess(const CallRequest& request) {
+    std::array<std::array<int, 2>, 3> ends{};
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        if (::pipe2(ends[i].data(), O_CLOEXEC) < 0) {
+            for (std::size_t j = 0; j < i; ++j) {
+                ::close(ends[j][0]);
+                ::close(ends[j][1]);
+            }
+            throw_errno("cannot create a pipe");
+        }
+    }
+    // The child inherits the stdio buffers: whatever sits in them would be written twice.
+    std::cout.flush();
+    std::fflush(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        int null_input = ::open("/dev/null", O_RDONLY);
+        redirect(null_input, STDIN_FILENO);
+        redirect(ends[kStdoutPipe][1], STDOUT_FILENO);
+        redirect(ends[kStderrPipe][1], STDERR_FILENO);
+        run_child(request, ends[kReportPipe][1]);
+    }
+    int fork_errno = errno;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        ::close(ends[i][1]);
+        pipes_[i] = ends[i][0];
+    }
+    if (pid_ < 0) {
+        for (int& pipe : pipes_) {
+            ::close(std::exchange(pipe, -1));
+        }
+        errno = fork_errno;
+        throw_errno("cannot start a process for the module");
+    }
+    for (int pipe : pipes_) {
+        ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
+    }
+}
+
+ModuleProcess::~ModuleProcess() {
+    for (int pipe : pipes_) {
+        if (pipe >= 0) {
+            ::close(pipe);
+        }
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+}
+
+void ModuleProcess::read_from(std::size_t pipe) {
+    char buffer[1 << 16];
+    while (true) {
+        ssize_t count = ::read(pipes_[pipe], buffer, sizeof buffer);
+        if (count > 0) {
+            received_[pipe].append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            ::close(std::exchange(pipes_[pipe], -1));
+            if (all_pipes_closed()) {
+                closed_ns_ = monotonic_ns();
+            }
+        }
+        return;
+    }
+}
+
+bool ModuleProcess::all_pipes_closed() const noexcept {
+    return pipes_[0] < 0 && pipes_[1] < 0 && pipes_[2] < 0;
+}
+
+RunOutcome ModuleProcess::wait() {
+    while (!all_pipes_closed()) {
+        std::array<pollfd, 3> watched{};
+        for (std::size_t i = 0; i < pipes_.size(); ++i) {
+            // poll skips negative descriptors: the closed pipes.
+            watched[i] = {pipes_[i], POLLIN, 0};
+        }
+        if (::poll(watched.data(), watched.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("cannot wait for the module's process");
+        }
+        for (std::size_t i = 0; i < pipes_.size(); ++i) {
+            if (watched[i].revents != 0) {
+                read_from(i);
+            }
+        }
+    }
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+        if (errno != EINTR) {
+            throw_errno("cannot wait for the module's process");
+        }
+    }
+    pid_ = -1;
+
+    RunOutcome outcome;
+    outcome.module_stdout = std::move(received_[kStdoutPipe]);
+    outcome.module_stderr = std::move(received_[kStderrPipe]);
+    ChildReport report = decode_child_report(received_[kReportPipe]);
+    std::uint64_t start_ns = report.start_ns.value_or(closed_ns_);
+    if (report.load_failure) {
+        outcome.ending = RunOutcome::Ending::load_failed;
+        outcome.failure = *report.load_failure;
+    } else if (report.returned) {
+        outcome.ending = RunOutcome::Ending::returned;
+        outcome.call = std::move(report.returned->outcome);
+        outcome.figures = report.returned->figures;
+        outcome.heap = report.returned->heap;
+        outcome.wall_seconds = static_cast<double>(report.returned->end_ns - start_ns) * 1e-9;
+        return outcome;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfFuelStatus) {
+        outcome.ending = RunOutcome::Ending::out_of_fuel;
+        outcome.exhaustion_signature = signature_from(outcome.module_stdout);
+    } else {
+        outcome.ending = RunOutcome::Ending::crashed;
+        outcome.failure = describe_end(status);
+    }
+    outcome.wall_seconds = static_cast<double>(closed_ns_ - start_ns) * 1e-9;
+    return outcome;
+}
+
+} // namespace vek::host

@@ -1,0 +1,53 @@
+// Runs one call of the module in a child process, as a production host does: fuel exhaustion
+// ends the process that loaded the module, so the tool never loads it itself. The child loads
+// the module, stores the fuel, calls entry_point and sends everything back through a pipe; its
+// standard output and standard error are captured, since the module reports there. The parent
+// polls the three pipes until all of them are closed, then reaps the child.
+#pragma once
+
+#include "host/vek-host/call_outcome.h"
+#include "host/vek-host/flat_challenge.h"
+
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vek::host {
+
+struct CallRequest {
+    std::string module_path;
+    // Read only while the process starts: the child works on its own copy of the memory.
+    const FlatChallenge* challenge = nullptr;
+    std::int64_t fuel = 0;
+    std::optional<std::string> hyperparameters;
+};
+
+class ModuleProcess {
+public:
+    // Starts the child. Throws std::system_error when no process or pipe can be had.
+    explicit ModuleProcess(const CallRequest& request);
+    ModuleProcess(const ModuleProcess&) = delete;
+    ModuleProcess& operator=(const ModuleProcess&) = delete;
+    // A process still running when its owner goes away is killed and reaped.
+    ~ModuleProcess();
+
+    // Reads the pipes to their end, waits for the child and tells how the call ended.
+    RunOutcome wait();
+
+private:
+    void read_from(std::size_t pipe);
+    bool all_pipes_closed() const noexcept;
+
+    pid_t pid_ = -1;
+    std::array<int, 3> pipes_{-1, -1, -1}; // report, standard output, standard error
+    std::array<std::string, 3> received_;
+    std::uint64_t closed_ns_ = 0;
+};
+
+// The monotonic clock in nanoseconds; it is one clock for every process of the machine.
+std::uint64_t monotonic_ns() noexcept;
+
+} // namespace vek::host

@@ -1,0 +1,91 @@
+// `vek-host solve`: one challenge, solved by the module in a process of its own, then judged by
+// the host: the last report is checked against every clause, and the call's fuel, signature and
+// memory are shown.
+#include "host/vek-host/assessment.h"
+#include "host/vek-host/buffered_output.h"
+#include "host/vek-host/challenge_report.h"
+#include "host/vek-host/challenge_source.h"
+#include "host/vek-host/commands.h"
+#include "host/vek-host/module_options.h"
+#include "host/vek-host/replacing_file.h"
+#include "host/vek-host/run_report.h"
+#include "host/vek-host/single_call.h"
+#include "host/vek-host/solution_codec.h"
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace vek::host {
+namespace {
+
+struct SolveOptions {
+    ChallengeOptions challenge;
+    ModuleOptions module;
+    bool json = false;
+    std::string solution_output;
+};
+
+// The solution's text form and a line feed, in a file that appears only when the call solved.
+void write_solution(ReplacingFile& file, const std::string& solution) {
+    BufferedOutput output(file.descriptor(), "'" + file.path() + "'");
+    output.append(solution);
+    output.append("\n");
+    output.flush();
+    file.commit();
+}
+
+int run_solve(const SolveOptions& options) {
+    LoadedChallenge loaded = load_challenge(options.challenge);
+    // Made before the call, so that a path that cannot be written is refused at once.
+    std::optional<ReplacingFile> solution_file;
+    if (!options.solution_output.empty()) {
+        solution_file.emplace(options.solution_output);
+    }
+    RunOutcome outcome = run_single_call(loaded.challenge, options.module);
+    Assessment assessment = assess(loaded.challenge, options.module.fuel, outcome);
+    std::optional<std::string> solution;
+    if (assessment.status == Assessment::Status::solved) {
+        solution = encode_solution(outcome.call.reports.back());
+        if (solution_file) {
+            write_solution(*solution_file, *solution);
+        }
+    }
+    RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
+    if (options.json) {
+        nlohmann::ordered_json json = {{"challenge", challenge_json(loaded)}};
+        json.update(run_json(run));
+        json["solution"] = solution ? nlohmann::ordered_json(*solution) : nlohmann::ordered_json();
+        std::cout << json.dump() << '\n';
+    } else {
+        LabelledLines lines(std::cout);
+        print_challenge(lines, loaded);
+        print_run(lines, run);
+        if (solution) {
+            lines.line("solution", *solution);
+        }
+    }
+    return exit_status(assessment.status);
+}
+
+} // namespace
+
+CommandAction add_solve_command(CLI::App& app) {
+    CLI::App* command =
+        app.add_subcommand("solve", "Solve one challenge through the module and check its answer");
+    auto options = std::make_shared<SolveOptions>();
+    add_challenge_options(*command, options->challenge);
+    add_module_options(*command, options->module);
+    command->add_flag("--json", options->json, "Print one JSON object instead of the report");
+    command->add_option("--solution-output", options->solution_output,
+                        "Also write the solution's text form to this file (only when solved)");
+    command->footer("Exit status: 0 solved, 1 not solved, 2 bad usage or input, 3 out of fuel.");
+    return [command, options]() -> int {
+        if (!command->parsed()) {
+            return -1;
+        }
+        return run_solve(*options);
+    };
+}
+
+} // namespace vek::host

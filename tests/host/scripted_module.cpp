@@ -1,0 +1,132 @@
+// A stand-in module for the tool's tests: it exports what the real module exports and behaves as
+// its hyperparameter text says, so that every way a call can end can be provoked on purpose:
+//
+//   (no text)       solves small challenges (n <= 20) by trying every assignment: reports the
+//                   all-false assignment, then the first satisfying one; moves every global
+//   "exhaust"       prints the exhaustion line with signature 4242 and exits with status 87
+//   "crash"         aborts the process
+//   "fail"          returns an error object with the message "scripted failure"
+//   "short-report"  reports an assignment one value short
+#include <talvex/module.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+extern "C" {
+int64_t __fuel_remaining = 10000;
+uint64_t __runtime_signature = 1;
+int64_t __curr_memory_usage = 0;
+int64_t __max_memory_usage = 0;
+int64_t __total_memory_usage = 0;
+}
+
+namespace {
+
+constexpr std::uint64_t kLargestSearched = 20;
+constexpr std::int64_t kFuelPerCall = 1000;
+
+struct ScriptedError {
+    TalvexError header;
+    std::string_view message;
+};
+
+void release_error(TalvexError* error) {
+    delete reinterpret_cast<ScriptedError*>(error);
+}
+const uint8_t* error_data(const TalvexError* error) {
+    return reinterpret_cast<const uint8_t*>(
+        reinterpret_cast<const ScriptedError*>(error)->message.data());
+}
+uint64_t error_length(const TalvexError* error) {
+    return reinterpret_cast<const ScriptedError*>(error)->message.size();
+}
+constexpr TalvexErrorOperations kErrorOperations = {release_error, error_data, error_length};
+
+bool satisfies(const TalvexChallenge& challenge, const std::vector<uint8_t>& values) {
+    for (uint64_t i = 0; i < challenge.num_clauses; ++i) {
+        const TalvexClause& clause = challenge.clauses[i];
+        bool satisfied = false;
+        for (uint64_t j = 0; j < clause.length && !satisfied; ++j) {
+            int32_t literal = clause.literals[j];
+            bool value = values[static_cast<std::size_t>(std::llabs(literal) - 1)] == 1;
+            satisfied = literal > 0 ? value : !value;
+        }
+        if (!satisfied) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void report(void* data, const TalvexCallbackOperations* operations,
+            const std::vector<uint8_t>& values) {
+    TalvexSolution solution{values.size(), values.data(), values.size()};
+    operations->call(data, &solution);
+}
+
+void solve(const TalvexChallenge& challenge, void* data,
+           const TalvexCallbackOperations* operations) {
+    std::vector<uint8_t> values(challenge.num_variables, 0);
+    report(data, operations, values);
+    if (challenge.num_variables > kLargestSearched) {
+        return;
+    }
+    for (uint64_t bits = 0; bits < (uint64_t{1} << challenge.num_variables); ++bits) {
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            values[v] = (bits >> v) & 1;
+        }
+        if (satisfies(challenge, values)) {
+            report(data, operations, values);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
+                         const TalvexCallbackOperations* callback_operations,
+                         const TalvexHyperparameters* hyperparameters) noexcept {
+    std::string_view script;
+    if (hyperparameters->capacity != TALVEX_NO_HYPERPARAMETERS) {
+        script = {reinterpret_cast<const char*>(hyperparameters->bytes),
+                  static_cast<std::size_t>(hyperparameters->length)};
+    }
+    if (script == "exhaust") {
+        std::printf("\nRuntime signature: %lu\n", 4242UL);
+        std::exit(87);
+    }
+    if (script == "crash") {
+        std::abort();
+    }
+    if (script == "fail") {
+        return reinterpret_cast<TalvexResult>(
+            new ScriptedError{{&kErrorOperations}, "scripted failure"});
+    }
+    if (script == "short-report") {
+        report(callback_data, callback_operations,
+               std::vector<uint8_t>(challenge->num_variables - 1, 0));
+    } else {
+        solve(*challenge, callback_data, callback_operations);
+    }
+    // The text's buffer is the module's from the call on.
+    if (hyperparameters->capacity != TALVEX_NO_HYPERPARAMETERS && hyperparameters->capacity != 0) {
+        host_dealloc(hyperparameters->bytes, hyperparameters->capacity, 1);
+    }
+    __fuel_remaining -= kFuelPerCall;
+    __runtime_signature = __runtime_signature * 31 + challenge->num_clauses;
+    __total_memory_usage += 64;
+    __max_memory_usage = 64;
+    return TALVEX_SUCCESS;
+}
+
+void help() noexcept {
+    std::puts("scripted module");
+}
+
+} // extern "C"
