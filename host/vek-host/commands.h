@@ -16,7 +16,6 @@ using CommandAction = std::function<int()>;
 CommandAction add_solve_command(CLI::App& app);
 CommandAction add_batch_command(CLI::App& app);
 CommandAction add_verify_command(CLI::App& app);
-CommandAction add_demo_command(CLI::App& app);
 CommandAction add_generate_command(CLI::App& app);
 
 // The module built next to this executable.
