@@ -1,18 +1,16 @@
 // `vek-host batch`: many challenges of one track, from seeds derived from a first seed. J worker
 // processes draw the challenges, and each solves every challenge it draws in a child process of
 // its own, as solve does, and checks the answer; the tool gathers the results and summarises.
-#include "host/vek-host/assessment.h"
+#include "host/vek-host/batch_call.h"
 #include "host/vek-host/batch_progress.h"
 #include "host/vek-host/batch_seeds.h"
+#include "host/vek-host/batch_tally.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
-#include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
-#include "host/vek-host/percentiles.h"
 #include "host/vek-host/report_text.h"
-#include "host/vek-host/run_report.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/worker_pool.h"
 
@@ -41,39 +39,11 @@ struct BatchOptions {
     bool json = false;
 };
 
-// What the summary keeps of one call.
-struct CallResult {
-    std::string status;
-    std::optional<std::int64_t> fuel_consumed;
-    double wall_ms = 0;
-};
-
 struct Summary {
     sat::Seed first_seed{};
-    std::vector<CallResult> results;
-    BatchCounts counts;
-    std::optional<std::pair<std::uint64_t, std::string>> first_error;
+    BatchTally tally;
     double elapsed_seconds = 0;
 };
-
-// Runs in a batch worker: draws challenge `index`, solves it in a child process and judges the
-// answer there, next to the challenge; the parent receives the JSON line of the call.
-std::string solve_in_worker(const BatchOptions& options, const sat::Track& track,
-                            const sat::Seed& first_seed, std::uint64_t index) {
-    sat::Seed seed = batch_seed(first_seed, index);
-    FlatChallenge challenge = draw_challenge(seed, track);
-    const ModuleOptions& module = options.module;
-    RunOutcome outcome =
-        ModuleProcess({module.module_path, &challenge, module.fuel, module.hyperparameters}).wait();
-    Json line = {{"index", index}, {"seed", seed_hex(seed)}};
-    if (outcome.ending == RunOutcome::Ending::load_failed) {
-        line["load_failure"] = outcome.failure;
-        return line.dump();
-    }
-    Assessment assessment = assess(challenge, module.fuel, outcome);
-    line.update(run_json({challenge, module.fuel, outcome, assessment}));
-    return line.dump();
-}
 
 class Batch {
 public:
@@ -88,7 +58,7 @@ public:
         run_in_workers(
             options_.seeds, options_.jobs,
             [&](std::uint64_t index) {
-                return solve_in_worker(options_, track_, first_seed_, index);
+                return solve_batch_call(options_.module, track_, first_seed_, index);
             },
             [&](std::uint64_t index, std::string line) {
                 return received(index, std::move(line), start);
@@ -108,32 +78,14 @@ private:
             load_failure_ = call["load_failure"].get<std::string>();
             return false;
         }
-        record(index, call);
+        summary_.tally.add(index, call);
         if (options_.json) {
             pending_lines_[index] = std::move(line);
             print_lines_in_order();
         }
-        progress_.update(summary_.counts, static_cast<double>(monotonic_ns() - start) * 1e-9);
+        progress_.update(summary_.tally.counts(),
+                         static_cast<double>(monotonic_ns() - start) * 1e-9);
         return true;
-    }
-
-    void record(std::uint64_t index, const Json& call) {
-        CallResult& result = summary_.results.emplace_back();
-        result.status = call["status"].get<std::string>();
-        if (!call["fuel"]["consumed"].is_null()) {
-            result.fuel_consumed = call["fuel"]["consumed"].get<std::int64_t>();
-        }
-        result.wall_ms = call["wall_time_ms"].get<double>();
-        BatchCounts& counts = summary_.counts;
-        ++counts.done;
-        counts.solved += result.status == status_name(Assessment::Status::solved);
-        counts.out_of_fuel += result.status == status_name(Assessment::Status::out_of_fuel);
-        if (result.status == status_name(Assessment::Status::error)) {
-            ++counts.errors;
-            if (!summary_.first_error || index < summary_.first_error->first) {
-                summary_.first_error.emplace(index, call["error"].get<std::string>());
-            }
-        }
     }
 
     // Lines come out in seed order whatever order the calls end in, so that two runs of the
@@ -156,28 +108,6 @@ private:
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;
 };
-
-template <class T>
-std::optional<Percentiles<T>> percentiles_of(const std::vector<CallResult>& results,
-                                             std::optional<T> (*pick)(const CallResult&)) {
-    std::vector<T> values;
-    for (const CallResult& result : results) {
-        if (std::optional<T> value = pick(result)) {
-            values.push_back(*value);
-        }
-    }
-    if (values.empty()) {
-        return std::nullopt;
-    }
-    return percentiles(std::move(values));
-}
-
-std::optional<std::int64_t> fuel_of(const CallResult& result) {
-    return result.fuel_consumed;
-}
-std::optional<double> wall_ms_of(const CallResult& result) {
-    return result.wall_ms;
-}
 
 std::string percent_text(std::uint64_t part, std::uint64_t whole) {
     std::array<char, 32> buffer{};
@@ -209,7 +139,7 @@ std::string wall_text(double ms) {
 }
 
 void print_summary(const BatchOptions& options, const Summary& summary) {
-    const BatchCounts& counts = summary.counts;
+    const BatchCounts& counts = summary.tally.counts();
     LabelledLines lines(std::cout);
     lines.line("batch", count_of(options.seeds, "challenge", "challenges") + " on track " +
                             options.track + ", " + std::to_string(options.jobs) + " at a time");
@@ -220,26 +150,17 @@ void print_summary(const BatchOptions& options, const Summary& summary) {
     lines.line("not solved", std::to_string(counts.not_solved()));
     lines.line("out of fuel", std::to_string(counts.out_of_fuel));
     lines.line("errors", std::to_string(counts.errors));
-    if (summary.first_error) {
-        lines.line("", "the first, at seed index " + std::to_string(summary.first_error->first) +
-                           ": " + summary.first_error->second);
+    if (const auto& first_error = summary.tally.first_error()) {
+        lines.line("", "the first, at seed index " + std::to_string(first_error->first) + ": " +
+                           first_error->second);
     }
     lines.line("elapsed", format_duration(summary.elapsed_seconds));
     lines.line("", column("p50") + column("p90") + "max");
-    lines.line("fuel", percentile_row(percentiles_of(summary.results, fuel_of), fuel_text));
-    lines.line("wall time", percentile_row(percentiles_of(summary.results, wall_ms_of), wall_text));
-}
-
-template <class T>
-Json percentiles_json(const std::optional<Percentiles<T>>& values) {
-    if (!values) {
-        return nullptr;
-    }
-    return {{"p50", values->p50}, {"p90", values->p90}, {"max", values->max}};
+    lines.line("fuel", percentile_row(summary.tally.fuel_consumed(), fuel_text));
+    lines.line("wall time", percentile_row(summary.tally.wall_time_ms(), wall_text));
 }
 
 void print_summary_json(const BatchOptions& options, const Summary& summary) {
-    const BatchCounts& counts = summary.counts;
     Json json = {
         {"track", options.track},
         {"seeds", options.seeds},
@@ -247,17 +168,9 @@ void print_summary_json(const BatchOptions& options, const Summary& summary) {
         {"seed_rule", kBatchSeedRule},
         {"jobs", options.jobs},
         {"fuel_budget", options.module.fuel},
-        {"solved", counts.solved},
-        {"solve_rate", counts.done == 0
-                           ? 0.0
-                           : static_cast<double>(counts.solved) / static_cast<double>(counts.done)},
-        {"not_solved", counts.not_solved()},
-        {"out_of_fuel", counts.out_of_fuel},
-        {"errors", counts.errors},
-        {"fuel_consumed", percentiles_json(percentiles_of(summary.results, fuel_of))},
-        {"wall_time_ms", percentiles_json(percentiles_of(summary.results, wall_ms_of))},
-        {"elapsed_ms", summary.elapsed_seconds * 1e3},
     };
+    json.update(summary.tally.figures_json());
+    json["elapsed_ms"] = summary.elapsed_seconds * 1e3;
     std::cout << Json{{"summary", json}}.dump() << '\n';
 }
 
@@ -270,7 +183,7 @@ int run_batch(const BatchOptions& options) {
     } else {
         print_summary(options, summary);
     }
-    return summary.counts.errors == 0 ? kExitSolved : kExitNotSolved;
+    return summary.tally.counts().errors == 0 ? kExitSolved : kExitNotSolved;
 }
 
 } // namespace

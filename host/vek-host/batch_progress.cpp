@@ -28,8 +28,8 @@ void BatchProgress::update(const BatchCounts& counts, double elapsed_seconds) {
     std::uint64_t tenths = total_ == 0 ? 10 : counts.done * 10 / total_;
     if (tenths > tenths_shown_) {
         tenths_shown_ = tenths;
-        out_ << "batch: " << counts_text(counts, total_) << ", " << format_duration(elapsed_seconds)
-             << '\n'
+        out_ << label_ << ": " << counts_text(counts, total_) << ", "
+             << format_duration(elapsed_seconds) << '\n'
              << std::flush;
     }
 }

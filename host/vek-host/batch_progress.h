@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string_view>
 
 namespace vek::host {
 
@@ -18,8 +19,10 @@ struct BatchCounts {
 
 class BatchProgress {
 public:
-    BatchProgress(std::ostream& out, std::uint64_t total, bool terminal) noexcept
-        : out_(out), total_(total), terminal_(terminal) {}
+    // `label` begins the plain lines ("batch: 3/10 done, ...").
+    BatchProgress(std::ostream& out, std::uint64_t total, bool terminal,
+                  std::string_view label = "batch") noexcept
+        : out_(out), total_(total), terminal_(terminal), label_(label) {}
 
     void update(const BatchCounts& counts, double elapsed_seconds);
     // Ends the bar's line on a terminal, leaving its last state in view.
@@ -29,6 +32,7 @@ private:
     std::ostream& out_;
     std::uint64_t total_;
     bool terminal_;
+    std::string_view label_;
     std::uint64_t tenths_shown_ = 0;
 };
 

@@ -1,0 +1,68 @@
+#include "host/vek-host/batch_tally.h"
+
+#include "host/vek-host/assessment.h"
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Status = Assessment::Status;
+
+template <class T>
+std::optional<Percentiles<T>> percentiles_of(const std::vector<T>& values) {
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return percentiles(values);
+}
+
+template <class T>
+Json percentiles_json(const std::optional<Percentiles<T>>& values) {
+    if (!values) {
+        return nullptr;
+    }
+    return {{"p50", values->p50}, {"p90", values->p90}, {"max", values->max}};
+}
+
+} // namespace
+
+void BatchTally::add(std::uint64_t index, const Json& call) {
+    std::string status = call["status"].get<std::string>();
+    if (!call["fuel"]["consumed"].is_null()) {
+        fuel_consumed_.push_back(call["fuel"]["consumed"].get<std::int64_t>());
+    }
+    wall_time_ms_.push_back(call["wall_time_ms"].get<double>());
+    ++counts_.done;
+    counts_.solved += status == status_name(Status::solved);
+    counts_.out_of_fuel += status == status_name(Status::out_of_fuel);
+    if (status == status_name(Status::error)) {
+        ++counts_.errors;
+        if (!first_error_ || index < first_error_->first) {
+            first_error_.emplace(index, call["error"].get<std::string>());
+        }
+    }
+}
+
+std::optional<Percentiles<std::int64_t>> BatchTally::fuel_consumed() const {
+    return percentiles_of(fuel_consumed_);
+}
+
+std::optional<Percentiles<double>> BatchTally::wall_time_ms() const {
+    return percentiles_of(wall_time_ms_);
+}
+
+Json BatchTally::figures_json() const {
+    return {
+        {"solved", counts_.solved},
+        {"solve_rate", counts_.done == 0 ? 0.0
+                                         : static_cast<double>(counts_.solved) /
+                                               static_cast<double>(counts_.done)},
+        {"not_solved", counts_.not_solved()},
+        {"out_of_fuel", counts_.out_of_fuel},
+        {"errors", counts_.errors},
+        {"fuel_consumed", percentiles_json(fuel_consumed())},
+        {"wall_time_ms", percentiles_json(wall_time_ms())},
+    };
+}
+
+} // namespace vek::host

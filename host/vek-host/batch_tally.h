@@ -1,0 +1,44 @@
+// What a batch's summary is made of: the calls' JSON lines tallied by how they ended, with their
+// fuel and wall times kept for percentiles. A batch tallies its calls as they arrive; a sweep
+// tallies each track's calls, those read back from an earlier run's output as well.
+#pragma once
+
+#include "host/vek-host/batch_progress.h"
+#include "host/vek-host/percentiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vek::host {
+
+class BatchTally {
+public:
+    // `call` is a call's JSON line as the batch worker wrote it (see solve_batch_call).
+    void add(std::uint64_t index, const nlohmann::ordered_json& call);
+
+    const BatchCounts& counts() const noexcept { return counts_; }
+    // The error of the call with the lowest seed index that ended in one.
+    const std::optional<std::pair<std::uint64_t, std::string>>& first_error() const noexcept {
+        return first_error_;
+    }
+    // None when no call returned.
+    std::optional<Percentiles<std::int64_t>> fuel_consumed() const;
+    std::optional<Percentiles<double>> wall_time_ms() const;
+
+    // {"solved", "solve_rate", "not_solved", "out_of_fuel", "errors", "fuel_consumed",
+    //  "wall_time_ms"}, the percentiles as {"p50", "p90", "max"} or null.
+    nlohmann::ordered_json figures_json() const;
+
+private:
+    BatchCounts counts_;
+    std::vector<std::int64_t> fuel_consumed_;
+    std::vector<double> wall_time_ms_;
+    std::optional<std::pair<std::uint64_t, std::string>> first_error_;
+};
+
+} // namespace vek::host

@@ -1,0 +1,243 @@
+// `vek-host sweep`: one batch per track over a grid of variable counts and clause ratios, every
+// batch from the same first seed by the batch's seed rule, written to a file of JSON lines that
+// names each row's track. The calls of all tracks share one pool of worker processes, so that a
+// slow track does not leave workers idle; a rerun with the same arguments and output runs only
+// the calls that the file does not hold yet.
+#include "host/vek-host/batch_call.h"
+#include "host/vek-host/batch_progress.h"
+#include "host/vek-host/batch_seeds.h"
+#include "host/vek-host/batch_tally.h"
+#include "host/vek-host/challenge_source.h"
+#include "host/vek-host/commands.h"
+#include "host/vek-host/input_error.h"
+#include "host/vek-host/module_options.h"
+#include "host/vek-host/module_process.h"
+#include "host/vek-host/report_text.h"
+#include "host/vek-host/seed_hex.h"
+#include "host/vek-host/sweep_grid.h"
+#include "host/vek-host/sweep_output.h"
+#include "host/vek-host/worker_pool.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <thread>
+
+namespace vek::host {
+namespace {
+
+namespace sat = challenges::satisfiability;
+using Json = nlohmann::ordered_json;
+
+struct SweepOptions {
+    std::string variables;
+    std::string ratios;
+    std::uint64_t seeds = 0;
+    std::string first_seed;
+    std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    ModuleOptions module;
+    std::string output;
+};
+
+struct Task {
+    std::size_t track;
+    std::uint64_t index;
+};
+
+// What a sweep's results depend on: a rerun must agree on all of it to resume.
+Json sweep_header(const SweepOptions& options, const std::vector<std::uint64_t>& variables,
+                  const std::vector<std::uint32_t>& ratios, const sat::Seed& first_seed) {
+    return {{"variables", variables},
+            {"ratios", ratios},
+            {"seeds", options.seeds},
+            {"first_seed", seed_hex(first_seed)},
+            {"seed_rule", kBatchSeedRule},
+            {"fuel_budget", options.module.fuel},
+            {"hyperparameters",
+             options.module.hyperparameters ? Json(*options.module.hyperparameters) : Json()}};
+}
+
+class Sweep {
+public:
+    Sweep(const SweepOptions& options, std::vector<SweepTrack> tracks, sat::Seed first_seed,
+          SweepOutput& output)
+        : options_(options), tracks_(std::move(tracks)), first_seed_(first_seed), output_(output),
+          tallies_(tracks_.size()) {}
+
+    // Tallies what the output holds and lists what it lacks.
+    void read_back() {
+        for (std::size_t track = 0; track < tracks_.size(); ++track) {
+            for (std::uint64_t index = 0; index < options_.seeds; ++index) {
+                auto found = output_.earlier_calls().find({tracks_[track].text, index});
+                if (found == output_.earlier_calls().end()) {
+                    missing_.push_back({track, index});
+                } else {
+                    tallies_[track].add(index, found->second);
+                }
+            }
+            summarise_if_done(track);
+        }
+    }
+
+    std::uint64_t missing() const noexcept { return missing_.size(); }
+
+    void run() {
+        BatchProgress progress(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
+        BatchCounts counts;
+        std::uint64_t start = monotonic_ns();
+        run_in_workers(
+            missing_.size(), options_.jobs,
+            [&](std::uint64_t task) {
+                const Task& call = missing_[task];
+                return solve_batch_call(options_.module, tracks_[call.track].track, first_seed_,
+                                        call.index);
+            },
+            [&](std::uint64_t task, std::string line) {
+                Json call = Json::parse(line);
+                if (call.contains("load_failure")) {
+                    load_failure_ = call["load_failure"].get<std::string>();
+                    return false;
+                }
+                received(missing_[task].track, std::move(call), counts);
+                progress.update(counts, static_cast<double>(monotonic_ns() - start) * 1e-9);
+                return true;
+            });
+        progress.finish();
+        if (load_failure_) {
+            throw InputError(*load_failure_);
+        }
+    }
+
+    const std::vector<SweepTrack>& tracks() const noexcept { return tracks_; }
+    const BatchTally& tally(std::size_t track) const { return tallies_[track]; }
+
+private:
+    void received(std::size_t track, Json call, BatchCounts& counts) {
+        std::uint64_t index = call["index"].get<std::uint64_t>();
+        Json line = {{"track", tracks_[track].text}};
+        line.update(call);
+        output_.write_line(line);
+        BatchCounts before = tallies_[track].counts();
+        tallies_[track].add(index, call);
+        const BatchCounts& after = tallies_[track].counts();
+        counts.done += after.done - before.done;
+        counts.solved += after.solved - before.solved;
+        counts.out_of_fuel += after.out_of_fuel - before.out_of_fuel;
+        counts.errors += after.errors - before.errors;
+        summarise_if_done(track);
+    }
+
+    // A finished track gets its summary line, the one batch --json prints but for what only
+    // a single batch has (its jobs and elapsed time).
+    void summarise_if_done(std::size_t track) {
+        const std::string& text = tracks_[track].text;
+        if (tallies_[track].counts().done != options_.seeds || output_.has_summary(text)) {
+            return;
+        }
+        Json summary = {{"track", text},
+                        {"seeds", options_.seeds},
+                        {"first_seed", seed_hex(first_seed_)},
+                        {"seed_rule", kBatchSeedRule},
+                        {"fuel_budget", options_.module.fuel}};
+        summary.update(tallies_[track].figures_json());
+        output_.write_line({{"summary", summary}});
+    }
+
+    const SweepOptions& options_;
+    std::vector<SweepTrack> tracks_;
+    sat::Seed first_seed_;
+    SweepOutput& output_;
+    std::vector<BatchTally> tallies_;
+    std::vector<Task> missing_;
+    std::optional<std::string> load_failure_;
+};
+
+std::string percent_text(const BatchCounts& counts) {
+    std::array<char, 32> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.1f%%",
+                  100.0 * static_cast<double>(counts.solved) / static_cast<double>(counts.done));
+    return buffer.data();
+}
+
+void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_t ran,
+                   const std::string& output) {
+    LabelledLines lines(std::cout);
+    std::uint64_t calls = sweep.tracks().size() * options.seeds;
+    lines.line("sweep", count_of(sweep.tracks().size(), "track", "tracks") + " of " +
+                            count_of(options.seeds, "challenge", "challenges") + ", " +
+                            std::to_string(options.jobs) + " at a time");
+    lines.line("calls", std::to_string(ran) + " run now, " + std::to_string(calls - ran) +
+                            " found in '" + output + "'");
+    for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
+        const BatchTally& tally = sweep.tally(track);
+        std::string fuel = tally.fuel_consumed() ? std::to_string(tally.fuel_consumed()->p50)
+                                                 : std::string("none");
+        lines.line(track == 0 ? "solved" : "",
+                   sweep.tracks()[track].text + ": " + std::to_string(tally.counts().solved) +
+                       " of " + std::to_string(tally.counts().done) + " (" +
+                       percent_text(tally.counts()) + "), fuel p50 " + fuel);
+    }
+}
+
+int run_sweep(const SweepOptions& options) {
+    std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
+    std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
+    std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);
+    sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
+    std::vector<std::string> texts;
+    for (const SweepTrack& track : tracks) {
+        texts.push_back(track.text);
+    }
+    SweepOutput output(options.output, sweep_header(options, variables, ratios, first_seed), texts,
+                       options.seeds);
+    Sweep sweep(options, std::move(tracks), first_seed, output);
+    sweep.read_back();
+    std::uint64_t ran = sweep.missing();
+    sweep.run();
+    print_summary(options, sweep, ran, options.output);
+    bool errors = false;
+    for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
+        errors = errors || sweep.tally(track).counts().errors != 0;
+    }
+    return errors ? kExitNotSolved : kExitSolved;
+}
+
+} // namespace
+
+CommandAction add_sweep_command(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "sweep", "Run one batch per track over a grid of sizes and clause ratios, resumably");
+    auto options = std::make_shared<SweepOptions>();
+    command->add_option("--variables", options->variables, "Variable counts, e.g. 1000,10000")
+        ->required();
+    command
+        ->add_option("--ratios", options->ratios,
+                     "Clause ratios in thousandths: values and FIRST:LAST:STEP ranges, e.g. "
+                     "3000:4500:100")
+        ->required();
+    command->add_option("--seeds", options->seeds, "How many challenges per track")
+        ->required()
+        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
+    command->add_option("--first-seed", options->first_seed,
+                        "Seed of challenge 0 of every track, 64 hex digits (default: all zero); " +
+                            std::string(kBatchSeedRule));
+    command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
+    add_module_options(*command, options->module);
+    command
+        ->add_option("--output", options->output,
+                     "JSON lines file: created, or resumed when it holds an earlier run of "
+                     "the same sweep")
+        ->required();
+    command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
+                    "in an error, 2 bad usage or input.");
+    return [command, options]() -> int {
+        if (!command->parsed()) {
+            return -1;
+        }
+        return run_sweep(*options);
+    };
+}
+
+} // namespace vek::host

@@ -1,0 +1,180 @@
+#include "host/vek-host/sweep_output.h"
+
+#include "host/vek-host/input_error.h"
+#include "host/vek-host/output_error.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string in_quotes(const std::string& path) {
+    return "'" + path + "'";
+}
+
+[[noreturn]] void throw_system(const std::string& what, const std::string& path) {
+    throw OutputError("cannot " + what + " " + in_quotes(path) + ": " + std::strerror(errno));
+}
+
+std::string read_all(int descriptor, const std::string& path) {
+    std::string text;
+    char chunk[1 << 16];
+    while (true) {
+        ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw_system("read", path);
+        }
+        if (count == 0) {
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(count));
+    }
+}
+
+std::optional<Json> parse_line(std::string_view line) {
+    Json json = Json::parse(line, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+// What the tally and the report read of a call line.
+bool is_call_line(const Json& line) {
+    return line.contains("index") && line["index"].is_number_unsigned() &&
+           line.contains("status") && line["status"].is_string() && line.contains("fuel") &&
+           line["fuel"].is_object() && line["fuel"].contains("consumed") &&
+           (line["fuel"]["consumed"].is_null() || line["fuel"]["consumed"].is_number_integer()) &&
+           line.contains("wall_time_ms") && line["wall_time_ms"].is_number() &&
+           line.contains("error") && (line["error"].is_null() || line["error"].is_string());
+}
+
+// The first argument in which two headers differ, for the refusal's message.
+std::string first_difference(const Json& found, const Json& wanted) {
+    for (const auto& [key, value] : wanted.items()) {
+        if (!found.contains(key) || found[key] != value) {
+            return "its " + key + " is " + (found.contains(key) ? found[key].dump() : "missing") +
+                   ", not " + value.dump();
+        }
+    }
+    return "it holds more arguments than this sweep's";
+}
+
+} // namespace
+
+SweepOutput::SweepOutput(std::string path, const Json& sweep,
+                         const std::vector<std::string>& tracks, std::uint64_t seeds)
+    : path_(std::move(path)) {
+    if (path_.empty()) {
+        throw OutputError("the output file name is empty");
+    }
+    descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    if (descriptor_ < 0) {
+        throw_system("open", path_);
+    }
+    try {
+        struct stat status{};
+        if (::fstat(descriptor_, &status) != 0) {
+            throw_system("examine", path_);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            throw OutputError(in_quotes(path_) + " is not a regular file");
+        }
+        output_.emplace(descriptor_, in_quotes(path_));
+        std::string text = read_all(descriptor_, path_);
+        if (text.empty()) {
+            write_line({{"sweep", sweep}});
+        } else {
+            read_back(text, sweep, tracks, seeds);
+        }
+    } catch (...) {
+        ::close(descriptor_);
+        throw;
+    }
+}
+
+SweepOutput::~SweepOutput() {
+    ::close(descriptor_);
+}
+
+void SweepOutput::read_back(const std::string& text, const Json& sweep,
+                            const std::vector<std::string>& tracks, std::uint64_t seeds) {
+    std::size_t header_end = text.find('\n');
+    std::optional<Json> header =
+        header_end == std::string::npos ? std::nullopt : parse_line({text.data(), header_end});
+    if (!header || !header->contains("sweep")) {
+        throw InputError(in_quotes(path_) + " is not the output of a sweep: its first line is not "
+                                            "{\"sweep\": ...}; give another --output");
+    }
+    if ((*header)["sweep"] != sweep) {
+        throw InputError(in_quotes(path_) + " holds a sweep with other arguments (" +
+                         first_difference((*header)["sweep"], sweep) +
+                         "); give another --output, or remove the file to start afresh");
+    }
+    std::map<std::string, std::uint64_t> calls_of_track;
+    std::size_t start = header_end + 1;
+    std::size_t number = 1;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        ++number;
+        std::optional<Json> line = parse_line({text.data() + start, end - start});
+        auto refuse = [&](const std::string& why) {
+            throw InputError("line " + std::to_string(number) + " of " + in_quotes(path_) + " " +
+                             why);
+        };
+        if (!line) {
+            refuse("is not a JSON object");
+        }
+        bool summary = line->contains("summary") && (*line)["summary"].is_object();
+        const Json& holder = summary ? (*line)["summary"] : *line;
+        if (!holder.contains("track") || !holder["track"].is_string() ||
+            std::find(tracks.begin(), tracks.end(), holder["track"].get<std::string>()) ==
+                tracks.end()) {
+            refuse("names no track of this sweep");
+        }
+        std::string track = holder["track"].get<std::string>();
+        if (summary) {
+            if (!summarised_.insert(track).second) {
+                refuse("summarises the track " + track + " a second time");
+            }
+            continue;
+        }
+        if (!is_call_line(*line) || (*line)["index"].get<std::uint64_t>() >= seeds) {
+            refuse("is not a call of this sweep");
+        }
+        std::uint64_t index = (*line)["index"].get<std::uint64_t>();
+        if (!earlier_calls_.emplace(std::pair(track, index), std::move(*line)).second) {
+            refuse("repeats the call " + std::to_string(index) + " of the track " + track);
+        }
+        ++calls_of_track[track];
+    }
+    for (const std::string& track : summarised_) {
+        if (calls_of_track[track] != seeds) {
+            throw InputError(in_quotes(path_) + " summarises the track " + track +
+                             " but lacks some of its calls");
+        }
+    }
+    // What follows the last line break is a line an interrupted run did not finish.
+    if (start != text.size() && ::ftruncate(descriptor_, static_cast<off_t>(start)) != 0) {
+        throw_system("truncate", path_);
+    }
+}
+
+void SweepOutput::write_line(const Json& line) {
+    output_->append(line.dump());
+    output_->append("\n");
+    output_->flush();
+}
+
+} // namespace vek::host
