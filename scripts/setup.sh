@@ -12,6 +12,8 @@ packages=(
   libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
   # The host tools' libraries for the aarch64 build of vek-host.
   libzstd-dev:arm64 libsodium-dev:arm64
+  # The sweep report's plots, and the decoder its test reads them back with.
+  python3-matplotlib python3-pil
 )
 
 missing=()

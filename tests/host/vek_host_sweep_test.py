@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""vek-host sweep end to end and the report drawn from its output: a small grid agrees with
+single batches of its tracks, a rerun resumes, bad grids and foreign output files are refused
+and left alone, and the report is a page whose images decode.
+
+    vek_host_sweep_test.py --vek-host PATH --work-dir DIR [--scripted-module PATH]
+                           [--report-script PATH] [--emulator ARG]... CLASS
+
+Runs the tests of one class. Exit status 0 when they pass, 1 when one fails, 77 when every test
+was skipped (CTest's SKIP_RETURN_CODE). ReportTest needs Debian's python3-pil and runs the
+report script, which needs python3-matplotlib.
+"""
+
+import argparse
+import base64
+import html.parser
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+ARGS = None
+
+FIRST_SEED = "c3" * 8 + "17" * 24  # bytes 0..7 nonzero: the solver's stream is not degenerate
+SIZES = ["50", "200"]
+RATIOS = ["3000", "3800", "4200", "4600"]
+SEEDS = 3
+GRID = ["--variables", ",".join(SIZES), "--ratios", "3000:3800:800,4200,4600", "--seeds",
+        str(SEEDS), "--first-seed", FIRST_SEED]
+TRACKS = [f"num_variables={n},clause_ratio={r}" for n in SIZES for r in RATIOS]
+
+
+def comparable(call):
+    """What two runs of the same call must agree on: all but timing."""
+    return {key: value for key, value in call.items() if key not in ("wall_time_ms", "track")}
+
+
+def comparable_summary(summary):
+    """What a sweep's track summary shares with a batch's: all but timing and the pool size."""
+    return {key: value for key, value in summary.items()
+            if key not in ("wall_time_ms", "jobs", "elapsed_ms")}
+
+
+def read_lines(path):
+    with open(path) as file:
+        return [json.loads(line) for line in file]
+
+
+class SweepTestCase(unittest.TestCase):
+    def setUp(self):
+        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def vek(self, *args):
+        return subprocess.run(ARGS.emulator + [ARGS.vek_host, *args], capture_output=True,
+                              text=True, timeout=900)
+
+    def sweep(self, output, *extra):
+        result = self.vek("sweep", *GRID, "--jobs", "4", "--output", output, *extra)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result
+
+
+class SweepTest(SweepTestCase):
+    """sweep on the real module."""
+
+    def test_a_sweep_is_the_batches_of_its_tracks(self):
+        output = self.path("sweep.jsonl")
+        result = self.sweep(output)
+        self.assertIn(f"calls          {len(TRACKS) * SEEDS} run now, 0 found in", result.stdout)
+        self.assertIn("sweep: 24/24 done", result.stderr.splitlines()[-1])
+        lines = read_lines(output)
+        header = lines[0]["sweep"]
+        self.assertEqual((header["variables"], header["ratios"], header["seeds"],
+                          header["first_seed"]),
+                         ([int(n) for n in SIZES], [int(r) for r in RATIOS], SEEDS, FIRST_SEED))
+        calls = {(line["track"], line["index"]): line for line in lines[1:] if "summary" not in line}
+        summaries = {line["summary"]["track"]: line["summary"] for line in lines[1:]
+                     if "summary" in line}
+        self.assertEqual(len(lines), 1 + len(TRACKS) * (SEEDS + 1))
+        self.assertEqual(sorted(summaries), sorted(TRACKS))
+        for track in TRACKS:
+            with self.subTest(track=track):
+                batch = self.vek("batch", "--track", track, "--seeds", str(SEEDS),
+                                 "--first-seed", FIRST_SEED, "--jobs", "2", "--json")
+                self.assertEqual(batch.returncode, 0, batch.stderr)
+                batch_lines = [json.loads(line) for line in batch.stdout.splitlines()]
+                for single in batch_lines[:-1]:
+                    self.assertEqual(comparable(calls[(track, single["index"])]),
+                                     comparable(single))
+                self.assertEqual(comparable_summary(summaries[track]),
+                                 comparable_summary(batch_lines[-1]["summary"]))
+        # Both ends of the transition show in so small a grid.
+        self.assertEqual(summaries[TRACKS[0]]["solved"], SEEDS)
+        self.assertEqual(summaries[TRACKS[-1]]["solved"], 0)
+
+    def test_a_rerun_runs_only_what_is_missing(self):
+        output = self.path("sweep.jsonl")
+        self.sweep(output)
+        with open(output) as file:
+            complete = file.read()
+        again = self.sweep(output)
+        self.assertIn(f"calls          0 run now, {len(TRACKS) * SEEDS} found in", again.stdout)
+        with open(output) as file:
+            self.assertEqual(file.read(), complete)
+
+        # An interrupted run: the last third of the lines never came, the last kept one is cut
+        # short.
+        kept = complete.splitlines(keepends=True)[:len(TRACKS) * (SEEDS + 1) * 2 // 3]
+        cut = "".join(kept[:-1]) + kept[-1][:len(kept[-1]) // 2]
+        with open(output, "w") as file:
+            file.write(cut)
+        whole_calls = [json.loads(line) for line in kept[1:-1]]
+        resumed = self.sweep(output)
+        done = sum("summary" not in line for line in whole_calls)
+        self.assertIn(f"calls          {len(TRACKS) * SEEDS - done} run now, {done} found in",
+                      resumed.stdout)
+        with open(output) as file:
+            text = file.read()
+        # What was whole stays as it was, wall times included: those calls did not run again.
+        self.assertTrue(text.startswith("".join(kept[:-1])))
+        lines = [json.loads(line) for line in text.splitlines()]
+        calls = sorted((line["track"], line["index"]) for line in lines[1:] if "summary" not in line)
+        self.assertEqual(calls, sorted((track, i) for track in TRACKS for i in range(SEEDS)))
+        self.assertEqual(sorted(line["summary"]["track"] for line in lines if "summary" in line),
+                         sorted(TRACKS))
+        first_run = [json.loads(line) for line in complete.splitlines()[1:]]
+        before = {(line["track"], line["index"]): line for line in first_run
+                  if "summary" not in line}
+        for line in lines[1:]:
+            if "summary" not in line:
+                self.assertEqual(comparable(line),
+                                 comparable(before[(line["track"], line["index"])]))
+
+
+class SweepRefusalTest(SweepTestCase):
+    """Bad grids, and output files that are not this sweep's, with any module."""
+
+    def assert_refused(self, result, message):
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn(message, result.stderr)
+        self.assertEqual(result.stdout, "")
+
+    def test_bad_grids(self):
+        cases = [
+            (["--variables", "0", "--ratios", "4200"], "--variables: '0': a variable count must"),
+            (["--variables", "10,x", "--ratios", "4200"], "'x' is not an unsigned decimal"),
+            (["--variables", "10,", "--ratios", "4200"], "'' is not an unsigned decimal"),
+            (["--variables", "10", "--ratios", "4500:3000:100"], "needs FIRST <= LAST"),
+            (["--variables", "10", "--ratios", "3000:4500:0"], "a STEP above 0"),
+            (["--variables", "10", "--ratios", "3000:4500"], "neither a ratio nor FIRST:LAST:STEP"),
+            (["--variables", "10", "--ratios", "4294967296"], "'4294967296' is not an unsigned"),
+            (["--variables", "10,10", "--ratios", "4200"], "names the track "
+             "num_variables=10,clause_ratio=4200 twice"),
+            (["--variables", "10", "--ratios", "4200,4000:4400:200"], "twice"),
+            (["--variables", "1,2", "--ratios", "0:4294967295:1"], "more than 100000 tracks"),
+        ]
+        for grid, message in cases:
+            with self.subTest(grid=grid):
+                output = self.path("never.jsonl")
+                result = self.vek("sweep", *grid, "--seeds", "2", "--output", output,
+                                  "--module", ARGS.scripted_module)
+                self.assert_refused(result, message)
+                self.assertFalse(os.path.exists(output))
+
+    def test_foreign_output_files_are_left_alone(self):
+        def sweep_of(seeds):
+            return ["sweep", "--variables", "4", "--ratios", "1000", "--seeds", str(seeds),
+                    "--module", ARGS.scripted_module, "--jobs", "1"]
+        sweep = sweep_of(2)
+        made = self.path("made.jsonl")
+        self.assertEqual(self.vek(*sweep, "--output", made).returncode, 0)
+        with open(made) as file:
+            lines = file.read().splitlines(keepends=True)
+        cases = [
+            ("notes.txt", "some notes of mine", "is not the output of a sweep"),
+            ("other.jsonl", "{\"sweep\": {\"seeds\": 9}}\n", "holds a sweep with other arguments"),
+            ("junk.jsonl", lines[0] + "not json\n" + lines[1], "line 2 of"),
+            ("twice.jsonl", lines[0] + lines[1] + lines[1], "repeats the call"),
+        ]
+        for name, text, message in cases:
+            with self.subTest(name=name):
+                with open(self.path(name), "w") as file:
+                    file.write(text)
+                self.assert_refused(self.vek(*sweep, "--output", self.path(name)), message)
+                with open(self.path(name)) as file:
+                    self.assertEqual(file.read(), text)
+        with open(made) as file:
+            before = file.read()
+        self.assert_refused(self.vek(*sweep_of(3), "--output", made), "(its seeds is 2, not 3)")
+        with open(made) as file:
+            self.assertEqual(file.read(), before)
+
+
+class ImageSources(html.parser.HTMLParser):
+    """The page's images and everything else it would fetch."""
+
+    def __init__(self):
+        super().__init__()
+        self.images, self.links, self.cells, self.headings = [], [], [], []
+        self._in = None
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "img":
+            self.images.append(attrs.get("src", ""))
+        for name in ("src", "href"):
+            if name in attrs and tag != "img":
+                self.links.append(attrs[name])
+        self._in = tag
+
+    def handle_data(self, data):
+        if self._in == "td":
+            self.cells.append(data)
+        if self._in == "h2":
+            self.headings.append(data)
+
+    def handle_endtag(self, tag):
+        self._in = None
+
+
+class ReportTest(SweepTestCase):
+    """The report of a sweep and of a batch: a self-contained page whose images decode."""
+
+    def report(self, *inputs):
+        output = self.path("report.html")
+        result = subprocess.run([ARGS.report_script, *inputs, "--output", output,
+                                 "--curve-png", self.path("curve.png"),
+                                 "--table-md", self.path("table.md")],
+                                capture_output=True, text=True, timeout=300)
+        return result, output
+
+    def check_page(self, page, tracks):
+        from PIL import Image
+
+        with open(page) as file:
+            parser = ImageSources()
+            parser.feed(file.read())
+        self.assertEqual(parser.links, [])
+        self.assertEqual(len(parser.images), 4)
+        self.assertEqual(parser.headings[:4], [
+            "Solve rate against clause ratio", "Fuel per call", "Wall time per call",
+            "Unsatisfied clauses left by unsolved calls"])
+        for source in parser.images:
+            prefix = "data:image/png;base64,"
+            self.assertTrue(source.startswith(prefix))
+            image = Image.open(io.BytesIO(base64.b64decode(source[len(prefix):], validate=True)))
+            image.load()
+            self.assertEqual(image.format, "PNG")
+            self.assertGreater(min(image.size), 200)
+            self.assertGreater(len(image.convert("RGB").getcolors(1 << 24)), 8)  # not blank
+        with Image.open(self.path("curve.png")) as curve:
+            self.assertEqual(curve.format, "PNG")
+        self.assertEqual(len(parser.cells), 11 * tracks)
+        return parser.cells
+
+    def test_the_report_of_a_sweep(self):
+        output = self.path("sweep.jsonl")
+        self.sweep(output)
+        result, page = self.report(output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(f"sweep-report: {len(TRACKS)} tracks; report written to", result.stdout)
+        cells = self.check_page(page, len(TRACKS))
+        summaries = [line["summary"] for line in read_lines(output) if "summary" in line]
+        rows = [cells[i:i + 11] for i in range(0, len(cells), 11)]
+        by_track = {f"num_variables={row[0]},clause_ratio={int(float(row[1]) * 1000)}": row
+                    for row in rows}
+        for summary in summaries:
+            row = by_track[summary["track"]]
+            self.assertEqual(row[2:4], [str(SEEDS), str(summary["solved"])])
+            self.assertEqual(row[6:8], [str(summary["fuel_consumed"]["p50"]),
+                                        str(summary["fuel_consumed"]["p90"])])
+        with open(self.path("table.md")) as file:
+            self.assertEqual(len(file.read().splitlines()), 2 + len(TRACKS))
+
+    def test_batch_output_and_repeated_calls(self):
+        # A batch's calls name no track: the summary after them does. The same calls from a
+        # second file count once. Figures by hand: 3 of 4 solved, Wilson 95% 0.301-0.954.
+        def call(index, status, fuel, left=None):
+            report = ({"satisfies": False, "verdict": "unsatisfied", "unsatisfied_clauses": left}
+                      if left is not None else {"satisfies": True, "verdict": "satisfies"})
+            return {"index": index, "seed": f"{index:064x}", "status": status,
+                    "fuel": {"consumed": fuel}, "last_report": report, "wall_time_ms": 1.5 + index}
+        calls = [call(0, "solved", 100), call(1, "solved", 300), call(2, "not_solved", 900, 7),
+                 call(3, "solved", 200)]
+        text = "".join(json.dumps(c) + "\n" for c in calls) + json.dumps(
+            {"summary": {"track": "num_variables=20,clause_ratio=4000"}}) + "\n"
+        first, second = self.path("a.jsonl"), self.path("b.jsonl")
+        for path in (first, second):
+            with open(path, "w") as file:
+                file.write(text)
+        result, page = self.report(first, second)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        cells = self.check_page(page, 1)
+        self.assertEqual(cells, ["20", "4.000", "4", "3", "0.750", "0.301–0.954", "200", "900",
+                                 "2.50", "4.50", "7"])
+
+    def test_bad_input_is_refused(self):
+        cases = [("no-such.jsonl", None, "cannot read"),
+                 ("junk.jsonl", "{\"status\": \n", "line 1 of"),
+                 ("stray.jsonl", json.dumps({"status": "solved", "seed": "00", "fuel": {}}) + "\n",
+                  "ends with calls of a batch but no summary"),
+                 ("empty.jsonl", "", "the input holds no calls")]
+        for name, text, message in cases:
+            with self.subTest(name=name):
+                if text is not None:
+                    with open(self.path(name), "w") as file:
+                        file.write(text)
+                result, page = self.report(self.path(name))
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(page))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vek-host", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--scripted-module")
+    parser.add_argument("--report-script")
+    parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("test_class")
+    ARGS = parser.parse_args()
+    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    return 77 if len(result.skipped) == result.testsRun else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
