@@ -284,9 +284,9 @@ th, td { border: 1px solid #ccc; padding: 0.2em 0.5em; text-align: right; }
 
 def html_page(rows, images, sources, repeated):
     sections = "".join(
-        f"<h2>{html.escape(title)}</h2>\n"
+        f"<h2>{html.escape(title)}</h2>\n<p>{html.escape(caption)}</p>\n"
         f'<img alt="{html.escape(title)}" src="data:image/png;base64,'
-        f'{base64.b64encode(png).decode("ascii")}">\n' for title, png in images)
+        f'{base64.b64encode(png).decode("ascii")}">\n' for title, caption, png in images)
     calls = sum(row["calls"] for row in rows)
     note = f"; {repeated} repeated calls counted once" if repeated else ""
     inputs = ", ".join(html.escape(os.path.basename(source)) for source in sources)
@@ -331,13 +331,16 @@ def main():
     rows = figures_of(tracks)
     curve = png_bytes(solve_rate_figure(rows))
     images = [
-        ("Solve rate against clause ratio", curve),
-        ("Fuel per call", png_bytes(percentile_figure(
+        ("Solve rate against clause ratio",
+         "The share of calls per track whose answer the host accepted.", curve),
+        ("Fuel per call", "Over the calls that returned.", png_bytes(percentile_figure(
             rows, "fuel_p50", "fuel_p90", "fuel consumed", "Fuel per call (median and p90)"))),
-        ("Wall time per call", png_bytes(percentile_figure(
-            rows, "wall_ms_p50", "wall_ms_p90", "wall time (ms)",
-            "Wall time per call (median and p90)"))),
-        ("Unsatisfied clauses left by unsolved calls", png_bytes(unsatisfied_figure(rows))),
+        ("Wall time per call", "The child process's whole call, as the host timed it.",
+         png_bytes(percentile_figure(rows, "wall_ms_p50", "wall_ms_p90", "wall time (ms)",
+                                     "Wall time per call (median and p90)"))),
+        ("Unsatisfied clauses left by unsolved calls",
+         "Counted in each unsolved call's last report, its answer; calls that reported nothing "
+         "are left out.", png_bytes(unsatisfied_figure(rows))),
     ]
     try:
         write_file(args.output, html_page(rows, images, args.inputs, repeated))
