@@ -16,7 +16,6 @@
 
 #include <unistd.h>
 
-#include <array>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -109,14 +108,6 @@ private:
     std::optional<std::string> load_failure_;
 };
 
-std::string percent_text(std::uint64_t part, std::uint64_t whole) {
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.1f%%",
-                  whole == 0 ? 0.0
-                             : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-    return buffer.data();
-}
-
 std::string column(std::string text) {
     constexpr std::size_t kWidth = 16;
     text.resize(std::max(text.size(), kWidth), ' ');
@@ -146,7 +137,7 @@ void print_summary(const BatchOptions& options, const Summary& summary) {
     lines.line("seeds", "first seed " + seed_hex(summary.first_seed));
     lines.line("", std::string(kBatchSeedRule));
     lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
-                             " (" + percent_text(counts.solved, counts.done) + ")");
+                             " (" + format_percent(counts.solved, counts.done) + ")");
     lines.line("not solved", std::to_string(counts.not_solved()));
     lines.line("out of fuel", std::to_string(counts.out_of_fuel));
     lines.line("errors", std::to_string(counts.errors));

@@ -48,6 +48,14 @@ std::string format_duration(double seconds) {
     return printed("%.3f s", seconds);
 }
 
+std::string format_percent(std::uint64_t part, std::uint64_t whole) {
+    std::array<char, 32> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.1f%%",
+                  whole == 0 ? 0.0
+                             : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+    return buffer.data();
+}
+
 std::string count_of(std::uint64_t count, std::string_view singular, std::string_view plural) {
     return std::to_string(count) + " " + std::string(count == 1 ? singular : plural);
 }

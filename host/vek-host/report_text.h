@@ -24,6 +24,8 @@ private:
 std::string format_bytes(std::int64_t bytes);
 // "0.42 ms", "12.34 ms", "1.234 s".
 std::string format_duration(double seconds);
+// "42.5%": part of whole to one decimal, "0.0%" of nothing.
+std::string format_percent(std::uint64_t part, std::uint64_t whole);
 // "1 report", "2 reports".
 std::string count_of(std::uint64_t count, std::string_view singular, std::string_view plural);
 

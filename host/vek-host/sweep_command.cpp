@@ -22,7 +22,10 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace vek::host {
 namespace {
@@ -84,7 +87,6 @@ public:
 
     void run() {
         BatchProgress progress(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
-        BatchCounts counts;
         std::uint64_t start = monotonic_ns();
         run_in_workers(
             missing_.size(), options_.jobs,
@@ -99,8 +101,9 @@ public:
                     load_failure_ = call["load_failure"].get<std::string>();
                     return false;
                 }
-                received(missing_[task].track, std::move(call), counts);
-                progress.update(counts, static_cast<double>(monotonic_ns() - start) * 1e-9);
+                received(missing_[task].track, std::move(call));
+                progress.update(this_run_.counts(),
+                                static_cast<double>(monotonic_ns() - start) * 1e-9);
                 return true;
             });
         progress.finish();
@@ -113,18 +116,13 @@ public:
     const BatchTally& tally(std::size_t track) const { return tallies_[track]; }
 
 private:
-    void received(std::size_t track, Json call, BatchCounts& counts) {
+    void received(std::size_t track, Json call) {
         std::uint64_t index = call["index"].get<std::uint64_t>();
         Json line = {{"track", tracks_[track].text}};
         line.update(call);
         output_.write_line(line);
-        BatchCounts before = tallies_[track].counts();
         tallies_[track].add(index, call);
-        const BatchCounts& after = tallies_[track].counts();
-        counts.done += after.done - before.done;
-        counts.solved += after.solved - before.solved;
-        counts.out_of_fuel += after.out_of_fuel - before.out_of_fuel;
-        counts.errors += after.errors - before.errors;
+        this_run_.add(index, call);
         summarise_if_done(track);
     }
 
@@ -149,16 +147,11 @@ private:
     sat::Seed first_seed_;
     SweepOutput& output_;
     std::vector<BatchTally> tallies_;
+    // The calls of this run, for its progress.
+    BatchTally this_run_;
     std::vector<Task> missing_;
     std::optional<std::string> load_failure_;
 };
-
-std::string percent_text(const BatchCounts& counts) {
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.1f%%",
-                  100.0 * static_cast<double>(counts.solved) / static_cast<double>(counts.done));
-    return buffer.data();
-}
 
 void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_t ran,
                    const std::string& output) {
@@ -176,7 +169,8 @@ void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_
         lines.line(track == 0 ? "solved" : "",
                    sweep.tracks()[track].text + ": " + std::to_string(tally.counts().solved) +
                        " of " + std::to_string(tally.counts().done) + " (" +
-                       percent_text(tally.counts()) + "), fuel p50 " + fuel);
+                       format_percent(tally.counts().solved, tally.counts().done) + "), fuel p50 " +
+                       fuel);
     }
 }
 
