@@ -43,6 +43,17 @@ struct SweepOptions {
     std::string output;
 };
 
+// What a sweep lacks is listed at its start, 16 bytes a call.
+constexpr std::uint64_t kMaxSweepCalls = 100'000'000;
+
+std::vector<std::string> track_texts(const std::vector<SweepTrack>& tracks) {
+    std::vector<std::string> texts;
+    for (const SweepTrack& track : tracks) {
+        texts.push_back(track.text);
+    }
+    return texts;
+}
+
 struct Task {
     std::size_t track;
     std::uint64_t index;
@@ -63,20 +74,19 @@ Json sweep_header(const SweepOptions& options, const std::vector<std::uint64_t>&
 
 class Sweep {
 public:
+    // Opens the output, tallies the calls it holds and lists those it lacks.
     Sweep(const SweepOptions& options, std::vector<SweepTrack> tracks, sat::Seed first_seed,
-          SweepOutput& output)
-        : options_(options), tracks_(std::move(tracks)), first_seed_(first_seed), output_(output),
-          tallies_(tracks_.size()) {}
-
-    // Tallies what the output holds and lists what it lacks.
-    void read_back() {
+          const Json& header)
+        : options_(options), tracks_(std::move(tracks)), first_seed_(first_seed),
+          tallies_(tracks_.size()),
+          output_(options.output, header, track_texts(tracks_), options.seeds,
+                  [this](std::size_t track, std::uint64_t index, const Json& call) {
+                      tallies_[track].add(index, call);
+                  }) {
         for (std::size_t track = 0; track < tracks_.size(); ++track) {
             for (std::uint64_t index = 0; index < options_.seeds; ++index) {
-                auto found = output_.earlier_calls().find({tracks_[track].text, index});
-                if (found == output_.earlier_calls().end()) {
+                if (!output_.has_call(track, index)) {
                     missing_.push_back({track, index});
-                } else {
-                    tallies_[track].add(index, found->second);
                 }
             }
             summarise_if_done(track);
@@ -129,11 +139,10 @@ private:
     // A finished track gets its summary line, the one batch --json prints but for what only
     // a single batch has (its jobs and elapsed time).
     void summarise_if_done(std::size_t track) {
-        const std::string& text = tracks_[track].text;
-        if (tallies_[track].counts().done != options_.seeds || output_.has_summary(text)) {
+        if (tallies_[track].counts().done != options_.seeds || output_.has_summary(track)) {
             return;
         }
-        Json summary = {{"track", text},
+        Json summary = {{"track", tracks_[track].text},
                         {"seeds", options_.seeds},
                         {"first_seed", seed_hex(first_seed_)},
                         {"seed_rule", kBatchSeedRule},
@@ -145,8 +154,8 @@ private:
     const SweepOptions& options_;
     std::vector<SweepTrack> tracks_;
     sat::Seed first_seed_;
-    SweepOutput& output_;
     std::vector<BatchTally> tallies_;
+    SweepOutput output_;
     // The calls of this run, for its progress.
     BatchTally this_run_;
     std::vector<Task> missing_;
@@ -179,14 +188,13 @@ int run_sweep(const SweepOptions& options) {
     std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
     std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);
     sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
-    std::vector<std::string> texts;
-    for (const SweepTrack& track : tracks) {
-        texts.push_back(track.text);
+    if (options.seeds > kMaxSweepCalls / tracks.size()) {
+        throw InputError("the grid of " + count_of(tracks.size(), "track", "tracks") +
+                         " times --seeds is more than " + std::to_string(kMaxSweepCalls) +
+                         " calls");
     }
-    SweepOutput output(options.output, sweep_header(options, variables, ratios, first_seed), texts,
-                       options.seeds);
-    Sweep sweep(options, std::move(tracks), first_seed, output);
-    sweep.read_back();
+    Sweep sweep(options, std::move(tracks), first_seed,
+                sweep_header(options, variables, ratios, first_seed));
     std::uint64_t ran = sweep.missing();
     sweep.run();
     print_summary(options, sweep, ran, options.output);

@@ -4,12 +4,13 @@
 #include "host/vek-host/output_error.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string_view>
 
 namespace vek::host {
@@ -75,7 +76,8 @@ std::string first_difference(const Json& found, const Json& wanted) {
 } // namespace
 
 SweepOutput::SweepOutput(std::string path, const Json& sweep,
-                         const std::vector<std::string>& tracks, std::uint64_t seeds)
+                         const std::vector<std::string>& tracks, std::uint64_t seeds,
+                         const EarlierCall& earlier_call)
     : path_(std::move(path)) {
     if (path_.empty()) {
         throw OutputError("the output file name is empty");
@@ -92,12 +94,18 @@ SweepOutput::SweepOutput(std::string path, const Json& sweep,
         if (!S_ISREG(status.st_mode)) {
             throw OutputError(in_quotes(path_) + " is not a regular file");
         }
+        if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                throw OutputError(in_quotes(path_) + " is being written by another sweep");
+            }
+            throw_system("lock", path_);
+        }
         output_.emplace(descriptor_, in_quotes(path_));
         std::string text = read_all(descriptor_, path_);
         if (text.empty()) {
             write_line({{"sweep", sweep}});
         } else {
-            read_back(text, sweep, tracks, seeds);
+            read_back(text, sweep, tracks, seeds, earlier_call);
         }
     } catch (...) {
         ::close(descriptor_);
@@ -110,7 +118,8 @@ SweepOutput::~SweepOutput() {
 }
 
 void SweepOutput::read_back(const std::string& text, const Json& sweep,
-                            const std::vector<std::string>& tracks, std::uint64_t seeds) {
+                            const std::vector<std::string>& tracks, std::uint64_t seeds,
+                            const EarlierCall& earlier_call) {
     std::size_t header_end = text.find('\n');
     std::optional<Json> header =
         header_end == std::string::npos ? std::nullopt : parse_line({text.data(), header_end});
@@ -123,7 +132,11 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
                          first_difference((*header)["sweep"], sweep) +
                          "); give another --output, or remove the file to start afresh");
     }
-    std::map<std::string, std::uint64_t> calls_of_track;
+    std::map<std::string, std::size_t> position;
+    for (std::size_t track = 0; track < tracks.size(); ++track) {
+        position.emplace(tracks[track], track);
+    }
+    std::vector<std::uint64_t> calls_of_track(tracks.size());
     std::size_t start = header_end + 1;
     std::size_t number = 1;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -138,15 +151,16 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
         }
         bool summary = line->contains("summary") && (*line)["summary"].is_object();
         const Json& holder = summary ? (*line)["summary"] : *line;
-        if (!holder.contains("track") || !holder["track"].is_string() ||
-            std::find(tracks.begin(), tracks.end(), holder["track"].get<std::string>()) ==
-                tracks.end()) {
+        auto found = holder.contains("track") && holder["track"].is_string()
+                         ? position.find(holder["track"].get<std::string>())
+                         : position.end();
+        if (found == position.end()) {
             refuse("names no track of this sweep");
         }
-        std::string track = holder["track"].get<std::string>();
+        auto [text_of_track, track] = *found;
         if (summary) {
             if (!summarised_.insert(track).second) {
-                refuse("summarises the track " + track + " a second time");
+                refuse("summarises the track " + text_of_track + " a second time");
             }
             continue;
         }
@@ -154,14 +168,15 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
             refuse("is not a call of this sweep");
         }
         std::uint64_t index = (*line)["index"].get<std::uint64_t>();
-        if (!earlier_calls_.emplace(std::pair(track, index), std::move(*line)).second) {
-            refuse("repeats the call " + std::to_string(index) + " of the track " + track);
+        if (!earlier_calls_.emplace(track, index).second) {
+            refuse("repeats the call " + std::to_string(index) + " of the track " + text_of_track);
         }
+        earlier_call(track, index, *line);
         ++calls_of_track[track];
     }
-    for (const std::string& track : summarised_) {
+    for (std::size_t track : summarised_) {
         if (calls_of_track[track] != seeds) {
-            throw InputError(in_quotes(path_) + " summarises the track " + track +
+            throw InputError(in_quotes(path_) + " summarises the track " + tracks[track] +
                              " but lacks some of its calls");
         }
     }

@@ -13,6 +13,7 @@ report script, which needs python3-matplotlib.
 
 import argparse
 import base64
+import fcntl
 import html.parser
 import io
 import json
@@ -161,11 +162,14 @@ class SweepRefusalTest(SweepTestCase):
              "num_variables=10,clause_ratio=4200 twice"),
             (["--variables", "10", "--ratios", "4200,4000:4400:200"], "twice"),
             (["--variables", "1,2", "--ratios", "0:4294967295:1"], "more than 100000 tracks"),
+            (["--variables", "1", "--ratios", "0:99999:1", "--seeds", "1001"],
+             "the grid of 100000 tracks times --seeds is more than 100000000 calls"),
         ]
         for grid, message in cases:
             with self.subTest(grid=grid):
                 output = self.path("never.jsonl")
-                result = self.vek("sweep", *grid, "--seeds", "2", "--output", output,
+                seeds = [] if "--seeds" in grid else ["--seeds", "2"]
+                result = self.vek("sweep", *grid, *seeds, "--output", output,
                                   "--module", ARGS.scripted_module)
                 self.assert_refused(result, message)
                 self.assertFalse(os.path.exists(output))
@@ -195,6 +199,11 @@ class SweepRefusalTest(SweepTestCase):
         with open(made) as file:
             before = file.read()
         self.assert_refused(self.vek(*sweep_of(3), "--output", made), "(its seeds is 2, not 3)")
+        # Another sweep writing the file at the same time.
+        with open(made) as file:
+            fcntl.flock(file, fcntl.LOCK_EX)
+            self.assert_refused(self.vek(*sweep, "--output", made),
+                                "is being written by another sweep")
         with open(made) as file:
             self.assertEqual(file.read(), before)
 
