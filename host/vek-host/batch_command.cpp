@@ -1,24 +1,24 @@
 // `vek-host batch`: many challenges of one track, from seeds derived from a first seed. J worker
 // processes draw the challenges, and each solves every challenge it draws in a child process of
 // its own, as solve does, and checks the answer; the tool gathers the results and summarises.
+// With --shard it runs one shard of the batch, and merge puts the shards' outputs together.
 #include "host/vek-host/assessment.h"
 #include "host/vek-host/batch_progress.h"
 #include "host/vek-host/batch_seeds.h"
+#include "host/vek-host/batch_shard.h"
+#include "host/vek-host/batch_summary.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
-#include "host/vek-host/percentiles.h"
-#include "host/vek-host/report_text.h"
 #include "host/vek-host/run_report.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
 
-#include <array>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -37,23 +37,9 @@ struct BatchOptions {
     std::uint64_t seeds = 0;
     std::string first_seed;
     std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::string shard;
     ModuleOptions module;
     bool json = false;
-};
-
-// What the summary keeps of one call.
-struct CallResult {
-    std::string status;
-    std::optional<std::int64_t> fuel_consumed;
-    double wall_ms = 0;
-};
-
-struct Summary {
-    sat::Seed first_seed{};
-    std::vector<CallResult> results;
-    BatchCounts counts;
-    std::optional<std::pair<std::uint64_t, std::string>> first_error;
-    double elapsed_seconds = 0;
 };
 
 // Runs in a batch worker: draws challenge `index`, solves it in a child process and judges the
@@ -77,63 +63,43 @@ std::string solve_in_worker(const BatchOptions& options, const sat::Track& track
 
 class Batch {
 public:
-    Batch(const BatchOptions& options, sat::Track track, sat::Seed first_seed)
-        : options_(options), track_(track), first_seed_(first_seed),
-          progress_(std::cerr, options.seeds, ::isatty(STDERR_FILENO) == 1) {
-        summary_.first_seed = first_seed;
-    }
+    Batch(const BatchOptions& options, sat::Track track, BatchDescription description)
+        : options_(options), track_(track), shard_(description.shard.value_or(BatchShard{})),
+          first_seed_(description.first_seed), size_(shard_.size(description.seeds)),
+          progress_(std::cerr, size_, ::isatty(STDERR_FILENO) == 1),
+          summary_(std::move(description)) {}
 
-    Summary run() {
+    BatchSummary run() {
         std::uint64_t start = monotonic_ns();
         run_in_workers(
-            options_.seeds, options_.jobs,
-            [&](std::uint64_t index) {
-                return solve_in_worker(options_, track_, first_seed_, index);
+            size_, options_.jobs,
+            [&](std::uint64_t k) {
+                return solve_in_worker(options_, track_, first_seed_, shard_.seed_index(k));
             },
-            [&](std::uint64_t index, std::string line) {
-                return received(index, std::move(line), start);
-            });
+            [&](std::uint64_t k, std::string line) { return received(k, std::move(line), start); });
         progress_.finish();
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
-        summary_.elapsed_seconds = static_cast<double>(monotonic_ns() - start) * 1e-9;
+        summary_.set_elapsed_seconds(static_cast<double>(monotonic_ns() - start) * 1e-9);
         return std::move(summary_);
     }
 
 private:
-    bool received(std::uint64_t index, std::string line, std::uint64_t start) {
+    // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
+    bool received(std::uint64_t k, std::string line, std::uint64_t start) {
         Json call = Json::parse(line);
         if (call.contains("load_failure")) {
             load_failure_ = call["load_failure"].get<std::string>();
             return false;
         }
-        record(index, call);
+        summary_.record(shard_.seed_index(k), call);
         if (options_.json) {
-            pending_lines_[index] = std::move(line);
+            pending_lines_[k] = std::move(line);
             print_lines_in_order();
         }
-        progress_.update(summary_.counts, static_cast<double>(monotonic_ns() - start) * 1e-9);
+        progress_.update(summary_.counts(), static_cast<double>(monotonic_ns() - start) * 1e-9);
         return true;
-    }
-
-    void record(std::uint64_t index, const Json& call) {
-        CallResult& result = summary_.results.emplace_back();
-        result.status = call["status"].get<std::string>();
-        if (!call["fuel"]["consumed"].is_null()) {
-            result.fuel_consumed = call["fuel"]["consumed"].get<std::int64_t>();
-        }
-        result.wall_ms = call["wall_time_ms"].get<double>();
-        BatchCounts& counts = summary_.counts;
-        ++counts.done;
-        counts.solved += result.status == status_name(Assessment::Status::solved);
-        counts.out_of_fuel += result.status == status_name(Assessment::Status::out_of_fuel);
-        if (result.status == status_name(Assessment::Status::error)) {
-            ++counts.errors;
-            if (!summary_.first_error || index < summary_.first_error->first) {
-                summary_.first_error.emplace(index, call["error"].get<std::string>());
-            }
-        }
     }
 
     // Lines come out in seed order whatever order the calls end in, so that two runs of the
@@ -149,128 +115,31 @@ private:
 
     const BatchOptions& options_;
     sat::Track track_;
+    BatchShard shard_;
     sat::Seed first_seed_;
+    std::uint64_t size_;
     BatchProgress progress_;
-    Summary summary_;
+    BatchSummary summary_;
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;
 };
 
-template <class T>
-std::optional<Percentiles<T>> percentiles_of(const std::vector<CallResult>& results,
-                                             std::optional<T> (*pick)(const CallResult&)) {
-    std::vector<T> values;
-    for (const CallResult& result : results) {
-        if (std::optional<T> value = pick(result)) {
-            values.push_back(*value);
-        }
-    }
-    if (values.empty()) {
-        return std::nullopt;
-    }
-    return percentiles(std::move(values));
-}
-
-std::optional<std::int64_t> fuel_of(const CallResult& result) {
-    return result.fuel_consumed;
-}
-std::optional<double> wall_ms_of(const CallResult& result) {
-    return result.wall_ms;
-}
-
-std::string percent_text(std::uint64_t part, std::uint64_t whole) {
-    std::array<char, 32> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.1f%%",
-                  whole == 0 ? 0.0
-                             : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
-    return buffer.data();
-}
-
-std::string column(std::string text) {
-    constexpr std::size_t kWidth = 16;
-    text.resize(std::max(text.size(), kWidth), ' ');
-    return text;
-}
-
-template <class T>
-std::string percentile_row(const std::optional<Percentiles<T>>& values, std::string (*show)(T)) {
-    if (!values) {
-        return "none: no call returned";
-    }
-    return column(show(values->p50)) + column(show(values->p90)) + show(values->max);
-}
-
-std::string fuel_text(std::int64_t fuel) {
-    return std::to_string(fuel);
-}
-std::string wall_text(double ms) {
-    return format_duration(ms * 1e-3);
-}
-
-void print_summary(const BatchOptions& options, const Summary& summary) {
-    const BatchCounts& counts = summary.counts;
-    LabelledLines lines(std::cout);
-    lines.line("batch", count_of(options.seeds, "challenge", "challenges") + " on track " +
-                            options.track + ", " + std::to_string(options.jobs) + " at a time");
-    lines.line("seeds", "first seed " + seed_hex(summary.first_seed));
-    lines.line("", std::string(kBatchSeedRule));
-    lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
-                             " (" + percent_text(counts.solved, counts.done) + ")");
-    lines.line("not solved", std::to_string(counts.not_solved()));
-    lines.line("out of fuel", std::to_string(counts.out_of_fuel));
-    lines.line("errors", std::to_string(counts.errors));
-    if (summary.first_error) {
-        lines.line("", "the first, at seed index " + std::to_string(summary.first_error->first) +
-                           ": " + summary.first_error->second);
-    }
-    lines.line("elapsed", format_duration(summary.elapsed_seconds));
-    lines.line("", column("p50") + column("p90") + "max");
-    lines.line("fuel", percentile_row(percentiles_of(summary.results, fuel_of), fuel_text));
-    lines.line("wall time", percentile_row(percentiles_of(summary.results, wall_ms_of), wall_text));
-}
-
-template <class T>
-Json percentiles_json(const std::optional<Percentiles<T>>& values) {
-    if (!values) {
-        return nullptr;
-    }
-    return {{"p50", values->p50}, {"p90", values->p90}, {"max", values->max}};
-}
-
-void print_summary_json(const BatchOptions& options, const Summary& summary) {
-    const BatchCounts& counts = summary.counts;
-    Json json = {
-        {"track", options.track},
-        {"seeds", options.seeds},
-        {"first_seed", seed_hex(summary.first_seed)},
-        {"seed_rule", kBatchSeedRule},
-        {"jobs", options.jobs},
-        {"fuel_budget", options.module.fuel},
-        {"solved", counts.solved},
-        {"solve_rate", counts.done == 0
-                           ? 0.0
-                           : static_cast<double>(counts.solved) / static_cast<double>(counts.done)},
-        {"not_solved", counts.not_solved()},
-        {"out_of_fuel", counts.out_of_fuel},
-        {"errors", counts.errors},
-        {"fuel_consumed", percentiles_json(percentiles_of(summary.results, fuel_of))},
-        {"wall_time_ms", percentiles_json(percentiles_of(summary.results, wall_ms_of))},
-        {"elapsed_ms", summary.elapsed_seconds * 1e3},
-    };
-    std::cout << Json{{"summary", json}}.dump() << '\n';
-}
-
 int run_batch(const BatchOptions& options) {
     sat::Track track = track_option(options.track);
-    sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
-    Summary summary = Batch(options, track, first_seed).run();
-    if (options.json) {
-        print_summary_json(options, summary);
-    } else {
-        print_summary(options, summary);
+    BatchDescription description{
+        options.track, options.seeds,       seed_option("--first-seed", options.first_seed),
+        options.jobs,  options.module.fuel, std::nullopt};
+    if (!options.shard.empty()) {
+        description.shard = parse_batch_shard(options.shard);
     }
-    return summary.counts.errors == 0 ? kExitSolved : kExitNotSolved;
+    BatchSummary summary = Batch(options, track, std::move(description)).run();
+    if (options.json) {
+        summary.print_json(std::cout);
+    } else {
+        summary.print(std::cout);
+    }
+    return summary.counts().errors == 0 ? kExitSolved : kExitNotSolved;
 }
 
 } // namespace
@@ -289,6 +158,9 @@ CommandAction add_batch_command(CLI::App& app) {
                             std::string(kBatchSeedRule));
     command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
+    command->add_option("--shard", options->shard,
+                        "Run only shard I of N: the seed indexes i with i mod N = I, for one "
+                        "machine's part of a batch that vek-host merge puts together again");
     add_module_options(*command, options->module);
     command->add_flag("--json", options->json,
                       "Print one JSON line per challenge, in seed order, then a summary line");
