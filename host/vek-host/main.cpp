@@ -9,7 +9,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    CLI::App app("vek-host: drive the talvex satisfiability module");
+    CLI::App app("vek-host: drive the talvex satisfiability module", "vek-host");
     app.require_subcommand(1);
     app.set_version_flag(
         "--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
