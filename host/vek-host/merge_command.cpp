@@ -52,32 +52,33 @@ class ShardReader {
 public:
     explicit ShardReader(std::string name) : name_(std::move(name)) {}
 
-    ShardOutput read(std::istream& in) {
-        ShardOutput output;
-        output.name = name_;
+    // Every output in the stream, one after the other: each ends with its summary line, so that
+    // the outputs of several shards may also come concatenated, as GNU parallel gathers them.
+    std::vector<ShardOutput> read(std::istream& in) {
+        std::vector<ShardOutput> outputs;
         std::string text;
-        std::optional<Json> summary;
         while (std::getline(in, text)) {
             ++line_number_;
-            if (summary) {
-                fail("a line after the summary line");
-            }
             Json line = parse(text);
-            if (line.contains("summary")) {
-                summary = line["summary"];
-                read_summary(*summary, output);
-            } else {
+            if (!line.contains("summary")) {
                 calls_.push_back({line_number_, CallLine{std::move(text), std::move(line)}});
+                continue;
             }
+            ShardOutput& output = outputs.emplace_back();
+            output.name = outputs.size() == 1 ? name_
+                                              : name_ + " (its output ending on line " +
+                                                    std::to_string(line_number_) + ")";
+            read_summary(line["summary"], output);
+            check_calls(line["summary"], output);
         }
         if (in.bad()) {
             throw InputError(name_ + ": cannot read: " + std::strerror(errno));
         }
-        if (!summary) {
-            throw InputError(name_ + ": no summary line: not the whole --json output of a batch");
+        if (outputs.empty() || !calls_.empty()) {
+            throw InputError(name_ + ": call lines without their summary line after them: not "
+                                     "the whole --json output of a batch");
         }
-        check_calls(*summary, output);
-        return output;
+        return outputs;
     }
 
 private:
@@ -134,6 +135,7 @@ private:
     // The call lines must be exactly the shard's seeds, in seed order, and agree with the
     // summary's counts: otherwise the output was cut short or put together by hand.
     void check_calls(const Json& summary, ShardOutput& output) {
+        std::uint64_t summary_line = line_number_;
         const BatchShard& shard = output.shard;
         BatchSummary counted(output.batch);
         std::uint64_t expected = 0;
@@ -159,17 +161,18 @@ private:
             }
             output.calls.emplace_back(index, std::move(line));
         }
+        calls_.clear();
+        line_number_ = summary_line;
         if (expected != shard.size(output.batch.seeds)) {
-            throw InputError(name_ + ": " + std::to_string(expected) + " call lines where shard " +
-                             shard.text() + " has " +
-                             std::to_string(shard.size(output.batch.seeds)) +
-                             ": the output is not complete");
+            fail("the summary of shard " + shard.text() + " follows " + std::to_string(expected) +
+                 " call lines where the shard has " +
+                 std::to_string(shard.size(output.batch.seeds)) + ": the output is not complete");
         }
         const BatchCounts& counts = counted.counts();
         if (field<std::uint64_t>(summary, "solved") != counts.solved ||
             field<std::uint64_t>(summary, "out_of_fuel") != counts.out_of_fuel ||
             field<std::uint64_t>(summary, "errors") != counts.errors) {
-            throw InputError(name_ + ": the summary's counts differ from its call lines");
+            fail("the summary's counts differ from the call lines before it");
         }
     }
 
@@ -186,7 +189,7 @@ private:
     std::vector<std::pair<std::uint64_t, CallLine>> calls_;
 };
 
-ShardOutput read_shard(const std::string& file) {
+std::vector<ShardOutput> read_shards(const std::string& file) {
     if (file == "-") {
         return ShardReader("standard input").read(std::cin);
     }
@@ -246,8 +249,10 @@ int run_merge(const MergeOptions& options) {
     }
     std::vector<ShardOutput> outputs;
     for (const std::string& file : options.files) {
-        outputs.push_back(read_shard(file));
-        check_same_batch(outputs.front(), outputs.back());
+        for (ShardOutput& output : read_shards(file)) {
+            outputs.push_back(std::move(output));
+            check_same_batch(outputs.front(), outputs.back());
+        }
     }
     check_shards_cover(outputs);
 
@@ -290,7 +295,8 @@ CommandAction add_merge_command(CLI::App& app) {
     command
         ->add_option("outputs", options->files,
                      "The outputs of batch --shard I/N --json, one for each I from 0 to N-1, "
-                     "in any order; - reads one from standard input")
+                     "in any order; a file may hold several, one after the other; - reads "
+                     "standard input")
         ->required();
     command->add_flag("--json", options->json,
                       "Print every call's line in seed order, then the summary line, as batch "
