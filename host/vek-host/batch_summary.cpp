@@ -68,21 +68,23 @@ Json percentiles_json(const std::optional<Percentiles<T>>& values) {
 } // namespace
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
-    CallResult& result = results_.emplace_back();
-    std::string status = call["status"].get<std::string>();
-    if (!call["fuel"]["consumed"].is_null()) {
-        result.fuel_consumed = call["fuel"]["consumed"].get<std::int64_t>();
+    // at(): a line read from a file may lack any key, and a missing key is an exception then.
+    std::string status = call.at("status").get<std::string>();
+    const Json& consumed = call.at("fuel").at("consumed");
+    CallResult result;
+    if (!consumed.is_null()) {
+        result.fuel_consumed = consumed.get<std::int64_t>();
     }
-    result.wall_ms = call["wall_time_ms"].get<double>();
+    result.wall_ms = call.at("wall_time_ms").get<double>();
+    bool error = status == status_name(Assessment::Status::error);
+    if (error && (!first_error_ || index < first_error_->first)) {
+        first_error_.emplace(index, call.at("error").get<std::string>());
+    }
+    results_.push_back(result);
     ++counts_.done;
     counts_.solved += status == status_name(Assessment::Status::solved);
     counts_.out_of_fuel += status == status_name(Assessment::Status::out_of_fuel);
-    if (status == status_name(Assessment::Status::error)) {
-        ++counts_.errors;
-        if (!first_error_ || index < first_error_->first) {
-            first_error_.emplace(index, call["error"].get<std::string>());
-        }
-    }
+    counts_.errors += error;
 }
 
 void BatchSummary::print(std::ostream& out) const {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vek::host {
@@ -101,11 +102,22 @@ private:
     // A field of the summary with the type it must have.
     template <class T>
     T field(const Json& summary, const char* key) const {
-        try {
-            return summary.at(key).get<T>();
-        } catch (const Json::exception&) {
+        const Json* value =
+            summary.is_object() && summary.contains(key) ? &summary.at(key) : nullptr;
+        bool fits = false;
+        if constexpr (std::is_same_v<T, std::string>) {
+            fits = value && value->is_string();
+        } else if constexpr (std::is_unsigned_v<T>) {
+            fits = value && value->is_number_unsigned();
+        } else if constexpr (std::is_integral_v<T>) {
+            fits = value && value->is_number_integer();
+        } else {
+            fits = value && value->is_number();
+        }
+        if (!fits) {
             fail(std::string("the summary has no valid \"") + key + "\"");
         }
+        return value->get<T>();
     }
 
     void read_summary(const Json& summary, ShardOutput& output) const {
@@ -149,8 +161,8 @@ private:
                      (k < shard.size(output.batch.seeds) ? std::to_string(shard.seed_index(k))
                                                          : std::string("no more")));
             }
-            if (line.call.value("seed", std::string()) !=
-                seed_hex(batch_seed(output.batch.first_seed, index))) {
+            const Json& seed = line.call.contains("seed") ? line.call.at("seed") : Json();
+            if (seed != seed_hex(batch_seed(output.batch.first_seed, index))) {
                 fail("the seed of index " + std::to_string(index) +
                      " is not the batch's seed rule's");
             }
@@ -177,11 +189,10 @@ private:
     }
 
     std::uint64_t call_index(const Json& call) const {
-        try {
-            return call.at("index").get<std::uint64_t>();
-        } catch (const Json::exception&) {
+        if (!call.contains("index") || !call.at("index").is_number_unsigned()) {
             fail("neither a call's line nor the summary of batch --json");
         }
+        return call.at("index").get<std::uint64_t>();
     }
 
     std::string name_;

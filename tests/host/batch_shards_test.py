@@ -170,6 +170,19 @@ class ShardsTest(unittest.TestCase):
              "the summary's counts differ"),
             ("not json", [paths[0], variant("text", "solved 3 of 4\n"), paths[2]],
              "line 1: not a JSON line of batch --json"),
+            ("not a call", [paths[0], variant("bare", json.dumps(
+                {"index": 1, "seed": batch_seed(FIRST_SEED, 1)}) + "\n" + "".join(lines[1:])),
+                paths[2]], "line 1: not a call's line of batch --json"),
+            ("index not a count", [paths[0], variant("fraction", lines[0].replace(
+                '"index":1,', '"index":1.0,', 1) + "".join(lines[1:])), paths[2]],
+             "line 1: neither a call's line nor the summary of batch --json"),
+            ("summary not a record", [paths[0], variant("summary", "".join(lines[:-1]) +
+                                                        '{"summary": 3}\n'), paths[2]],
+             'the summary has no valid "track"'),
+            ("seeds not a count", [paths[0], variant("seeds", "".join(lines[:-1]) +
+                                                     lines[-1].replace('"seeds":10,',
+                                                                       '"seeds":10.5,')),
+                                   paths[2]], 'the summary has no valid "seeds"'),
             ("not there", [paths[0], os.path.join(self.work, "absent.json")],
              "cannot open " + os.path.join(self.work, "absent.json")),
             ("stdin twice", ["-", "-"], "standard input (-) can be read only once"),
