@@ -10,6 +10,8 @@ packages=(
   libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross binutils-aarch64-linux-gnu
   libgtest-dev libbenchmark-dev
   libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
+  # The manual page of vek-host, the package's pkg-config file test, batches spread by parallel.
+  help2man pkgconf parallel
   # The host tools' libraries for the aarch64 build of vek-host.
   libzstd-dev:arm64 libsodium-dev:arm64
   # The sweep report's plots, and the decoder its test reads them back with.

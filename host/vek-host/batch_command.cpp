@@ -1,16 +1,17 @@
 // `vek-host batch`: many challenges of one track, from seeds derived from a first seed. J worker
 // processes draw the challenges, and each solves every challenge it draws in a child process of
 // its own, as solve does, and checks the answer; the tool gathers the results and summarises.
+// With --shard it runs one shard of the batch, and merge puts the shards' outputs together.
 #include "host/vek-host/batch_call.h"
 #include "host/vek-host/batch_progress.h"
 #include "host/vek-host/batch_seeds.h"
-#include "host/vek-host/batch_tally.h"
+#include "host/vek-host/batch_shard.h"
+#include "host/vek-host/batch_summary.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
-#include "host/vek-host/report_text.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/worker_pool.h"
 
@@ -34,56 +35,49 @@ struct BatchOptions {
     std::uint64_t seeds = 0;
     std::string first_seed;
     std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::string shard;
     ModuleOptions module;
     bool json = false;
 };
 
-struct Summary {
-    sat::Seed first_seed{};
-    BatchTally tally;
-    double elapsed_seconds = 0;
-};
-
 class Batch {
 public:
-    Batch(const BatchOptions& options, sat::Track track, sat::Seed first_seed)
-        : options_(options), track_(track), first_seed_(first_seed),
-          progress_(std::cerr, options.seeds, ::isatty(STDERR_FILENO) == 1) {
-        summary_.first_seed = first_seed;
-    }
+    Batch(const BatchOptions& options, sat::Track track, BatchDescription description)
+        : options_(options), track_(track), shard_(description.shard.value_or(BatchShard{})),
+          first_seed_(description.first_seed), size_(shard_.size(description.seeds)),
+          progress_(std::cerr, size_, ::isatty(STDERR_FILENO) == 1),
+          summary_(std::move(description)) {}
 
-    Summary run() {
+    BatchSummary run() {
         std::uint64_t start = monotonic_ns();
         run_in_workers(
-            options_.seeds, options_.jobs,
-            [&](std::uint64_t index) {
-                return solve_batch_call(options_.module, track_, first_seed_, index);
+            size_, options_.jobs,
+            [&](std::uint64_t k) {
+                return solve_batch_call(options_.module, track_, first_seed_, shard_.seed_index(k));
             },
-            [&](std::uint64_t index, std::string line) {
-                return received(index, std::move(line), start);
-            });
+            [&](std::uint64_t k, std::string line) { return received(k, std::move(line), start); });
         progress_.finish();
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
-        summary_.elapsed_seconds = static_cast<double>(monotonic_ns() - start) * 1e-9;
+        summary_.set_elapsed_seconds(static_cast<double>(monotonic_ns() - start) * 1e-9);
         return std::move(summary_);
     }
 
 private:
-    bool received(std::uint64_t index, std::string line, std::uint64_t start) {
+    // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
+    bool received(std::uint64_t k, std::string line, std::uint64_t start) {
         Json call = Json::parse(line);
         if (call.contains("load_failure")) {
             load_failure_ = call["load_failure"].get<std::string>();
             return false;
         }
-        summary_.tally.add(index, call);
+        summary_.record(shard_.seed_index(k), call);
         if (options_.json) {
-            pending_lines_[index] = std::move(line);
+            pending_lines_[k] = std::move(line);
             print_lines_in_order();
         }
-        progress_.update(summary_.tally.counts(),
-                         static_cast<double>(monotonic_ns() - start) * 1e-9);
+        progress_.update(summary_.counts(), static_cast<double>(monotonic_ns() - start) * 1e-9);
         return true;
     }
 
@@ -100,81 +94,31 @@ private:
 
     const BatchOptions& options_;
     sat::Track track_;
+    BatchShard shard_;
     sat::Seed first_seed_;
+    std::uint64_t size_;
     BatchProgress progress_;
-    Summary summary_;
+    BatchSummary summary_;
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;
 };
 
-std::string column(std::string text) {
-    constexpr std::size_t kWidth = 16;
-    text.resize(std::max(text.size(), kWidth), ' ');
-    return text;
-}
-
-template <class T>
-std::string percentile_row(const std::optional<Percentiles<T>>& values, std::string (*show)(T)) {
-    if (!values) {
-        return "none: no call returned";
-    }
-    return column(show(values->p50)) + column(show(values->p90)) + show(values->max);
-}
-
-std::string fuel_text(std::int64_t fuel) {
-    return std::to_string(fuel);
-}
-std::string wall_text(double ms) {
-    return format_duration(ms * 1e-3);
-}
-
-void print_summary(const BatchOptions& options, const Summary& summary) {
-    const BatchCounts& counts = summary.tally.counts();
-    LabelledLines lines(std::cout);
-    lines.line("batch", count_of(options.seeds, "challenge", "challenges") + " on track " +
-                            options.track + ", " + std::to_string(options.jobs) + " at a time");
-    lines.line("seeds", "first seed " + seed_hex(summary.first_seed));
-    lines.line("", std::string(kBatchSeedRule));
-    lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
-                             " (" + format_percent(counts.solved, counts.done) + ")");
-    lines.line("not solved", std::to_string(counts.not_solved()));
-    lines.line("out of fuel", std::to_string(counts.out_of_fuel));
-    lines.line("errors", std::to_string(counts.errors));
-    if (const auto& first_error = summary.tally.first_error()) {
-        lines.line("", "the first, at seed index " + std::to_string(first_error->first) + ": " +
-                           first_error->second);
-    }
-    lines.line("elapsed", format_duration(summary.elapsed_seconds));
-    lines.line("", column("p50") + column("p90") + "max");
-    lines.line("fuel", percentile_row(summary.tally.fuel_consumed(), fuel_text));
-    lines.line("wall time", percentile_row(summary.tally.wall_time_ms(), wall_text));
-}
-
-void print_summary_json(const BatchOptions& options, const Summary& summary) {
-    Json json = {
-        {"track", options.track},
-        {"seeds", options.seeds},
-        {"first_seed", seed_hex(summary.first_seed)},
-        {"seed_rule", kBatchSeedRule},
-        {"jobs", options.jobs},
-        {"fuel_budget", options.module.fuel},
-    };
-    json.update(summary.tally.figures_json());
-    json["elapsed_ms"] = summary.elapsed_seconds * 1e3;
-    std::cout << Json{{"summary", json}}.dump() << '\n';
-}
-
 int run_batch(const BatchOptions& options) {
     sat::Track track = track_option(options.track);
-    sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
-    Summary summary = Batch(options, track, first_seed).run();
-    if (options.json) {
-        print_summary_json(options, summary);
-    } else {
-        print_summary(options, summary);
+    BatchDescription description{
+        options.track, options.seeds,       seed_option("--first-seed", options.first_seed),
+        options.jobs,  options.module.fuel, std::nullopt};
+    if (!options.shard.empty()) {
+        description.shard = parse_batch_shard(options.shard);
     }
-    return summary.tally.counts().errors == 0 ? kExitSolved : kExitNotSolved;
+    BatchSummary summary = Batch(options, track, std::move(description)).run();
+    if (options.json) {
+        summary.print_json(std::cout);
+    } else {
+        summary.print(std::cout);
+    }
+    return summary.counts().errors == 0 ? kExitSolved : kExitNotSolved;
 }
 
 } // namespace
@@ -193,6 +137,9 @@ CommandAction add_batch_command(CLI::App& app) {
                             std::string(kBatchSeedRule));
     command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
+    command->add_option("--shard", options->shard,
+                        "Run only shard I of N: the seed indexes i with i mod N = I, for one "
+                        "machine's part of a batch that vek-host merge puts together again");
     add_module_options(*command, options->module);
     command->add_flag("--json", options->json,
                       "Print one JSON line per challenge, in seed order, then a summary line");

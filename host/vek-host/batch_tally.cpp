@@ -27,18 +27,20 @@ Json percentiles_json(const std::optional<Percentiles<T>>& values) {
 } // namespace
 
 void BatchTally::add(std::uint64_t index, const Json& call) {
-    std::string status = call["status"].get<std::string>();
-    if (!call["fuel"]["consumed"].is_null()) {
-        fuel_consumed_.push_back(call["fuel"]["consumed"].get<std::int64_t>());
+    // at(): a line read back from a file may lack any key, which is an exception then.
+    std::string status = call.at("status").get<std::string>();
+    const Json& consumed = call.at("fuel").at("consumed");
+    if (!consumed.is_null()) {
+        fuel_consumed_.push_back(consumed.get<std::int64_t>());
     }
-    wall_time_ms_.push_back(call["wall_time_ms"].get<double>());
+    wall_time_ms_.push_back(call.at("wall_time_ms").get<double>());
     ++counts_.done;
     counts_.solved += status == status_name(Status::solved);
     counts_.out_of_fuel += status == status_name(Status::out_of_fuel);
     if (status == status_name(Status::error)) {
         ++counts_.errors;
         if (!first_error_ || index < first_error_->first) {
-            first_error_.emplace(index, call["error"].get<std::string>());
+            first_error_.emplace(index, call.at("error").get<std::string>());
         }
     }
 }

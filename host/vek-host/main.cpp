@@ -3,17 +3,21 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/output_error.h"
+#include "host/vek-host/version.h"
 
 #include <cstdio>
 #include <vector>
 
 int main(int argc, char** argv) {
-    CLI::App app("vek-host: drive the talvex satisfiability module");
+    CLI::App app("vek-host: drive the talvex satisfiability module", "vek-host");
     app.require_subcommand(1);
+    app.set_version_flag(
+        "--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
+        "Print the version and the SHA-256 of the module it loads, then exit");
     std::vector<vek::host::CommandAction> actions = {
-        vek::host::add_solve_command(app), vek::host::add_batch_command(app),
+        vek::host::add_solve_command(app),  vek::host::add_batch_command(app),
         vek::host::add_verify_command(app), vek::host::add_generate_command(app),
-        vek::host::add_sweep_command(app)};
+        vek::host::add_sweep_command(app),  vek::host::add_merge_command(app)};
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

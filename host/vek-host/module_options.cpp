@@ -7,7 +7,8 @@ namespace vek::host {
 void add_module_options(CLI::App& command, ModuleOptions& options) {
     options.module_path = default_module_path();
     command.add_option("--module", options.module_path, "Path of the module to load")
-        ->default_str("libtalvex.so next to vek-host");
+        ->default_str("libtalvex.so next to vek-host, or in the library directory it is "
+                      "installed with");
     command.add_option("--fuel", options.fuel,
                        "Fuel budget stored in __fuel_remaining before the call (default: 2^63-1, "
                        "no limit)");

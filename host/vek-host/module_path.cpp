@@ -10,7 +10,15 @@ std::string default_module_path() {
     if (error) {
         return "libtalvex.so";
     }
-    return (executable.parent_path() / "libtalvex.so").string();
+    // In the build tree the module lies beside the executable; in an installed tree, in the
+    // library directory.
+    std::filesystem::path beside = executable.parent_path() / "libtalvex.so";
+    std::filesystem::path installed =
+        executable.parent_path() / TALVEX_MODULE_DIR_FROM_BINDIR / "libtalvex.so";
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error)) {
+        return installed.lexically_normal().string();
+    }
+    return beside.string();
 }
 
 } // namespace vek::host

@@ -1,0 +1,88 @@
+#include "host/vek-host/batch_summary.h"
+
+#include "host/vek-host/batch_seeds.h"
+#include "host/vek-host/percentiles.h"
+#include "host/vek-host/report_text.h"
+#include "host/vek-host/seed_hex.h"
+
+#include <algorithm>
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string column(std::string text) {
+    constexpr std::size_t kWidth = 16;
+    text.resize(std::max(text.size(), kWidth), ' ');
+    return text;
+}
+
+template <class T>
+std::string percentile_row(const std::optional<Percentiles<T>>& values, std::string (*show)(T)) {
+    if (!values) {
+        return "none: no call returned";
+    }
+    return column(show(values->p50)) + column(show(values->p90)) + show(values->max);
+}
+
+std::string fuel_text(std::int64_t fuel) {
+    return std::to_string(fuel);
+}
+std::string wall_text(double ms) {
+    return format_duration(ms * 1e-3);
+}
+
+} // namespace
+
+void BatchSummary::record(std::uint64_t index, const Json& call) {
+    tally_.add(index, call);
+}
+
+void BatchSummary::print(std::ostream& out) const {
+    const BatchCounts& counts = tally_.counts();
+    LabelledLines lines(out);
+    lines.line("batch", count_of(batch_.seeds, "challenge", "challenges") + " on track " +
+                            batch_.track + ", " + std::to_string(batch_.jobs) + " at a time");
+    lines.line("seeds", "first seed " + seed_hex(batch_.first_seed));
+    lines.line("", std::string(kBatchSeedRule));
+    if (batch_.shard) {
+        const BatchShard& shard = *batch_.shard;
+        lines.line("shard", shard.text() + ": the " +
+                                count_of(shard.size(batch_.seeds), "challenge", "challenges") +
+                                " whose seed index i has i mod " + std::to_string(shard.count) +
+                                " = " + std::to_string(shard.index));
+    }
+    lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
+                             " (" + format_percent(counts.solved, counts.done) + ")");
+    lines.line("not solved", std::to_string(counts.not_solved()));
+    lines.line("out of fuel", std::to_string(counts.out_of_fuel));
+    lines.line("errors", std::to_string(counts.errors));
+    if (const auto& first_error = tally_.first_error()) {
+        lines.line("", "the first, at seed index " + std::to_string(first_error->first) + ": " +
+                           first_error->second);
+    }
+    lines.line("elapsed", format_duration(elapsed_seconds_));
+    lines.line("", column("p50") + column("p90") + "max");
+    lines.line("fuel", percentile_row(tally_.fuel_consumed(), fuel_text));
+    lines.line("wall time", percentile_row(tally_.wall_time_ms(), wall_text));
+}
+
+void BatchSummary::print_json(std::ostream& out) const {
+    Json json = {
+        {"track", batch_.track},
+        {"seeds", batch_.seeds},
+        {"first_seed", seed_hex(batch_.first_seed)},
+        {"seed_rule", kBatchSeedRule},
+    };
+    if (batch_.shard) {
+        json["shard"] = batch_.shard->text();
+    }
+    json["jobs"] = batch_.jobs;
+    json["fuel_budget"] = batch_.fuel_budget;
+    json.update(tally_.figures_json());
+    json["elapsed_ms"] = elapsed_seconds_ * 1e3;
+    out << Json{{"summary", json}}.dump() << '\n';
+}
+
+} // namespace vek::host
