@@ -4,53 +4,43 @@
 #include "core/text.h"
 
 #include <pthread.h>
+#include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace vek::core {
 namespace {
 
 // Linux limits thread names to 15 bytes and a terminator.
-constexpr std::uint64_t kThreadNameCapacity = 16;
+constexpr std::size_t kThreadNameCapacity = 16;
+constexpr char kUnnamedThread[] = "<unnamed>";
 
-void append_thread_name(Text& report) {
+// Writes "thread 'NAME' failed at FILE:LINE:COLUMN:\nMESSAGE\n" to standard error, best effort.
+//
+// What this costs in fuel depends on nothing but the failure: not on the thread's name, nor on
+// whether standard error is open, full or a pipe. So the code here does fixed-cost work only (a
+// fixed-size buffer that the C library fills with the name, a choice without a branch) and leaves
+// everything of variable length, formatting and writing, to the C library, outside the metering.
+void write_report(std::string_view message, SourceLocation where) noexcept {
     char name[kThreadNameCapacity] = {};
-    if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') {
-        report.append("<unnamed>");
-        return;
-    }
-    report.append(std::string_view(name));
-}
-
-// Best effort: a report that cannot be written changes nothing about the failure itself.
-void write_to_standard_error(const Text& report) noexcept {
-    std::string_view rest = report.view();
-    while (!rest.empty()) {
-        ssize_t written = ::write(STDERR_FILENO, rest.data(), rest.size());
-        if (written <= 0) {
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    // Its result is not looked at: a name that cannot be read stays empty.
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    name[kThreadNameCapacity - 1] = '\0';
+    // The placeholder's empty tail for a named thread, the whole placeholder otherwise.
+    const char* placeholder =
+        kUnnamedThread + (sizeof kUnnamedThread - 1) * static_cast<std::size_t>(name[0] != '\0');
+    int length = static_cast<int>(std::min<std::uint64_t>(message.size(), INT_MAX));
+    dprintf(STDERR_FILENO, "thread '%s%s' failed at %s:%u:%u:\n%.*s\n", name, placeholder,
+            where.file, where.line, where.column, length, message.data());
 }
 
 } // namespace
 
 void fail(Text&& message, SourceLocation where) {
-    Text report;
-    report.append("thread '");
-    append_thread_name(report);
-    report.append("' failed at ");
-    report.append(std::string_view(where.file));
-    report.push(':');
-    report.append_decimal(where.line);
-    report.push(':');
-    report.append_decimal(where.column);
-    report.append(":\n");
-    report.append(message.view());
-    report.push('\n');
-    write_to_standard_error(report);
+    write_report(message.view(), where);
     throw Failure{std::move(message)};
 }
 

@@ -16,9 +16,11 @@ set(allowed_imports
   host_alloc host_alloc_zeroed host_realloc host_dealloc host_alloc_error
   # Fuel exhaustion: the signature line and the process exit.
   printf exit
-  # Reports of unrecoverable errors and the help text go out through write(); the file and
-  # thread names they carry are C strings.
-  write strlen
+  # The help text goes out through write().
+  write
+  # Reports of unrecoverable errors: the C library formats and writes them outside the
+  # metering, so that their cost does not depend on the thread's name or on standard error.
+  dprintf
   # The thread's name in a report of an unrecoverable error.
   pthread_getname_np pthread_self
   # Copies and fills the compiler emits for plain data moves.

@@ -3,10 +3,12 @@
 #include <talvex/module.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace vek::testing {
 namespace {
@@ -37,13 +39,55 @@ bool take_failure() {
     return false;
 }
 
+std::atomic<bool> off_alignment{false};
+
+// Blocks placed off alignment, and the allocations they lie in.
+std::mutex& placements_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unordered_map<const void*, void*>& placements() {
+    static std::unordered_map<const void*, void*> placed;
+    return placed;
+}
+
+std::uint64_t round_up(std::uint64_t size, std::uint64_t multiple) {
+    return (size + multiple - 1) / multiple * multiple;
+}
+
 void* obtain(std::uint64_t size, std::uint64_t alignment) {
     if (size == 0) {
         std::abort(); // a zero-sized request breaks the contract; make it loud
     }
-    std::uint64_t effective = std::max<std::uint64_t>(alignment, sizeof(void*));
-    std::uint64_t rounded = (size + effective - 1) / effective * effective;
-    return std::aligned_alloc(effective, rounded);
+    if (!off_alignment.load(std::memory_order_relaxed)) {
+        std::uint64_t effective = std::max<std::uint64_t>(alignment, sizeof(void*));
+        return std::aligned_alloc(effective, round_up(size, effective));
+    }
+    // An allocation aligned to twice the alignment (at least 16), with the block one alignment
+    // into it: the block's address is an odd multiple of the alignment.
+    std::uint64_t outer = std::max<std::uint64_t>(2 * alignment, 16);
+    auto* allocation =
+        static_cast<char*>(std::aligned_alloc(outer, round_up(size + alignment, outer)));
+    if (allocation == nullptr) {
+        return nullptr;
+    }
+    void* block = allocation + alignment;
+    std::lock_guard lock(placements_mutex());
+    placements().emplace(block, allocation);
+    return block;
+}
+
+void give_back(void* block) {
+    {
+        std::lock_guard lock(placements_mutex());
+        auto placed = placements().find(block);
+        if (placed != placements().end()) {
+            block = placed->second;
+            placements().erase(placed);
+        }
+    }
+    std::free(block);
 }
 
 } // namespace
@@ -56,6 +100,10 @@ std::vector<HeapEvent> heap_events() {
 void clear_heap_events() {
     std::lock_guard lock(events_mutex());
     events().clear();
+}
+
+void place_blocks_off_alignment(bool off) {
+    off_alignment.store(off, std::memory_order_relaxed);
 }
 
 void fail_next_allocations(int count) {
@@ -90,7 +138,7 @@ void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
         vek::testing::take_failure() ? nullptr : vek::testing::obtain(new_size, alignment);
     if (moved != nullptr) {
         std::memcpy(moved, block, std::min(old_size, new_size));
-        std::free(block);
+        vek::testing::give_back(block);
     }
     vek::testing::record({HeapEvent::Kind::reallocate, moved, new_size, alignment, old_size});
     return moved;
@@ -98,7 +146,7 @@ void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
 
 void host_dealloc(void* block, std::uint64_t size, std::uint64_t alignment) {
     vek::testing::record({HeapEvent::Kind::release, block, size, alignment, 0});
-    std::free(block);
+    vek::testing::give_back(block);
 }
 
 void host_alloc_error(std::uint64_t size, std::uint64_t alignment) {

@@ -20,6 +20,10 @@ std::vector<HeapEvent> heap_events();
 void clear_heap_events();
 // The next `count` allocation requests return 0 without allocating.
 void fail_next_allocations(int count);
+// From now on (true) every block is placed at an odd multiple of its alignment: aligned as asked
+// and never more, so that code which depended on the heap's addresses would show it. With false,
+// blocks come from the process heap as they are.
+void place_blocks_off_alignment(bool off);
 // host_alloc_error writes "host_alloc_error(SIZE, ALIGNMENT)" to standard error and ends the
 // process with this status, for death tests.
 inline constexpr int kAllocationErrorStatus = 3;
