@@ -6,9 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 // Exit status that tells the host the fuel budget ran out.
 constexpr int kOutOfFuelStatus = 87;
+
+// Set by the one thread that takes the exhaustion path; every later one waits for its exit.
+constinit bool exhaustion_claimed = false;
+// Marks that thread, so that module code run by its exit handlers cannot wait for itself.
+__attribute__((tls_model("initial-exec"))) constinit __thread bool ending_the_process = false;
 } // namespace
 
 extern "C" {
@@ -26,14 +33,32 @@ __attribute__((
     tls_model("initial-exec"))) constinit __thread std::uint64_t __thread_local_runtime_signature =
     0;
 
-// Debit `amount` (at least 1) and end the process when the budget the debit leaves is negative.
-// The test is on the value this very subtraction produced, so among threads committing at once
-// exactly those whose own debit goes below zero take the exhaustion path.
+// Debit `amount` (at least 1) and end the process when the budget does not cover it.
+//
+// The test is on the value this very subtraction started from: among threads committing at once
+// exactly those whose own debit takes the budget below zero take the exhaustion path. It is made
+// on the exact difference, so a debit that would wrap past the smallest value, or that starts
+// from a negative budget, is exhaustion too: a host that stores -2^63 never runs unmetered.
+//
+// Only the first thread to get there prints the line and calls exit (calling exit from two
+// threads at once is undefined, and would print the line twice); a later one waits, without
+// printing, until that exit ends the process. Should the exiting thread itself come back here
+// from an exit handler that runs module code, it ends the process at once.
 __attribute__((visibility("hidden"), noinline)) void __check_fuel(std::int64_t amount) {
-    std::int64_t left = __atomic_sub_fetch(&__fuel_remaining, amount, __ATOMIC_RELAXED);
-    if (left >= 0) {
+    std::int64_t before = __atomic_fetch_sub(&__fuel_remaining, amount, __ATOMIC_RELAXED);
+    if (before >= amount) {
         return;
     }
+    if (ending_the_process) {
+        std::fflush(nullptr);
+        _exit(kOutOfFuelStatus);
+    }
+    if (__atomic_exchange_n(&exhaustion_claimed, true, __ATOMIC_ACQ_REL)) {
+        for (;;) {
+            pause();
+        }
+    }
+    ending_the_process = true;
     std::printf(
         "\nRuntime signature: %lu\n",
         static_cast<unsigned long>(*static_cast<volatile std::uint64_t*>(&__runtime_signature)));

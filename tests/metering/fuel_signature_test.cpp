@@ -6,11 +6,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,12 +63,15 @@ Spent spend(const ChallengeData& challenge) {
 }
 
 struct ChildResult {
-    int exit_status = -1;
-    std::string output; // what the child wrote to standard output
+    int exit_status = -1; // -1 when the child did not exit normally in time
+    std::string output;   // what the child wrote to standard output
 };
 
+// However a child goes wrong, it does not hold up the test for longer than this.
+constexpr int kChildDeadlineMilliseconds = 120'000;
+
 // Runs `body` in a child whose standard output is captured; the child exits with 0 when the
-// body returns.
+// body returns. A child that has not ended by the deadline is killed.
 template <class Body>
 ChildResult run_in_child(Body body) {
     int pipe_ends[2];
@@ -81,10 +88,16 @@ ChildResult run_in_child(Body body) {
     close(pipe_ends[1]);
     ChildResult result;
     char buffer[256];
-    for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) {
+    pollfd readable{pipe_ends[0], POLLIN, 0};
+    while (poll(&readable, 1, kChildDeadlineMilliseconds) > 0) {
+        ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
+        if (got <= 0) {
+            break;
+        }
         result.output.append(buffer, static_cast<std::size_t>(got));
     }
     close(pipe_ends[0]);
+    kill(child, SIGKILL); // nothing to do for a child that has ended
     int status = 0;
     waitpid(child, &status, 0);
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -109,7 +122,10 @@ TEST(FuelTest, ABudgetDebitedToExactlyZeroLivesAndTheNextDebitEndsTheProcess) {
 }
 
 TEST(FuelTest, ExhaustionPrintsTheSignatureThatEarlierCommitsLeft) {
-    for (std::int64_t budget : {std::int64_t{0}, std::int64_t{5}, std::int64_t{-1000}}) {
+    // The smallest budgets: a debit that would wrap past the smallest value is exhaustion too.
+    constexpr std::int64_t kSmallest = std::numeric_limits<std::int64_t>::min();
+    for (std::int64_t budget :
+         {std::int64_t{0}, std::int64_t{5}, std::int64_t{-1000}, kSmallest, kSmallest + 1}) {
         const std::uint64_t stored_signature = 0x0123456789abcdefULL;
         ChildResult result = run_in_child([&] {
             module().set_signature(stored_signature);
@@ -200,6 +216,53 @@ TEST(FuelTest, CallsOnSeveralThreadsAddTheirFuelAndXorTheirSignatures) {
     }
     EXPECT_EQ(kPlentyOfFuel - module().figures().fuel_remaining, fuel_sum);
     EXPECT_EQ(module().figures().runtime_signature ^ before, signature_xor);
+}
+
+TEST(FuelTest, ModuleCodeRunByAnExitHandlerAfterExhaustionEndsTheProcessAtOnce) {
+    // The exiting thread comes back into the module from an exit handler: the budget is still
+    // spent, and the process ends with the one line already printed.
+    ChildResult result = run_in_child([] {
+        std::atexit([] { module().call(unsatisfiable_challenge()); });
+        module().set_fuel(0);
+        module().call(unsatisfiable_challenge());
+    });
+    EXPECT_EQ(result.exit_status, kOutOfFuelStatus);
+    EXPECT_THAT(result.output, ::testing::MatchesRegex("\nRuntime signature: [0-9]+\n"));
+}
+
+TEST(FuelTest, ThreadsExhaustingTogetherPrintExactlyOneLine) {
+    // Sixteen threads search at once on a budget that runs out while they all do: every one of
+    // them finds it spent at its next commit, but only one may print and end the process.
+    constexpr int kThreads = 16;
+#if defined(__x86_64__)
+    constexpr int kRepetitions = 200;
+#else
+    constexpr int kRepetitions = 20; // emulated: slower, and the x86_64 run has the numbers
+#endif
+    const Spent one_call = spend(unsatisfiable_challenge());
+    for (int repetition = 0; repetition < kRepetitions; ++repetition) {
+        ChildResult result = run_in_child([&] {
+            module().set_fuel(one_call.fuel * kThreads / 2);
+            std::atomic<int> started{0};
+            std::vector<std::thread> threads;
+            for (int i = 0; i < kThreads; ++i) {
+                threads.emplace_back([&started] {
+                    started.fetch_add(1);
+                    while (started.load() < kThreads) {
+                    }
+                    for (;;) {
+                        module().call(unsatisfiable_challenge());
+                    }
+                });
+            }
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        });
+        ASSERT_EQ(result.exit_status, kOutOfFuelStatus) << "repetition " << repetition;
+        ASSERT_THAT(result.output, ::testing::MatchesRegex("\nRuntime signature: [0-9]+\n"))
+            << "repetition " << repetition;
+    }
 }
 
 } // namespace

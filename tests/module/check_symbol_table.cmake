@@ -14,8 +14,10 @@ set(expected_exports
 set(allowed_imports
   # The five allocation entry points the host supplies.
   host_alloc host_alloc_zeroed host_realloc host_dealloc host_alloc_error
-  # Fuel exhaustion: the signature line and the process exit.
-  printf exit
+  # Fuel exhaustion: the signature line and the process exit; a thread that exhausts while
+  # another is already ending the process waits for that end; the exiting thread, come back
+  # through an exit handler, flushes the line and ends at once.
+  printf exit pause fflush _exit
   # The help text goes out through write().
   write
   # Reports of unrecoverable errors: the C library formats and writes them outside the

@@ -13,13 +13,15 @@
 namespace vek::testing {
 namespace {
 
+// The heap's own records are never destroyed: when a process exits while other threads still
+// run in the module, those threads may call the entry points after the exit handlers have run.
 std::mutex& events_mutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::vector<HeapEvent>& events() {
-    static std::vector<HeapEvent> recorded;
+    static std::vector<HeapEvent>& recorded = *new std::vector<HeapEvent>;
     return recorded;
 }
 
@@ -43,12 +45,12 @@ std::atomic<bool> off_alignment{false};
 
 // Blocks placed off alignment, and the allocations they lie in.
 std::mutex& placements_mutex() {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 std::unordered_map<const void*, void*>& placements() {
-    static std::unordered_map<const void*, void*> placed;
+    static auto& placed = *new std::unordered_map<const void*, void*>;
     return placed;
 }
 

@@ -1,5 +1,6 @@
 // The real libtalvex.so for tests that drive it through the host loader: loaded once per test
-// process, with a fuel budget that no test exhausts unless it stores a smaller one itself.
+// process and never unloaded, with a fuel budget that no test exhausts unless it stores a
+// smaller one itself.
 #pragma once
 
 #include "host/loader/module_loader.h"
