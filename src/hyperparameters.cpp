@@ -26,7 +26,7 @@ constexpr core::SourceLocation kRejectedTextLocation{"src/entry_point.cpp", 25, 
 } // namespace
 
 HyperparameterText::HyperparameterText(const TalvexHyperparameters* record) noexcept {
-    if (record->capacity == TALVEX_NO_HYPERPARAMETERS) {
+    if (record == nullptr || record->capacity == TALVEX_NO_HYPERPARAMETERS) {
         return;
     }
     given_ = true;

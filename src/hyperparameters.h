@@ -12,7 +12,8 @@ namespace vek::module {
 
 // Owns the text buffer from the call on: it is released exactly once, with size = capacity and
 // alignment 1, either explicitly once the intake has succeeded or when this owner is destroyed
-// (also while a failure unwinds), and never when its capacity is 0.
+// (also while a failure unwinds), and never when its capacity is 0. A null record, like one whose
+// capacity is 2^63, gives no text.
 class HyperparameterText {
 public:
     explicit HyperparameterText(const TalvexHyperparameters* record) noexcept;

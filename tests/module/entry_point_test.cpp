@@ -6,12 +6,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,48 @@ TEST(EntryPointTest, AbsentTextReleasesNothingOnItsAccount) {
         }
     }
     EXPECT_EQ(module().figures().current_memory, before);
+}
+
+// Collects the assignments a call reports, for calls made on entry_point directly.
+TalvexResult keep_report(void* data, const TalvexSolution* solution) {
+    static_cast<std::vector<std::vector<std::uint8_t>>*>(data)->emplace_back(
+        solution->assignment, solution->assignment + solution->length);
+    return TALVEX_SUCCESS;
+}
+
+constexpr TalvexCallbackOperations kKeepReport = {{}, keep_report};
+
+// The solver runs as without a text, and nothing is released on the text's account.
+TEST(EntryPointTest, ANullTextRecordIsAnAbsentText) {
+    module(); // loaded, so that the handle below is the test module's
+    void* handle = dlopen(TALVEX_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(handle, nullptr);
+    auto call_entry_point = reinterpret_cast<decltype(&entry_point)>(dlsym(handle, "entry_point"));
+    ASSERT_NE(call_entry_point, nullptr);
+
+    const ChallengeData challenge = small_challenge();
+    vek::host::ChallengeRecord record(challenge);
+    const TalvexHyperparameters absent = {TALVEX_NO_HYPERPARAMETERS, nullptr, 0};
+    struct Seen {
+        std::vector<std::vector<std::uint8_t>> reports;
+        TalvexResult result;
+        std::int64_t memory_change;
+    };
+    auto call_with = [&](const TalvexHyperparameters* text) {
+        Seen seen{};
+        vek::host::MeteringFigures before = module().figures();
+        seen.result = call_entry_point(record.get(), &seen.reports, &kKeepReport, text);
+        vek::host::MeteringFigures after = module().figures();
+        seen.memory_change = after.current_memory - before.current_memory;
+        return seen;
+    };
+    Seen with_absent_text = call_with(&absent);
+    Seen with_null_record = call_with(nullptr);
+    dlclose(handle);
+
+    EXPECT_EQ(with_null_record.result, TALVEX_SUCCESS);
+    EXPECT_EQ(with_null_record.reports, with_absent_text.reports);
+    EXPECT_EQ(with_null_record.memory_change, 0);
 }
 
 TEST(EntryPointTest, RejectedTextReportsTheDiagnosticWithItsPosition) {
