@@ -6,18 +6,51 @@
  * binary layout the module reads and writes (little-endian, 64-bit addresses, 8-byte aligned),
  * checked below at compile time.
  *
+ * Loading. The module imports the five allocation entry points declared at the end of this
+ * header (host_alloc ... host_alloc_error) by name, from the process that loads it: export them
+ * from the executable's dynamic symbol table (link with -rdynamic, or with a dynamic list that
+ * names them, -Wl,--dynamic-list=FILE; in CMake, the ENABLE_EXPORTS target property), or from a
+ * shared library loaded before the module with RTLD_GLOBAL. Load the module with
+ * dlopen(path, RTLD_NOW), so that a missing entry point fails the load rather than a later call.
+ *
  * One call, as a host drives it:
  *   1. optionally store a fuel budget in __fuel_remaining (10000 at load);
  *   2. build a TalvexChallenge;
  *   3. optionally put a JSON hyperparameter text into a buffer from host_alloc(capacity, 1):
  *      the module owns and releases that buffer from the call on (never when capacity is 0);
- *      otherwise set the record's capacity to TALVEX_NO_HYPERPARAMETERS;
+ *      otherwise set the record's capacity to TALVEX_NO_HYPERPARAMETERS (see
+ *      TalvexHyperparameters for every form of the record);
  *   4. lend a save-solution callback (data address + operations table);
  *   5. call entry_point; on return own the result word: 0, or an error object to release
  *      through entry 0 of its operations table; read the counters.
  *
- * When the fuel runs out the module prints "\nRuntime signature: N\n" on standard output and
- * ends the whole process with exit status 87 from inside the call.
+ * Metering counters. The five exported globals are process-wide: one set for the whole process,
+ * cumulative since the module was loaded, shared by every call on every thread; the module never
+ * resets them. At load __fuel_remaining holds 10000, __runtime_signature a fixed nonzero value of
+ * the build, the memory counters 0. The host may store a budget into __fuel_remaining (before a
+ * call; a store while a call runs on another thread races with its debits), and a value of its
+ * choice into __runtime_signature before a call, to read the fingerprint of that call alone; the
+ * memory counters are the module's to write. The signature folds each executed block's constant
+ * in by exclusive or, so the same call made twice brings it back to where it was. The same build,
+ * challenge, text and budget give the same fuel and signature in every host, on every thread:
+ * they do not depend on the thread's name, on the state of standard error or on the addresses
+ * the host's heap hands out.
+ *
+ * Fuel exhaustion. Fuel is debited as module functions return. The first debit that the budget
+ * does not cover (one that takes it below zero; also one from a budget that is already negative,
+ * and one that would wrap past the smallest value) ends the whole process from inside the call:
+ * the module prints "\nRuntime signature: N\n" on standard output (printf) and calls exit(87).
+ * A host that stores a negative budget sees the process end at the module's first debit. When
+ * several threads exhaust the budget at once, exactly one prints the line and calls exit; the
+ * others wait for the process to end and never print. Exit handlers and destructors of static
+ * objects run while other threads may still be inside the module or the host's callback and
+ * allocation entry points: a host must not unload the module, or tear down what those entry
+ * points use, from an exit handler.
+ *
+ * Threads. entry_point may be called on several threads at once; each call runs on its caller's
+ * thread, and so does its callback. The calls share one fuel budget, and their fuel, signature
+ * and memory counts merge into the one set of counters: the fuel debited is the sum of the
+ * calls' fuel, the signature change the exclusive or of theirs.
  */
 #ifndef TALVEX_MODULE_H
 #define TALVEX_MODULE_H
@@ -61,7 +94,16 @@ typedef struct TalvexSolution {
 /* The value of the capacity word that says "no hyperparameter text". */
 #define TALVEX_NO_HYPERPARAMETERS (UINT64_C(1) << 63)
 
-/* The optional hyperparameter text (UTF-8 JSON holding one object). */
+/* The optional hyperparameter text (UTF-8 JSON holding one object), passed by address. Its forms:
+ *   - a null record address: no text;
+ *   - capacity TALVEX_NO_HYPERPARAMETERS: no text; bytes and length are not read;
+ *   - capacity 0: an empty text without a buffer (length must be 0); nothing is released;
+ *   - otherwise: `length` bytes of text at `bytes`, a buffer from host_alloc(capacity, 1) that the
+ *     module releases exactly once with host_dealloc(bytes, capacity, 1), on success and on
+ *     failure, so that __curr_memory_usage ends the call lower by `capacity`: the module counts
+ *     the release of a buffer it did not allocate. The host must not touch the buffer after the
+ *     call. The record itself stays the host's; the module only reads it.
+ * An empty text, or one that holds no JSON object, is rejected: the call returns an error. */
 typedef struct TalvexHyperparameters {
     uint64_t capacity;
     uint8_t* bytes;
@@ -92,7 +134,10 @@ struct TalvexError {
 
 /* Operations table of a save-solution callback. The module reads only `call` (byte offset 40)
  * and invokes it with the callable's data address and a lent solution; the five entries before
- * it are the host's own and are never read. */
+ * it are the host's own and are never read. The module reports an all-false assignment first,
+ * then a satisfying one if its search finds it: the last report of a call is its answer. When
+ * `call` returns an error object, the module releases it at once (entry 0 of its table) and
+ * carries on as if the invocation had succeeded. */
 typedef struct TalvexCallbackOperations {
     void* host_entries[5];
     TalvexResult (*call)(void* data, const TalvexSolution* solution);
@@ -101,7 +146,9 @@ typedef struct TalvexCallbackOperations {
 /* ---- Exported by the module ---------------------------------------------------------------- */
 
 /* Solve one challenge. Never unwinds into the host: failures come back as an error object whose
- * message is "Panic occurred calling solve_challenge", with a report on standard error. */
+ * message is "Panic occurred calling solve_challenge", with a report on standard error
+ * ("thread 'NAME' failed at FILE:LINE:COLUMN:" and the message). `hyperparameters` may be null
+ * (no text). May be called on several threads at once (see Threads above). */
 TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
                          const TalvexCallbackOperations* callback_operations,
                          const TalvexHyperparameters* hyperparameters) TALVEX_NOEXCEPT;
@@ -109,16 +156,18 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
 /* Writes "No help information available.\n" (31 bytes) to standard output. */
 void help(void) TALVEX_NOEXCEPT;
 
-/* Fuel budget, debited as the module runs; 10000 at load. */
+/* The metering counters: process-wide and cumulative since load (see Metering counters above). */
+/* Fuel budget, debited as the module runs; 10000 at load; the host may store a budget. */
 extern int64_t __fuel_remaining;
 /* Fingerprint of the blocks executed so far; a fixed nonzero value at load. */
 extern uint64_t __runtime_signature;
-/* Heap bytes counted as in use, the peak before each allocation, and allocated in all. */
+/* Heap bytes counted as in use, the peak before each allocation, and allocated in all. A call
+ * given a hyperparameter buffer lowers __curr_memory_usage by its capacity. */
 extern int64_t __curr_memory_usage;
 extern int64_t __max_memory_usage;
 extern int64_t __total_memory_usage;
 
-/* ---- Supplied by the host (resolved when the module is loaded) ------------------------------ */
+/* ---- Supplied by the host (resolved when the module is loaded; see Loading above) ---------- */
 
 /* A fresh block of `size` (never 0) bytes aligned to `alignment` (a power of two), or 0. */
 void* host_alloc(uint64_t size, uint64_t alignment);
