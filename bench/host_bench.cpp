@@ -135,7 +135,9 @@ void BM_CallInItsOwnProcess(benchmark::State& state) {
     FlatChallenge empty;
     for (auto _ : state) {
         vek::host::RunOutcome outcome =
-            vek::host::ModuleProcess({TALVEX_MODULE_PATH, &empty, 1 << 30, std::nullopt}).wait();
+            vek::host::ModuleProcess(
+                {TALVEX_MODULE_PATH, &empty, 1 << 30, std::nullopt, std::nullopt})
+                .wait();
         if (outcome.ending != vek::host::RunOutcome::Ending::returned) {
             state.SkipWithError(outcome.failure.c_str());
             return;

@@ -12,8 +12,10 @@ packages=(
   libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
   # The manual page of vek-host, the package's pkg-config file test, batches spread by parallel.
   help2man pkgconf parallel
+  # vek-host reads compressed formulas: gzip, xz, bzip2 (zstd above).
+  zlib1g-dev liblzma-dev libbz2-dev
   # The host tools' libraries for the aarch64 build of vek-host.
-  libzstd-dev:arm64 libsodium-dev:arm64
+  libzstd-dev:arm64 libsodium-dev:arm64 zlib1g-dev:arm64 liblzma-dev:arm64 libbz2-dev:arm64
   # The sweep report's plots, and the decoder its test reads them back with.
   python3-matplotlib python3-pil
 )

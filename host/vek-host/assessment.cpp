@@ -9,6 +9,9 @@ Assessment assess(const FlatChallenge& challenge, std::int64_t fuel_budget,
     case RunOutcome::Ending::out_of_fuel:
         assessment.status = Assessment::Status::out_of_fuel;
         break;
+    case RunOutcome::Ending::timed_out:
+        assessment.status = Assessment::Status::timed_out;
+        break;
     case RunOutcome::Ending::load_failed:
     case RunOutcome::Ending::crashed:
         assessment.status = Assessment::Status::error;
@@ -39,6 +42,8 @@ std::string_view status_name(Assessment::Status status) noexcept {
         return "not_solved";
     case Assessment::Status::out_of_fuel:
         return "out_of_fuel";
+    case Assessment::Status::timed_out:
+        return "timed_out";
     case Assessment::Status::error:
         return "error";
     }
@@ -52,6 +57,7 @@ int exit_status(Assessment::Status status) noexcept {
     case Assessment::Status::out_of_fuel:
         return kExitOutOfFuel;
     case Assessment::Status::not_solved:
+    case Assessment::Status::timed_out:
     case Assessment::Status::error:
         return kExitNotSolved;
     }

@@ -15,7 +15,7 @@
 namespace vek::host {
 
 struct Assessment {
-    enum class Status { solved, not_solved, out_of_fuel, error };
+    enum class Status { solved, not_solved, out_of_fuel, timed_out, error };
     Status status = Status::error;
     // The verdict on the last report, when the call returned at least one.
     std::optional<Verdict> last_report;

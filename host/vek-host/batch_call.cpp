@@ -15,8 +15,9 @@ std::string solve_batch_call(const ModuleOptions& module,
                              std::uint64_t index) {
     challenges::satisfiability::Seed seed = batch_seed(first_seed, index);
     FlatChallenge challenge = draw_challenge(seed, track);
-    RunOutcome outcome =
-        ModuleProcess({module.module_path, &challenge, module.fuel, module.hyperparameters}).wait();
+    RunOutcome outcome = ModuleProcess({module.module_path, &challenge, module.fuel,
+                                        module.hyperparameters, module.timeout_seconds})
+                             .wait();
     nlohmann::ordered_json line = {{"index", index}, {"seed", seed_hex(seed)}};
     if (outcome.ending == RunOutcome::Ending::load_failed) {
         line["load_failure"] = outcome.failure;

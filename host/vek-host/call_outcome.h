@@ -16,6 +16,7 @@ struct RunOutcome {
         out_of_fuel, // the module ended the process with status 87 inside the call
         load_failed, // the module could not be loaded
         crashed,     // the process ended any other way before the call returned
+        timed_out,   // the call ran past its wall-clock limit, and its process was ended
     };
     Ending ending = Ending::crashed;
 

@@ -3,6 +3,7 @@
 #include "challenges/satisfiability/generator.h"
 #include "challenges/satisfiability/track_text.h"
 #include "host/vek-host/challenge_json_reader.h"
+#include "host/vek-host/default_seed.h"
 #include "host/vek-host/dimacs_reader.h"
 #include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/input_error.h"
@@ -44,8 +45,9 @@ sat::Track track_option(std::string_view text) {
 }
 
 void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
-    CLI::Option* seed = command.add_option("--seed", options.seed,
-                                           "Challenge seed, 64 hex digits (default: all zero)");
+    CLI::Option* seed = command.add_option(
+        "--seed", options.seed,
+        "Challenge seed, 64 hex digits (default: " + std::string(kDefaultSeedText) + ")");
     CLI::Option* track = command.add_option("--track", options.track,
                                             "Draw the challenge on this track, e.g. " +
                                                 std::string(kDefaultTrack) + " (the default)");
@@ -61,13 +63,16 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
 
 sat::Seed seed_option(std::string_view option, std::string_view text) {
     if (text.empty()) {
-        return sat::Seed{};
+        return kDefaultSeed;
     }
+    sat::Seed seed;
     try {
-        return parse_seed_hex(text);
+        seed = parse_seed_hex(text);
     } catch (const std::invalid_argument& error) {
         throw InputError(std::string(option) + ": " + error.what());
     }
+    warn_if_seed_stalls_solver(option, seed);
+    return seed;
 }
 
 LoadedChallenge load_challenge(const ChallengeOptions& options) {
@@ -77,6 +82,7 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
         loaded.detail = options.challenge_file;
         std::ifstream input = open_input(options.challenge_file, "--challenge");
         loaded.challenge = read_challenge_json(input, options.challenge_file);
+        warn_if_seed_stalls_solver("--challenge", loaded.challenge.seed);
         return loaded;
     }
     sat::Seed seed = seed_option("--seed", options.seed);

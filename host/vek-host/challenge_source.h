@@ -1,7 +1,7 @@
 // Where solve and verify take their challenge from: drawn by the generator from --seed and
 // --track, read from a DIMACS file (--dimacs, with the seed from --seed), or read from the JSON
 // structured form (--challenge, which carries its own seed). With none of them, the default:
-// the default track and the all-zero seed.
+// the default track and the default seed.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
@@ -42,7 +42,8 @@ std::string_view source_name(LoadedChallenge::Source source) noexcept;
 // The --track option's value, for a track the generator can draw; throws InputError.
 challenges::satisfiability::Track track_option(std::string_view text);
 
-// The seed option's value, all zero when it was not given; throws InputError.
+// The seed option's value, the default seed when it was not given; throws InputError. A given
+// seed whose bytes 0..7 are all zero draws a warning.
 challenges::satisfiability::Seed seed_option(std::string_view option, std::string_view text);
 
 } // namespace vek::host

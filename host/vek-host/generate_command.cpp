@@ -5,11 +5,13 @@
 #include "challenges/satisfiability/track_text.h"
 #include "core/failure_payload.h"
 #include "host/vek-host/buffered_output.h"
+#include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
+#include "host/vek-host/default_seed.h"
+#include "host/vek-host/input_error.h"
 #include "host/vek-host/instance_formats.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/replacing_file.h"
-#include "host/vek-host/seed_hex.h"
 
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ using challenges::satisfiability::Challenge;
 
 struct GenerateOptions {
     std::string seed;
-    std::string track;
+    std::string track = std::string(kDefaultTrack);
     std::string format = "dimacs";
     std::optional<std::string> output;
 };
@@ -61,13 +63,15 @@ int report(const std::string& message) {
 
 int run_generate(const GenerateOptions& options) {
     try {
-        challenges::satisfiability::Seed seed = parse_seed_hex(options.seed);
+        challenges::satisfiability::Seed seed = seed_option("--seed", options.seed);
         challenges::satisfiability::Track track =
             challenges::satisfiability::parse_track_text(options.track);
         Challenge challenge = challenges::satisfiability::generate_instance(seed, track);
         write_instance(challenge, options);
         return 0;
     } catch (const std::invalid_argument& error) {
+        return report(error.what());
+    } catch (const InputError& error) {
         return report(error.what());
     } catch (const core::Failure& failure) {
         return report("cannot generate the challenge: " + std::string(failure.message.view()));
@@ -82,9 +86,12 @@ CommandAction add_generate_command(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "generate", "Draw the challenge of a seed and a track, as DIMACS CNF or JSON");
     auto options = std::make_shared<GenerateOptions>();
-    command->add_option("--seed", options->seed, "The challenge seed: 64 hexadecimal digits")
-        ->required();
-    command->add_option("--track", options->track, "num_variables=N,clause_ratio=R")->required();
+    command->add_option("--seed", options->seed,
+                        "The challenge seed: 64 hexadecimal digits (default: " +
+                            std::string(kDefaultSeedText) + ")");
+    command->add_option("--track", options->track,
+                        "num_variables=N,clause_ratio=R (default: " + std::string(kDefaultTrack) +
+                            ")");
     command->add_option("--format", options->format, "Output form (default dimacs)")
         ->check(CLI::IsMember({"dimacs", "json"}));
     command->add_option("--output", options->output, "Output file (default standard output)");

@@ -14,6 +14,10 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
                        "no limit)");
     command.add_option("--hyperparameters", options.hyperparameters,
                        "Hyperparameter text (one JSON object) handed to the module");
+    command
+        .add_option("--timeout", options.timeout_seconds,
+                    "Wall-clock limit of a call in seconds; past it the call's process is ended")
+        ->check(CLI::PositiveNumber);
 }
 
 } // namespace vek::host

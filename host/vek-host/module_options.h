@@ -17,6 +17,8 @@ struct ModuleOptions {
     std::string module_path;
     std::int64_t fuel = kUnlimitedFuel;
     std::optional<std::string> hyperparameters;
+    // A wall-clock limit on each call: past it, the call's process is ended.
+    std::optional<double> timeout_seconds;
 };
 
 void add_module_options(CLI::App& command, ModuleOptions& options);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -155,6 +156,11 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     for (int pipe : pipes_) {
         ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
     }
+    if (request.timeout_seconds) {
+        // Clamped to a century: a larger limit is no limit, and the sum must not overflow.
+        double limit_ns = std::min(*request.timeout_seconds, 3.2e9) * 1e9;
+        deadline_ns_ = monotonic_ns() + static_cast<std::uint64_t>(limit_ns);
+    }
 }
 
 ModuleProcess::~ModuleProcess() {
@@ -195,14 +201,36 @@ bool ModuleProcess::all_pipes_closed() const noexcept {
     return pipes_[0] < 0 && pipes_[1] < 0 && pipes_[2] < 0;
 }
 
+int ModuleProcess::poll_timeout_ms() const noexcept {
+    if (!deadline_ns_ || timed_out_) {
+        return -1;
+    }
+    std::uint64_t now = monotonic_ns();
+    if (now >= *deadline_ns_) {
+        return 0;
+    }
+    // Rounded up, so that the wake-up never comes before the deadline.
+    std::uint64_t ms = (*deadline_ns_ - now + 999'999) / 1'000'000;
+    return static_cast<int>(std::min<std::uint64_t>(ms, 1'000'000));
+}
+
+void ModuleProcess::end_at_deadline() {
+    if (deadline_ns_ && !timed_out_ && monotonic_ns() >= *deadline_ns_) {
+        // The pipes close as the process dies; the loop then reaps it as usual.
+        ::kill(pid_, SIGKILL);
+        timed_out_ = true;
+    }
+}
+
 RunOutcome ModuleProcess::wait() {
     while (!all_pipes_closed()) {
+        end_at_deadline();
         std::array<pollfd, 3> watched{};
         for (std::size_t i = 0; i < pipes_.size(); ++i) {
             // poll skips negative descriptors: the closed pipes.
             watched[i] = {pipes_[i], POLLIN, 0};
         }
-        if (::poll(watched.data(), watched.size(), -1) < 0) {
+        if (::poll(watched.data(), watched.size(), poll_timeout_ms()) < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -237,6 +265,8 @@ RunOutcome ModuleProcess::wait() {
         outcome.heap = report.returned->heap;
         outcome.wall_seconds = static_cast<double>(report.returned->end_ns - start_ns) * 1e-9;
         return outcome;
+    } else if (timed_out_) {
+        outcome.ending = RunOutcome::Ending::timed_out;
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfFuelStatus) {
         outcome.ending = RunOutcome::Ending::out_of_fuel;
         outcome.exhaustion_signature = signature_from(outcome.module_stdout);

@@ -23,6 +23,8 @@ struct CallRequest {
     const FlatChallenge* challenge = nullptr;
     std::int64_t fuel = 0;
     std::optional<std::string> hyperparameters;
+    // Past this many seconds of wall clock from the start, the child is killed.
+    std::optional<double> timeout_seconds;
 };
 
 class ModuleProcess {
@@ -40,11 +42,16 @@ public:
 private:
     void read_from(std::size_t pipe);
     bool all_pipes_closed() const noexcept;
+    // How long poll may wait: until the deadline, or without end when there is none.
+    int poll_timeout_ms() const noexcept;
+    void end_at_deadline();
 
     pid_t pid_ = -1;
     std::array<int, 3> pipes_{-1, -1, -1}; // report, standard output, standard error
     std::array<std::string, 3> received_;
     std::uint64_t closed_ns_ = 0;
+    std::optional<std::uint64_t> deadline_ns_;
+    bool timed_out_ = false;
 };
 
 // The monotonic clock in nanoseconds; it is one clock for every process of the machine.

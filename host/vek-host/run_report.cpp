@@ -19,6 +19,8 @@ std::string result_text(const RunReport& run) {
         return "not solved";
     case Status::out_of_fuel:
         return "out of fuel: the module ended its process with status 87 inside the call";
+    case Status::timed_out:
+        return "timed out: the call ran past its wall-clock limit, and its process was ended";
     case Status::error:
         if (run.outcome.ending == Ending::returned) {
             return "error: the module returned the error \"" + *run.outcome.call.error_message +

@@ -8,9 +8,9 @@
 namespace vek::host {
 
 RunOutcome run_single_call(const FlatChallenge& challenge, const ModuleOptions& options) {
-    RunOutcome outcome =
-        ModuleProcess({options.module_path, &challenge, options.fuel, options.hyperparameters})
-            .wait();
+    RunOutcome outcome = ModuleProcess({options.module_path, &challenge, options.fuel,
+                                        options.hyperparameters, options.timeout_seconds})
+                             .wait();
     std::cerr << outcome.module_stderr << std::flush;
     if (outcome.ending == RunOutcome::Ending::load_failed) {
         throw InputError(outcome.failure);

@@ -9,6 +9,7 @@
 #include "host/vek-host/batch_tally.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
+#include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
@@ -222,8 +223,8 @@ CommandAction add_sweep_command(CLI::App& app) {
         ->required()
         ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
     command->add_option("--first-seed", options->first_seed,
-                        "Seed of challenge 0 of every track, 64 hex digits (default: all zero); " +
-                            std::string(kBatchSeedRule));
+                        "Seed of challenge 0 of every track, 64 hex digits (default: " +
+                            std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule));
     command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
     add_module_options(*command, options->module);

@@ -7,7 +7,10 @@
 //   "crash"         aborts the process
 //   "fail"          returns an error object with the message "scripted failure"
 //   "short-report"  reports an assignment one value short
+//   "hang"          reports the all-false assignment, then waits until its process is ended
 #include <talvex/module.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +110,13 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
     if (script == "fail") {
         return reinterpret_cast<TalvexResult>(
             new ScriptedError{{&kErrorOperations}, "scripted failure"});
+    }
+    if (script == "hang") {
+        report(callback_data, callback_operations,
+               std::vector<uint8_t>(challenge->num_variables, 0));
+        while (true) {
+            ::pause();
+        }
     }
     if (script == "short-report") {
         report(callback_data, callback_operations,

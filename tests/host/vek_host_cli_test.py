@@ -23,6 +23,7 @@ import unittest
 ARGS = None
 
 ZERO_SEED = "0" * 64
+DEFAULT_SEED = "01" + "0" * 62
 DEFAULT_TRACK = "num_variables=10000,clause_ratio=4200"
 SMALL_TRACK = "num_variables=300,clause_ratio=4200"
 SEED_RULE = ("seed i = first seed with bytes 0..7, read as a little-endian u64, plus i "
@@ -89,7 +90,7 @@ class SolveTest(CliTestCase):
         self.assertIn(result.returncode, (0, 1), result.stderr)
         lines = result.stdout.splitlines()
         self.assertEqual(lines[0], "challenge      drawn on track " + DEFAULT_TRACK +
-                         " from seed " + ZERO_SEED)
+                         " from seed " + DEFAULT_SEED)
         self.assertEqual(lines[1], "               10000 variables, 42000 clauses")
         expected = ["challenge", "result", "reports", "fuel", "signature", "module memory",
                     "host heap", "wall time"] + (["solution"] if result.returncode == 0 else [])
