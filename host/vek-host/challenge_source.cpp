@@ -9,22 +9,19 @@
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/seed_hex.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <utility>
 
 namespace vek::host {
 namespace {
 
 namespace sat = challenges::satisfiability;
 
-std::ifstream open_input(const std::string& path, std::string_view option) {
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        throw InputError(std::string(option) + ": cannot open " + path + ": " +
-                         std::strerror(errno));
+// The DIMACS file named either way; which option named it, for messages.
+std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& options) {
+    if (!options.formula_file.empty()) {
+        return {options.formula_file, ""};
     }
-    return input;
+    return {options.dimacs_file, "--dimacs"};
 }
 
 } // namespace
@@ -57,8 +54,12 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
         "--challenge", options.challenge_file,
         "Read the challenge (seed included) from its JSON form, as 'generate --format json' "
         "writes it");
+    CLI::Option* formula = command.add_option(
+        "FILE", options.formula_file,
+        "DIMACS CNF file, plain or compressed (gzip, xz, bzip2, zstd); - reads standard input");
     dimacs->excludes(track);
-    challenge->excludes(track)->excludes(dimacs)->excludes(seed);
+    formula->excludes(track)->excludes(dimacs);
+    challenge->excludes(track)->excludes(dimacs)->excludes(seed)->excludes(formula);
 }
 
 sat::Seed seed_option(std::string_view option, std::string_view text) {
@@ -80,17 +81,18 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
     if (!options.challenge_file.empty()) {
         loaded.source = LoadedChallenge::Source::challenge_file;
         loaded.detail = options.challenge_file;
-        std::ifstream input = open_input(options.challenge_file, "--challenge");
-        loaded.challenge = read_challenge_json(input, options.challenge_file);
+        FormulaInput input(options.challenge_file, "--challenge", options.input_byte_bound);
+        loaded.detail = input.name();
+        loaded.challenge = read_challenge_json(input.stream(), input.name());
         warn_if_seed_stalls_solver("--challenge", loaded.challenge.seed);
         return loaded;
     }
     sat::Seed seed = seed_option("--seed", options.seed);
-    if (!options.dimacs_file.empty()) {
+    if (auto [path, option] = dimacs_path(options); !path.empty()) {
         loaded.source = LoadedChallenge::Source::dimacs;
-        loaded.detail = options.dimacs_file;
-        std::ifstream input = open_input(options.dimacs_file, "--dimacs");
-        loaded.challenge = read_dimacs(input, options.dimacs_file);
+        FormulaInput input(path, option, options.input_byte_bound);
+        loaded.detail = input.name();
+        loaded.challenge = read_dimacs(input.stream(), input.name());
         loaded.challenge.seed = seed;
         return loaded;
     }

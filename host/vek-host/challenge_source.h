@@ -1,11 +1,13 @@
 // Where solve and verify take their challenge from: drawn by the generator from --seed and
-// --track, read from a DIMACS file (--dimacs, with the seed from --seed), or read from the JSON
-// structured form (--challenge, which carries its own seed). With none of them, the default:
-// the default track and the default seed.
+// --track, read from a DIMACS file (the positional FILE or --dimacs, with the seed from --seed),
+// or read from the JSON structured form (--challenge, which carries its own seed). Files may be
+// compressed (gzip, xz, bzip2, zstd, told by their content), and "-" is standard input. With none
+// of them, the default: the default track and the default seed.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
 #include "host/vek-host/flat_challenge.h"
+#include "host/vek-host/formula_input.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,7 +22,11 @@ struct ChallengeOptions {
     std::string seed;
     std::string track;
     std::string dimacs_file;
+    // The positional argument: a DIMACS file, as --dimacs.
+    std::string formula_file;
     std::string challenge_file;
+    // The most bytes a challenge file may hold once decoded.
+    std::uint64_t input_byte_bound = kUnboundedInput;
 };
 
 void add_challenge_options(CLI::App& command, ChallengeOptions& options);

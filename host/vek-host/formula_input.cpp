@@ -1,0 +1,136 @@
+#include "host/vek-host/formula_input.h"
+
+#include "host/vek-host/input_error.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vek::host {
+namespace {
+
+constexpr std::size_t kInputBufferSize = std::size_t{1} << 16;
+constexpr std::size_t kOutputBufferSize = std::size_t{1} << 16;
+
+int open_formula(const std::string& path, std::string_view option) {
+    if (path == "-") {
+        return STDIN_FILENO;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::string prefix = option.empty() ? "" : std::string(option) + ": ";
+        throw InputError(prefix + "cannot open " + path + ": " + std::strerror(errno));
+    }
+    return fd;
+}
+
+} // namespace
+
+DecodingBuffer::DecodingBuffer(int fd, std::string name, std::uint64_t byte_bound)
+    : fd_(fd), name_(std::move(name)), byte_bound_(byte_bound),
+      input_(std::make_unique<std::uint8_t[]>(kInputBufferSize)),
+      output_(std::make_unique<char[]>(kOutputBufferSize)) {
+    while (input_end_ < kCompressionMagicSize && refill()) {
+    }
+    compression_ = detect_compression({input_.get(), input_end_});
+    try {
+        decoder_ = make_stream_decoder(compression_, byte_bound_);
+    } catch (const InputError& error) {
+        fail(error.what());
+    }
+}
+
+bool DecodingBuffer::refill() {
+    if (input_ended_) {
+        return false;
+    }
+    if (input_begin_ == input_end_) {
+        input_begin_ = input_end_ = 0;
+    }
+    while (true) {
+        ssize_t count = ::read(fd_, input_.get() + input_end_, kInputBufferSize - input_end_);
+        if (count > 0) {
+            input_end_ += static_cast<std::size_t>(count);
+            return true;
+        }
+        if (count == 0) {
+            input_ended_ = true;
+            return false;
+        }
+        if (errno != EINTR) {
+            fail(std::string("cannot read: ") + std::strerror(errno));
+        }
+    }
+}
+
+DecodingBuffer::int_type DecodingBuffer::underflow() {
+    while (true) {
+        if (input_begin_ == input_end_) {
+            refill();
+        }
+        std::span<const std::uint8_t> input(input_.get() + input_begin_, input_end_ - input_begin_);
+        std::size_t offered = input.size();
+        std::size_t written = 0;
+        try {
+            written = decoder_->decode(
+                input, input_ended_,
+                {reinterpret_cast<std::uint8_t*>(output_.get()), kOutputBufferSize});
+        } catch (const InputError& error) {
+            fail(error.what());
+        }
+        input_begin_ += offered - input.size();
+        consumed_ += offered - input.size();
+        if (written > 0) {
+            if (written > byte_bound_ - decoded_) {
+                fail("the formula is larger than the limit of " + std::to_string(byte_bound_) +
+                     " bytes");
+            }
+            decoded_ += written;
+            setg(output_.get(), output_.get(), output_.get() + written);
+            return traits_type::to_int_type(output_[0]);
+        }
+        if (input_ended_ && input_begin_ == input_end_) {
+            if (!decoder_->complete()) {
+                fail("the " + std::string(compression_name(compression_)) +
+                     " data ends before its stream does (a truncated file?)");
+            }
+            return traits_type::eof();
+        }
+        if (input.size() == offered && offered > 0) {
+            // The decoder took nothing and wrote nothing: it would never move again.
+            fail("the " + std::string(compression_name(compression_)) +
+                 " data cannot be decoded past byte " + std::to_string(consumed_));
+        }
+    }
+}
+
+void DecodingBuffer::fail(std::string_view what) const {
+    throw InputError(name_ + ": " + std::string(what));
+}
+
+FormulaInput::FormulaInput(const std::string& path, std::string_view option,
+                           std::uint64_t byte_bound)
+    : fd_(open_formula(path, option)), name_(path == "-" ? "standard input" : path),
+      stream_(nullptr) {
+    try {
+        buffer_ = std::make_unique<DecodingBuffer>(fd_, name_, byte_bound);
+    } catch (...) {
+        if (fd_ != STDIN_FILENO) {
+            ::close(fd_);
+        }
+        throw;
+    }
+    stream_.rdbuf(buffer_.get());
+    // A failing read throws its InputError through the stream, rather than only setting badbit.
+    stream_.exceptions(std::ios::badbit);
+}
+
+FormulaInput::~FormulaInput() {
+    if (fd_ != STDIN_FILENO) {
+        ::close(fd_);
+    }
+}
+
+} // namespace vek::host

@@ -1,0 +1,78 @@
+// A formula file as a stream of its plain text, whether it was written plain or compressed: the
+// form is told by the file's first bytes, and the text is decoded as it is read, in fixed
+// buffers. The path "-" is standard input, which may be a pipe.
+#pragma once
+
+#include "host/vek-host/stream_decoders.h"
+
+#include <cstdint>
+#include <istream>
+#include <limits>
+#include <memory>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace vek::host {
+
+// No bound on the decoded size.
+inline constexpr std::uint64_t kUnboundedInput = std::numeric_limits<std::uint64_t>::max();
+
+// The decoded text of the bytes read from a descriptor, which it does not own. Errors (a read
+// that fails, damaged or truncated data, more decoded bytes than the bound) are InputErrors
+// "<name>: <what>", thrown from the reading call.
+class DecodingBuffer final : public std::streambuf {
+public:
+    // Reads the first bytes at once to tell the form. `byte_bound` bounds the decoded bytes and
+    // the decoder's own working memory.
+    DecodingBuffer(int fd, std::string name, std::uint64_t byte_bound);
+
+    Compression compression() const noexcept { return compression_; }
+
+protected:
+    int_type underflow() override;
+
+private:
+    // Reads more input behind what is left; false at the end of the input.
+    bool refill();
+    [[noreturn]] void fail(std::string_view what) const;
+
+    int fd_;
+    std::string name_;
+    std::uint64_t byte_bound_;
+    std::uint64_t decoded_ = 0;
+    std::uint64_t consumed_ = 0;
+    std::unique_ptr<std::uint8_t[]> input_;
+    std::size_t input_begin_ = 0;
+    std::size_t input_end_ = 0;
+    bool input_ended_ = false;
+    std::unique_ptr<char[]> output_;
+    Compression compression_ = Compression::none;
+    std::unique_ptr<StreamDecoder> decoder_;
+};
+
+// A formula file opened for reading: its path or "-" for standard input.
+class FormulaInput {
+public:
+    // Throws InputError "<option>: cannot open <path>: <reason>" (without "<option>: " when the
+    // option is empty: a positional argument).
+    FormulaInput(const std::string& path, std::string_view option,
+                 std::uint64_t byte_bound = kUnboundedInput);
+    FormulaInput(const FormulaInput&) = delete;
+    FormulaInput& operator=(const FormulaInput&) = delete;
+    ~FormulaInput();
+
+    // Errors while reading propagate as InputError from the stream's calls.
+    std::istream& stream() noexcept { return stream_; }
+    // The path, or "standard input".
+    const std::string& name() const noexcept { return name_; }
+    Compression compression() const noexcept { return buffer_->compression(); }
+
+private:
+    int fd_;
+    std::string name_;
+    std::unique_ptr<DecodingBuffer> buffer_;
+    std::istream stream_;
+};
+
+} // namespace vek::host

@@ -1,0 +1,203 @@
+// Formula files in every compressed form: told apart by content, decoded in pieces across the
+// buffers' edges, concatenated members read as one, and damaged, truncated or oversized data
+// refused with the file's name.
+#include "host/vek-host/formula_input.h"
+#include "host/vek-host/input_error.h"
+
+#include <bzlib.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <lzma.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using vek::host::Compression;
+using vek::host::DecodingBuffer;
+using vek::host::InputError;
+
+std::string gzip(const std::string& text) {
+    z_stream stream{};
+    deflateInit2(&stream, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, text.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string xz(const std::string& text) {
+    std::string out(lzma_stream_buffer_bound(text.size()), '\0');
+    std::size_t size = 0;
+    lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+                            reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                            reinterpret_cast<std::uint8_t*>(out.data()), &size, out.size());
+    out.resize(size);
+    return out;
+}
+
+std::string bzip2(const std::string& text) {
+    auto size = static_cast<unsigned int>(text.size() + text.size() / 100 + 600);
+    std::string out(size, '\0');
+    BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
+                             static_cast<unsigned int>(text.size()), 9, 0, 0);
+    out.resize(size);
+    return out;
+}
+
+// Streamed, as a compressor reading a pipe writes it: the frame does not record its size.
+std::string zstd(const std::string& text) {
+    ZSTD_CCtx* context = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    std::size_t size = ZSTD_compress2(context, out.data(), out.size(), text.data(), text.size());
+    ZSTD_freeCCtx(context);
+    out.resize(size);
+    return out;
+}
+
+std::string compress(Compression compression, const std::string& text) {
+    switch (compression) {
+    case Compression::none:
+        return text;
+    case Compression::gzip:
+        return gzip(text);
+    case Compression::xz:
+        return xz(text);
+    case Compression::bzip2:
+        return bzip2(text);
+    case Compression::zstd:
+        return zstd(text);
+    }
+    throw std::logic_error("unknown compression");
+}
+
+// The bytes as a file of their own, read back through the decoding buffer.
+class FormulaFile {
+public:
+    explicit FormulaFile(const std::string& bytes) : fd_(::memfd_create("formula", MFD_CLOEXEC)) {
+        if (fd_ < 0 ||
+            ::write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            ::lseek(fd_, 0, SEEK_SET) != 0) {
+            throw std::runtime_error("cannot make the test file");
+        }
+    }
+    FormulaFile(const FormulaFile&) = delete;
+    FormulaFile& operator=(const FormulaFile&) = delete;
+    ~FormulaFile() { ::close(fd_); }
+
+    std::string read(std::uint64_t bound = vek::host::kUnboundedInput,
+                     Compression* detected = nullptr) const {
+        DecodingBuffer buffer(fd_, "test.cnf", bound);
+        if (detected != nullptr) {
+            *detected = buffer.compression();
+        }
+        std::istream stream(&buffer);
+        stream.exceptions(std::ios::badbit);
+        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    }
+
+private:
+    int fd_;
+};
+
+// Varied enough that it does not compress to almost nothing, and larger than the buffers.
+std::string formula_text(std::size_t clauses) {
+    std::string text = "p cnf 1000 " + std::to_string(clauses) + "\n";
+    std::uint64_t state = 88172645463325252ULL;
+    for (std::size_t i = 0; i < clauses; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            text +=
+                std::to_string(static_cast<int>(state % 2000) - 1000 + (state % 2 ? 0 : 1)) + " ";
+        }
+        text += "0\n";
+    }
+    return text;
+}
+
+constexpr Compression kCompressed[] = {Compression::gzip, Compression::xz, Compression::bzip2,
+                                       Compression::zstd};
+
+TEST(FormulaInput, EveryFormDecodesToThePlainTextAndIsToldByItsContent) {
+    const std::string text = formula_text(15000); // some 190 KB: several buffers' worth
+    for (Compression compression : {Compression::none, Compression::gzip, Compression::xz,
+                                    Compression::bzip2, Compression::zstd}) {
+        SCOPED_TRACE(std::string(vek::host::compression_name(compression)));
+        Compression detected = Compression::none;
+        EXPECT_EQ(
+            FormulaFile(compress(compression, text)).read(vek::host::kUnboundedInput, &detected),
+            text);
+        EXPECT_EQ(detected, compression);
+    }
+}
+
+TEST(FormulaInput, ConcatenatedMembersReadAsOneText) {
+    for (Compression compression : kCompressed) {
+        SCOPED_TRACE(std::string(vek::host::compression_name(compression)));
+        std::string bytes = compress(compression, "p cnf 2 2\n") +
+                            compress(compression, "1 2 0\n") + compress(compression, "-1 0\n");
+        EXPECT_EQ(FormulaFile(bytes).read(), "p cnf 2 2\n1 2 0\n-1 0\n");
+    }
+}
+
+TEST(FormulaInput, ShortAndEmptyPlainFilesAreText) {
+    EXPECT_EQ(FormulaFile("").read(), "");
+    EXPECT_EQ(FormulaFile("1 0\n").read(), "1 0\n");
+    EXPECT_EQ(FormulaFile("\x1f").read(), "\x1f"); // half a gzip magic number is no gzip file
+}
+
+TEST(FormulaInput, TruncatedAndDamagedDataIsRefusedWithTheFileName) {
+    const std::string text = formula_text(2000);
+    for (Compression compression : kCompressed) {
+        SCOPED_TRACE(std::string(vek::host::compression_name(compression)));
+        std::string bytes = compress(compression, text);
+        EXPECT_THAT([&] { FormulaFile(bytes.substr(0, bytes.size() - 5)).read(); },
+                    testing::ThrowsMessage<InputError>(testing::StartsWith("test.cnf: ")));
+        std::string damaged = bytes;
+        for (std::size_t i = damaged.size() / 3; i < damaged.size() / 2; ++i) {
+            damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+        }
+        EXPECT_THROW(FormulaFile(damaged).read(), InputError);
+        EXPECT_THAT([&] { FormulaFile(bytes + "garbage").read(); },
+                    testing::ThrowsMessage<InputError>(testing::StartsWith("test.cnf: ")));
+    }
+}
+
+TEST(FormulaInput, TheBoundOnDecodedBytesHolds) {
+    const std::string text = formula_text(20000);
+    // The forms whose decoders' memory does not depend on the bound.
+    for (Compression compression : {Compression::none, Compression::gzip, Compression::bzip2}) {
+        SCOPED_TRACE(std::string(vek::host::compression_name(compression)));
+        FormulaFile file(compress(compression, text));
+        EXPECT_EQ(file.read(text.size()), text);
+        EXPECT_THAT([&] { FormulaFile(compress(compression, text)).read(text.size() - 1); },
+                    testing::ThrowsMessage<InputError>(
+                        testing::HasSubstr("the formula is larger than the limit of " +
+                                           std::to_string(text.size() - 1) + " bytes")));
+    }
+}
+
+TEST(FormulaInput, TheBoundLimitsTheDecodersMemory) {
+    // xz at its default preset asks for an 8 MiB dictionary; a zstd frame that does not record
+    // its size keeps the window of its level, 512 KiB here.
+    for (const std::string& bytes : {xz(formula_text(100)), zstd(formula_text(40000))}) {
+        EXPECT_THAT([&] { FormulaFile(bytes).read(1 << 17); },
+                    testing::ThrowsMessage<InputError>(testing::HasSubstr("needs more memory")));
+    }
+}
+
+} // namespace
