@@ -6,6 +6,7 @@
 #include "host/vek-host/challenge_report.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
+#include "host/vek-host/competition_output.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/replacing_file.h"
 #include "host/vek-host/run_report.h"
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 
 namespace vek::host {
 namespace {
@@ -23,6 +25,8 @@ struct SolveOptions {
     ChallengeOptions challenge;
     ModuleOptions module;
     bool json = false;
+    bool competition = false;
+    bool quiet = false;
     std::string solution_output;
 };
 
@@ -33,6 +37,41 @@ void write_solution(ReplacingFile& file, const std::string& solution) {
     output.append("\n");
     output.flush();
     file.commit();
+}
+
+void print_report(std::ostream& out, const LoadedChallenge& loaded, const RunReport& run,
+                  const std::optional<std::string>& solution) {
+    LabelledLines lines(out);
+    print_challenge(lines, loaded);
+    print_run(lines, run);
+    if (solution) {
+        lines.line("solution", *solution);
+    }
+}
+
+// The report as comment lines (unless quiet), then the status line and the model; returns the
+// exit status of the form. A failed call keeps its own status.
+int print_competition(const SolveOptions& options, const LoadedChallenge& loaded,
+                      const RunReport& run) {
+    if (!options.quiet) {
+        std::ostringstream report;
+        print_report(report, loaded, run, std::nullopt);
+        write_comment_lines(std::cout, report.str());
+    }
+    switch (run.assessment.status) {
+    case Assessment::Status::solved:
+        write_satisfiable(std::cout, run.outcome.call.reports.back());
+        return kExitSatisfiable;
+    case Assessment::Status::error:
+        write_unknown(std::cout);
+        return exit_status(run.assessment.status);
+    case Assessment::Status::not_solved:
+    case Assessment::Status::out_of_fuel:
+    case Assessment::Status::timed_out:
+        break;
+    }
+    write_unknown(std::cout);
+    return kExitUnknown;
 }
 
 int run_solve(const SolveOptions& options) {
@@ -52,18 +91,16 @@ int run_solve(const SolveOptions& options) {
         }
     }
     RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
+    if (options.competition) {
+        return print_competition(options, loaded, run);
+    }
     if (options.json) {
         nlohmann::ordered_json json = {{"challenge", challenge_json(loaded)}};
         json.update(run_json(run));
         json["solution"] = solution ? nlohmann::ordered_json(*solution) : nlohmann::ordered_json();
         std::cout << json.dump() << '\n';
-    } else {
-        LabelledLines lines(std::cout);
-        print_challenge(lines, loaded);
-        print_run(lines, run);
-        if (solution) {
-            lines.line("solution", *solution);
-        }
+    } else if (!options.quiet) {
+        print_report(std::cout, loaded, run, solution);
     }
     return exit_status(assessment.status);
 }
@@ -76,10 +113,20 @@ CommandAction add_solve_command(CLI::App& app) {
     auto options = std::make_shared<SolveOptions>();
     add_challenge_options(*command, options->challenge);
     add_module_options(*command, options->module);
-    command->add_flag("--json", options->json, "Print one JSON object instead of the report");
+    CLI::Option* json =
+        command->add_flag("--json", options->json, "Print one JSON object instead of the report");
+    command
+        ->add_flag("--competition", options->competition,
+                   "SAT competition output: the report as 'c' lines, then 's SATISFIABLE' and the "
+                   "model as 'v' lines, or 's UNKNOWN'; exit status 10 or 0")
+        ->excludes(json);
+    command->add_flag("--quiet", options->quiet,
+                      "Print no report (with --competition: only the 's' and 'v' lines)");
     command->add_option("--solution-output", options->solution_output,
                         "Also write the solution's text form to this file (only when solved)");
-    command->footer("Exit status: 0 solved, 1 not solved, 2 bad usage or input, 3 out of fuel.");
+    command->footer("Exit status: 0 solved, 1 not solved (or timed out, or the call failed), 2 bad "
+                    "usage or input, 3 out of fuel. With --competition: 10 satisfiable, 0 "
+                    "unknown, 1 the call failed, 2 bad usage or input.");
     return [command, options]() -> int {
         if (!command->parsed()) {
             return -1;

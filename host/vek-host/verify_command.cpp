@@ -21,6 +21,7 @@ struct VerifyOptions {
     ChallengeOptions challenge;
     std::string solution;
     std::string solution_file;
+    bool quiet = false;
 };
 
 std::string read_solution_file(const std::string& path) {
@@ -71,6 +72,9 @@ int run_verify(const VerifyOptions& options) {
     std::vector<std::uint8_t> assignment = decode_solution(text);
     LoadedChallenge loaded = load_challenge(options.challenge);
     Verdict verdict = check_assignment(loaded.challenge, assignment);
+    if (options.quiet) {
+        return verdict.satisfies() ? kExitSolved : kExitNotSolved;
+    }
     LabelledLines lines(std::cout);
     print_challenge(lines, loaded);
     lines.line("solution", count_of(assignment.size(), "value", "values"));
@@ -90,6 +94,7 @@ CommandAction add_verify_command(CLI::App& app) {
     CLI::Option* file = command->add_option("--solution-file", options->solution_file,
                                             "Read the solution's text form from this file");
     solution->excludes(file);
+    command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
     command->footer("Exit status: 0 valid, 1 invalid, 2 bad usage or input.");
     return [command, options, solution, file]() -> int {
         if (!command->parsed()) {
