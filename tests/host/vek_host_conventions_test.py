@@ -1,0 +1,342 @@
+#!/usr/bin/env python3
+"""vek-host as the SAT tools are used: the formula as a positional argument or on standard
+input, compressed forms told by content, the competition output form with its exit statuses, the
+wall-clock limit, --quiet, the default seed and the warning for a seed the solver cannot use; and
+every shell command of the README, run as written.
+
+    vek_host_conventions_test.py --vek-host PATH --work-dir DIR --source-dir DIR
+                                 [--scripted-module PATH] [--emulator ARG]... CLASS
+
+Runs the tests of one class. Exit status 0 when they pass, 1 when one fails, 77 when every test
+was skipped (CTest's SKIP_RETURN_CODE).
+"""
+
+import argparse
+import bz2
+import gzip
+import json
+import lzma
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import unittest
+
+ARGS = None
+
+ZERO_SEED = "0" * 64
+DEFAULT_SEED = "01" + "0" * 62
+DEFAULT_TRACK = "num_variables=10000,clause_ratio=4200"
+WARNING = "warning: {}: seed bytes 0..7 are all zero"
+
+# Four variables, five clauses; the scripted module's search finds [0, 1, 0, 0] first.
+SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
+COMPRESSORS = {"plain": lambda data: data, "gzip": gzip.compress, "xz": lzma.compress,
+               "bzip2": bz2.compress}
+
+
+def clauses_of(dimacs_text):
+    numbers = [int(token) for line in dimacs_text.splitlines()
+               if line.strip() and line.split()[0] not in ("c", "p") for token in line.split()]
+    clauses, clause = [], []
+    for literal in numbers:
+        if literal == 0:
+            clauses.append(clause)
+            clause = []
+        else:
+            clause.append(literal)
+    return clauses
+
+
+def competition_parts(stdout):
+    """The comment, status and model lines of competition output, and the model's literals."""
+    lines = stdout.splitlines()
+    comments = [line for line in lines if line == "c" or line.startswith("c ")]
+    status = [line for line in lines if line.startswith("s ")]
+    values = [line for line in lines if line.startswith("v ")]
+    literals = [int(token) for line in values for token in line.split()[1:]]
+    return comments, status, values, literals
+
+
+class ToolTestCase(unittest.TestCase):
+    def setUp(self):
+        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as file:
+            file.write(data if isinstance(data, bytes) else data.encode())
+        return self.path(name)
+
+    def vek(self, *args, stdin=None):
+        return subprocess.run(ARGS.emulator + [ARGS.vek_host, *args], capture_output=True,
+                              input=stdin, timeout=600)
+
+    def scripted(self, *args, stdin=None):
+        return self.vek(*args, "--module", ARGS.scripted_module, stdin=stdin)
+
+    def text(self, result):
+        return result.stdout.decode(), result.stderr.decode()
+
+    def assert_model(self, stdout, clauses, num_variables):
+        comments, status, values, literals = competition_parts(stdout)
+        self.assertEqual(status, ["s SATISFIABLE"])
+        self.assertTrue(all(len(line) <= 80 for line in values), values)
+        self.assertEqual(literals[-1], 0)
+        self.assertEqual([abs(literal) for literal in literals[:-1]],
+                         list(range(1, num_variables + 1)))
+        chosen = set(literals[:-1])
+        for clause in clauses:
+            self.assertTrue(any(literal in chosen for literal in clause), clause)
+        lines = stdout.splitlines()
+        self.assertEqual(lines[:len(comments)], comments, "the comments come first")
+        return comments
+
+
+class ConventionsTest(ToolTestCase):
+    """The conventions, on the scripted module."""
+
+    def test_positional_formula_in_every_form_and_from_standard_input(self):
+        for form, compress in COMPRESSORS.items():
+            with self.subTest(form=form):
+                data = compress(SMALL_CNF.encode())
+                name = self.write("formula." + form + ".data", data)  # the name tells nothing
+                for args, stdin in (([name], None), (["-"], data), (["--dimacs", "-"], data)):
+                    result = self.scripted("solve", *args, "--json", stdin=stdin)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    call = json.loads(result.stdout)
+                    self.assertEqual((call["challenge"]["num_clauses"], call["status"]),
+                                     (5, "solved"))
+                    expected = "standard input" if stdin else name
+                    self.assertEqual(call["challenge"]["file"], expected)
+                verified = self.vek("verify", name, "--solution", call["solution"], "--quiet")
+                self.assertEqual((verified.returncode, verified.stdout), (0, b""))
+
+    def test_competition_output_and_its_exit_statuses(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        result = self.scripted("solve", "--competition", cnf)
+        self.assertEqual(result.returncode, 10, result.stderr)
+        comments = self.assert_model(self.text(result)[0], clauses_of(SMALL_CNF), 4)
+        self.assertIn("c result         solved", comments)
+        self.assertEqual(competition_parts(self.text(result)[0])[3], [-1, 2, -3, -4, 0])
+
+        quiet = self.scripted("solve", "--competition", "--quiet", cnf)
+        self.assertEqual((quiet.returncode, self.text(quiet)[0]),
+                         (10, "s SATISFIABLE\nv -1 2 -3 -4 0\n"))
+        cases = [("exhaust", 0, "c result         out of fuel"),
+                 ("fail", 1, 'c result         error: the module returned the error'),
+                 ("crash", 1, "c result         error: the module's process was killed")]
+        for script, status, comment in cases:
+            with self.subTest(script=script):
+                result = self.scripted("solve", "--competition", cnf, "--hyperparameters", script)
+                self.assertEqual(result.returncode, status, result.stderr)
+                comments, lines, values, _ = competition_parts(self.text(result)[0])
+                self.assertEqual((lines, values), (["s UNKNOWN"], []))
+                self.assertTrue(any(line.startswith(comment) for line in comments), comments)
+
+    def test_the_timeout_ends_the_call(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        result = self.scripted("solve", cnf, "--hyperparameters", "hang", "--timeout", "0.5")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("result         timed out: the call ran past its wall-clock limit",
+                      self.text(result)[0])
+        result = self.scripted("solve", cnf, "--hyperparameters", "hang", "--timeout", "0.5",
+                               "--json")
+        self.assertEqual(json.loads(result.stdout)["status"], "timed_out")
+        result = self.scripted("solve", cnf, "--hyperparameters", "hang", "--timeout", "0.5",
+                               "--competition", "--quiet")
+        self.assertEqual((result.returncode, self.text(result)[0]), (0, "s UNKNOWN\n"))
+        result = self.scripted("batch", "--track", "num_variables=4,clause_ratio=1000", "--seeds",
+                               "3", "--hyperparameters", "hang", "--timeout", "0.5", "--json")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = [json.loads(line) for line in result.stdout.splitlines()]
+        self.assertEqual([line["status"] for line in lines[:-1]], ["timed_out"] * 3)
+        self.assertEqual(lines[-1]["summary"]["not_solved"], 3)
+
+    def test_quiet_prints_nothing_and_the_status_tells(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        for args, status in ((["solve", cnf], 0), (["solve", cnf, "--hyperparameters", "fail"], 1)):
+            with self.subTest(args=args):
+                result = self.scripted(*args, "--quiet")
+                self.assertEqual((result.returncode, result.stdout), (status, b""))
+
+    def test_a_seed_that_stalls_the_solver_draws_a_warning(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        zero_json = self.write("zero.json", json.dumps(
+            {"seed": ZERO_SEED, "num_variables": 1, "clauses": [[1]]}))
+        tail = "0" * 16 + "ab" * 24  # bytes 0..7 zero, the rest not: still a stalled stream
+        cases = [
+            (["solve", cnf, "--seed", ZERO_SEED], "--seed"),
+            (["solve", cnf, "--seed", tail], "--seed"),
+            (["solve", "--challenge", zero_json], "--challenge"),
+            (["batch", "--track", "num_variables=4,clause_ratio=1000", "--seeds", "1",
+              "--first-seed", ZERO_SEED], "--first-seed"),
+        ]
+        for args, option in cases:
+            with self.subTest(args=args):
+                result = self.scripted(*args)
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                self.assertIn(WARNING.format(option), self.text(result)[1])
+        generated = self.vek("generate", "--seed", ZERO_SEED, "--track",
+                             "num_variables=4,clause_ratio=1000")
+        self.assertEqual(generated.returncode, 0)
+        self.assertIn(WARNING.format("--seed"), self.text(generated)[1])
+        quiet = self.scripted("solve", cnf, "--seed", "02" + "0" * 62)
+        self.assertEqual(quiet.stderr, b"")
+
+    def test_refusals(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        truncated = self.write("cut.gz", gzip.compress(SMALL_CNF.encode())[:-6])
+        missing = self.path("missing.cnf")
+        cases = [
+            (["solve", cnf, "--competition", "--json"], "excludes"),
+            (["solve", cnf, "--dimacs", cnf], "excludes"),
+            (["solve", cnf, "--track", "num_variables=4,clause_ratio=1000"], "excludes"),
+            (["solve", cnf, "--timeout", "0"], "--timeout"),
+            (["solve", cnf, "--timeout", "soon"], "--timeout"),
+            (["solve", missing], "cannot open " + missing),
+            (["solve", truncated], truncated + ": the gzip data ends before its stream does"),
+            (["verify", truncated, "--solution", "QUJD"], "expected a base64-encoded"),
+            (["verify", truncated, "--solution", "KLUv/SAKUQAAAQQAAAAAAAAAAg=="],
+             truncated + ": the gzip data ends before its stream does"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                run = self.vek if args[0] == "verify" else self.scripted
+                result = run(*args)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertIn(message, self.text(result)[1])
+                self.assertEqual(result.stdout, b"")
+        result = self.scripted("solve", "-", "--competition", stdin=b"\x28\xb5\x2f\xfd garbage")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("standard input: the zstd data cannot be decoded", self.text(result)[1])
+
+
+class DefaultSeedTest(ToolTestCase):
+    """The default seed and the compressed examples, on the real module."""
+
+    def example(self, name):
+        return os.path.join(ARGS.source_dir, "examples", name)
+
+    def test_every_command_takes_the_default_seed(self):
+        _, call = self.vek_json("solve", "--track", "num_variables=300,clause_ratio=4200")
+        self.assertEqual(call["challenge"]["seed"], DEFAULT_SEED)
+        drawn = self.vek("generate", "--track", "num_variables=300,clause_ratio=4200", "--format",
+                         "json")
+        self.assertEqual((drawn.returncode, drawn.stderr), (0, b""))
+        self.assertEqual(json.loads(drawn.stdout)["seed"], DEFAULT_SEED)
+        default = self.vek("generate")
+        self.assertEqual(default.stdout.decode().splitlines()[0], "p cnf 10000 42000")
+        batch = self.vek("batch", "--track", "num_variables=300,clause_ratio=4200", "--seeds",
+                         "2", "--json")
+        self.assertEqual(json.loads(batch.stdout.splitlines()[-1])["summary"]["first_seed"],
+                         DEFAULT_SEED)
+
+    def test_easy_formulas_are_solved_with_the_default_seed(self):
+        # Formulas of 50 variables at ratio 3 are satisfiable nearly always, and easy: the
+        # all-zero seed left most of them unsolved.
+        for index in range(10):
+            with self.subTest(index=index):
+                seed = "%02x" % (index + 1) + "c3" * 31
+                drawn = self.vek("generate", "--seed", seed, "--track",
+                                 "num_variables=50,clause_ratio=3000")
+                cnf = self.write("easy%d.cnf" % index, drawn.stdout)
+                self.assertEqual(self.vek("solve", cnf, "--quiet").returncode, 0)
+
+    def test_the_compressed_examples_read_as_their_plain_text(self):
+        with lzma.open(self.example("random-1000.cnf.xz"), "rb") as file:
+            plain = file.read()
+        plain_file = self.write("random-1000.cnf", plain)
+        _, expected = self.vek_json("solve", plain_file)
+        for name in ("random-1000.cnf.xz", "random-1000.cnf.zst"):
+            with self.subTest(name=name):
+                _, call = self.vek_json("solve", self.example(name))
+                self.assertEqual({**call, "challenge": None, "wall_time_ms": None},
+                                 {**expected, "challenge": None, "wall_time_ms": None})
+        result = self.vek("solve", "--competition", self.example("random-1000.cnf.zst"))
+        self.assertEqual(result.returncode, 10, result.stderr)
+        self.assert_model(result.stdout.decode(), clauses_of(plain.decode()), 1000)
+
+    def vek_json(self, *args):
+        result = self.vek(*args, "--json")
+        self.assertIn(result.returncode, (0, 1, 3), result.stderr)
+        return result.returncode, json.loads(result.stdout)
+
+
+# What the README's commands read from the checkout.
+CHECKOUT_ENTRIES = ("examples", "scripts", "README.md")
+# README commands that are the build itself, which has run for this test to run at all.
+BUILD_COMMANDS = ("scripts/demo.sh", "scripts/test-all.sh", "scripts/setup.sh", "cmake", "ctest")
+
+
+def readme_commands(readme_text):
+    """The fenced sh blocks of the README as lists of commands, continuation lines joined."""
+    blocks = []
+    for block in re.findall(r"^```sh\n(.*?)^```", readme_text, re.S | re.M):
+        commands = []
+        for line in block.replace("\\\n", " ").splitlines():
+            words = shlex.split(line, comments=True)
+            if words and words[0] not in BUILD_COMMANDS:
+                commands.append(line)
+        blocks.append(commands)
+    return blocks
+
+
+class ReadmeExamplesTest(ToolTestCase):
+    """Each shell command of the README, pasted into a shell at the root of a checkout: the
+    checkout's examples and this build, in a directory of its own. A command may report that a
+    challenge was not solved (status 1) but not fail (2 bad usage or input, 126 and up: not found
+    or killed), and the commands write only under build/ (this build's files stay untouched: the
+    checkout's build/native holds links to them)."""
+
+    def test_the_readme_commands_run_as_written(self):
+        root = self.path("checkout")
+        build = os.path.join(root, "build", "native")
+        os.makedirs(build)
+        for name in CHECKOUT_ENTRIES:
+            os.symlink(os.path.join(ARGS.source_dir, name), os.path.join(root, name))
+        # vek-host loads the module next to its own file, the one these links point to.
+        for name in ("vek-host", "libtalvex.so"):
+            os.symlink(os.path.join(os.path.dirname(os.path.abspath(ARGS.vek_host)), name),
+                       os.path.join(build, name))
+        with open(os.path.join(ARGS.source_dir, "README.md")) as file:
+            blocks = [commands for commands in readme_commands(file.read()) if commands]
+        self.assertGreaterEqual(len(blocks), 5)
+        guard = ("trap 'status=$?; if [ $status -eq 2 ] || [ $status -ge 126 ]; then "
+                 "echo \"failed with status $status: $BASH_COMMAND\" >&2; exit 99; fi' ERR\n")
+        for commands in blocks:
+            with self.subTest(commands=commands[0]):
+                result = subprocess.run(["bash", "-o", "pipefail", "-c",
+                                         guard + "\n".join(commands) + "\n:"],
+                                        cwd=root, capture_output=True, text=True, timeout=600)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("vek-host:", result.stderr)
+                self.assertEqual(sorted(os.listdir(root)), sorted(["build", *CHECKOUT_ENTRIES]))
+        self.assertIn("solution.txt", os.listdir(os.path.join(root, "build", "examples")))
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vek-host", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--scripted-module")
+    parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("test_class")
+    ARGS = parser.parse_args()
+    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    return 77 if len(result.skipped) == result.testsRun else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
