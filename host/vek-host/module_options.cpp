@@ -2,6 +2,9 @@
 
 #include "host/vek-host/commands.h"
 
+#include <cmath>
+#include <string>
+
 namespace vek::host {
 
 void add_module_options(CLI::App& command, ModuleOptions& options) {
@@ -17,7 +20,17 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
     command
         .add_option("--timeout", options.timeout_seconds,
                     "Wall-clock limit of a call in seconds; past it the call's process is ended")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Validator(
+            [](std::string& text) -> std::string {
+                double seconds = 0;
+                // Checked here, not by a range: NaN passes every comparison-based check.
+                if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) ||
+                    seconds <= 0) {
+                    return "the timeout must be a positive number of seconds, not '" + text + "'";
+                }
+                return "";
+            },
+            "SECONDS"));
 }
 
 } // namespace vek::host

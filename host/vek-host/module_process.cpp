@@ -156,7 +156,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     for (int pipe : pipes_) {
         ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
     }
-    if (request.timeout_seconds) {
+    if (request.timeout_seconds && *request.timeout_seconds >= 0) {
         // Clamped to a century: a larger limit is no limit, and the sum must not overflow.
         double limit_ns = std::min(*request.timeout_seconds, 3.2e9) * 1e9;
         deadline_ns_ = monotonic_ns() + static_cast<std::uint64_t>(limit_ns);

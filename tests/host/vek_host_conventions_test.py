@@ -200,6 +200,8 @@ class ConventionsTest(ToolTestCase):
             (["solve", cnf, "--track", "num_variables=4,clause_ratio=1000"], "excludes"),
             (["solve", cnf, "--timeout", "0"], "--timeout"),
             (["solve", cnf, "--timeout", "soon"], "--timeout"),
+            (["solve", cnf, "--timeout", "nan"], "a positive number of seconds, not 'nan'"),
+            (["solve", cnf, "--timeout", "inf"], "a positive number of seconds, not 'inf'"),
             (["solve", missing], "cannot open " + missing),
             (["solve", truncated], truncated + ": the gzip data ends before its stream does"),
             (["verify", truncated, "--solution", "QUJD"], "expected a base64-encoded"),
