@@ -80,7 +80,6 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
     LoadedChallenge loaded;
     if (!options.challenge_file.empty()) {
         loaded.source = LoadedChallenge::Source::challenge_file;
-        loaded.detail = options.challenge_file;
         FormulaInput input(options.challenge_file, "--challenge", options.input_byte_bound);
         loaded.detail = input.name();
         loaded.challenge = read_challenge_json(input.stream(), input.name());
