@@ -39,6 +39,7 @@ struct BatchOptions {
     std::string shard;
     ModuleOptions module;
     bool json = false;
+    bool quiet = false;
 };
 
 class Batch {
@@ -46,8 +47,11 @@ public:
     Batch(const BatchOptions& options, sat::Track track, BatchDescription description)
         : options_(options), track_(track), shard_(description.shard.value_or(BatchShard{})),
           first_seed_(description.first_seed), size_(shard_.size(description.seeds)),
-          progress_(std::cerr, size_, ::isatty(STDERR_FILENO) == 1),
-          summary_(std::move(description)) {}
+          summary_(std::move(description)) {
+        if (!options.quiet) {
+            progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
+        }
+    }
 
     BatchSummary run() {
         std::uint64_t start = monotonic_ns();
@@ -57,7 +61,9 @@ public:
                 return solve_batch_call(options_.module, track_, first_seed_, shard_.seed_index(k));
             },
             [&](std::uint64_t k, std::string line) { return received(k, std::move(line), start); });
-        progress_.finish();
+        if (progress_) {
+            progress_->finish();
+        }
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
@@ -78,7 +84,10 @@ private:
             pending_lines_[k] = std::move(line);
             print_lines_in_order();
         }
-        progress_.update(summary_.counts(), static_cast<double>(monotonic_ns() - start) * 1e-9);
+        if (progress_) {
+            progress_->update(summary_.counts(),
+                              static_cast<double>(monotonic_ns() - start) * 1e-9);
+        }
         return true;
     }
 
@@ -98,7 +107,7 @@ private:
     BatchShard shard_;
     sat::Seed first_seed_;
     std::uint64_t size_;
-    BatchProgress progress_;
+    std::optional<BatchProgress> progress_;
     BatchSummary summary_;
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
@@ -144,6 +153,7 @@ CommandAction add_batch_command(CLI::App& app) {
     add_module_options(*command, options->module);
     command->add_flag("--json", options->json,
                       "Print one JSON line per challenge, in seed order, then a summary line");
+    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
     return [command, options]() -> int {

@@ -165,6 +165,10 @@ class ConventionsTest(ToolTestCase):
             with self.subTest(args=args):
                 result = self.scripted(*args, "--quiet")
                 self.assertEqual((result.returncode, result.stdout), (status, b""))
+        batch = self.scripted("batch", "--track", "num_variables=4,clause_ratio=1000", "--seeds",
+                              "3", "--quiet")
+        self.assertEqual((batch.returncode, batch.stderr), (0, b""))
+        self.assertIn("solved         3 of 3", self.text(batch)[0])
 
     def test_a_seed_that_stalls_the_solver_draws_a_warning(self):
         cnf = self.write("small.cnf", SMALL_CNF)
