@@ -277,20 +277,20 @@ class DefaultSeedTest(ToolTestCase):
 
 # What the README's commands read from the checkout.
 CHECKOUT_ENTRIES = ("examples", "scripts", "README.md")
-# README commands that are the build itself, which has run for this test to run at all.
+# README commands that build, test or install the tree: what has run for this test to run at
+# all, and what the package test checks. A block that holds one of them is left out whole.
 BUILD_COMMANDS = ("scripts/demo.sh", "scripts/test-all.sh", "scripts/setup.sh", "cmake", "ctest")
 
 
 def readme_commands(readme_text):
-    """The fenced sh blocks of the README as lists of commands, continuation lines joined."""
+    """The fenced sh blocks of the README but the build's, as lists of commands, continuation
+    lines joined."""
     blocks = []
     for block in re.findall(r"^```sh\n(.*?)^```", readme_text, re.S | re.M):
-        commands = []
-        for line in block.replace("\\\n", " ").splitlines():
-            words = shlex.split(line, comments=True)
-            if words and words[0] not in BUILD_COMMANDS:
-                commands.append(line)
-        blocks.append(commands)
+        commands = [line for line in block.replace("\\\n", " ").splitlines()
+                    if shlex.split(line, comments=True)]
+        if not any(shlex.split(line, comments=True)[0] in BUILD_COMMANDS for line in commands):
+            blocks.append(commands)
     return blocks
 
 
@@ -312,7 +312,7 @@ class ReadmeExamplesTest(ToolTestCase):
             os.symlink(os.path.join(os.path.dirname(os.path.abspath(ARGS.vek_host)), name),
                        os.path.join(build, name))
         with open(os.path.join(ARGS.source_dir, "README.md")) as file:
-            blocks = [commands for commands in readme_commands(file.read()) if commands]
+            blocks = readme_commands(file.read())
         self.assertGreaterEqual(len(blocks), 5)
         guard = ("trap 'status=$?; if [ $status -eq 2 ] || [ $status -ge 126 ]; then "
                  "echo \"failed with status $status: $BASH_COMMAND\" >&2; exit 99; fi' ERR\n")
