@@ -1,7 +1,13 @@
 // The solver on challenges of the challenge model's generator, plain build: flips per second,
 // the time of each stage of a call, the peak memory per clause read from the memory counters,
-// and the solve rate near the threshold ratio.
+// the host-heap allocations per call, and the solve rate near the threshold ratio.
+//
+// With --dimacs=FILE (and --seed=N, default 1, as the seed's bytes 0 to 7) it runs one call on
+// that formula instead, the same stages timed apart, so that the file a peer solver reads can be
+// timed here too.
 #include "challenges/satisfiability/generator.h"
+#include "host/heap/host_heap.h"
+#include "host/vek-host/dimacs_reader.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
 #include "src/satisfiability/talvex/random_stream.h"
 #include "src/satisfiability/talvex/search_driver.h"
@@ -12,6 +18,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -54,24 +65,25 @@ struct StageTimes {
     double search = 0;
     std::uint64_t flips = 0;
     bool solved = false;
+    std::int64_t allocations = 0; // host-heap allocations of the stages
+    double peak_bytes = 0;        // above what was held when the stages began
 };
 
-// The stages of solve_challenge after the first report, each timed on its own.
-StageTimes solve_in_stages(const Challenge& challenge) {
-    StageTimes times;
+template <class Index>
+void run_stages(const Challenge& challenge, std::uint64_t num_literals, StageTimes& times) {
     const vek::module::SaveSolution save_solution(nullptr, &kIgnoreReports);
     Clock::time_point start = Clock::now();
-    talvex::Simplification simplified =
-        talvex::simplify(challenge.clauses, challenge.num_variables);
-    times.simplify = seconds_since(start);
+    auto simplified =
+        talvex::simplify<Index>(challenge.clauses, challenge.num_variables, num_literals);
+    times.simplify += seconds_since(start);
     if (simplified.unsatisfiable) {
-        return times;
+        return;
     }
     start = Clock::now();
     auto stream = talvex::RandomStream::from_seed(challenge.seed);
     auto values = talvex::initial_values(simplified.forced, challenge.num_variables, stream);
-    auto indexes =
-        talvex::build_indexes<std::uint32_t>(simplified.formula, values, challenge.num_variables);
+    simplified.forced = talvex::ForcedValues{};
+    auto indexes = talvex::build_indexes(simplified.formula, values, challenge.num_variables);
     times.indexes = seconds_since(start);
     start = Clock::now();
     talvex::SearchOutcome outcome =
@@ -80,32 +92,40 @@ StageTimes solve_in_stages(const Challenge& challenge) {
     times.search = seconds_since(start);
     times.flips = outcome.flips;
     times.solved = outcome.solved;
+}
+
+// The stages of solve_challenge after the first report, each timed on its own. As a host may,
+// the peak starts afresh from the bytes held now (the challenge), so that it shows this call's
+// own peak.
+StageTimes solve_in_stages(const Challenge& challenge) {
+    StageTimes times;
+    const std::int64_t before = current_memory();
+    __atomic_store_n(&__max_memory_usage, before, __ATOMIC_RELAXED);
+    const std::int64_t allocations = vek::host::heap_figures().allocations;
+    Clock::time_point start = Clock::now();
+    const std::uint64_t num_literals = talvex::count_literals(challenge.clauses);
+    times.simplify = seconds_since(start);
+    if (talvex::fits_32_bits(num_literals)) {
+        run_stages<std::uint32_t>(challenge, num_literals, times);
+    } else {
+        run_stages<std::uint64_t>(challenge, num_literals, times);
+    }
+    times.allocations = vek::host::heap_figures().allocations - allocations;
+    times.peak_bytes = static_cast<double>(peak_memory() - before);
     return times;
 }
 
-// Argument: n; clause ratio 4200.
-void BM_SolveChallenge(benchmark::State& state) {
-    const auto num_variables = static_cast<std::uint64_t>(state.range(0));
-    StageTimes total;
-    std::uint64_t clauses = 0;
-    double peak_bytes = 0;
-    std::uint64_t seed = 1;
-    for (auto _ : state) {
-        Challenge challenge = vek::challenges::satisfiability::generate_instance(
-            seed_number(seed++), Track{num_variables, 4200});
-        // As a host may, start the peak afresh from the bytes held now (the challenge), so that
-        // it shows this call's own peak.
-        std::int64_t before = current_memory();
-        __atomic_store_n(&__max_memory_usage, before, __ATOMIC_RELAXED);
-        StageTimes times = solve_in_stages(challenge);
-        state.SetIterationTime(times.simplify + times.indexes + times.search);
-        total.simplify += times.simplify;
-        total.indexes += times.indexes;
-        total.search += times.search;
-        total.flips += times.flips;
-        clauses += challenge.clauses.size();
-        peak_bytes += static_cast<double>(peak_memory() - before);
-    }
+void add_to(StageTimes& total, const StageTimes& times) {
+    total.simplify += times.simplify;
+    total.indexes += times.indexes;
+    total.search += times.search;
+    total.flips += times.flips;
+    total.solved = total.solved || times.solved;
+    total.allocations += times.allocations;
+    total.peak_bytes += times.peak_bytes;
+}
+
+void report_totals(benchmark::State& state, const StageTimes& total, std::uint64_t clauses) {
     auto average = [&](double value) {
         return benchmark::Counter(value, benchmark::Counter::kAvgIterations);
     };
@@ -114,23 +134,40 @@ void BM_SolveChallenge(benchmark::State& state) {
     state.counters["indexes_s"] = average(total.indexes);
     state.counters["search_s"] = average(total.search);
     state.counters["flips"] = average(static_cast<double>(total.flips));
-    state.counters["peak_bytes_per_clause"] = peak_bytes / static_cast<double>(clauses);
+    state.counters["allocations"] = average(static_cast<double>(total.allocations));
+    state.counters["peak_bytes_per_clause"] = total.peak_bytes / static_cast<double>(clauses);
 }
-BENCHMARK(BM_SolveChallenge)
-    ->Arg(10'000)
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SolveChallenge)
-    ->Arg(100'000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SolveChallenge)
-    ->Arg(1'000'000)
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+// Argument: n; clause ratio 4200.
+void BM_SolveChallenge(benchmark::State& state) {
+    const auto num_variables = static_cast<std::uint64_t>(state.range(0));
+    StageTimes total;
+    std::uint64_t clauses = 0;
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        Challenge challenge = vek::challenges::satisfiability::generate_instance(
+            seed_number(seed++), Track{num_variables, 4200});
+        StageTimes times = solve_in_stages(challenge);
+        state.SetIterationTime(times.simplify + times.indexes + times.search);
+        add_to(total, times);
+        clauses += challenge.clauses.size();
+    }
+    report_totals(state, total, clauses);
+}
+
+// One challenge read from a file, solved once per iteration.
+void BM_SolveFile(benchmark::State& state, const Challenge* challenge) {
+    StageTimes total;
+    std::uint64_t clauses = 0;
+    for (auto _ : state) {
+        StageTimes times = solve_in_stages(*challenge);
+        state.SetIterationTime(times.simplify + times.indexes + times.search);
+        add_to(total, times);
+        clauses += challenge->clauses.size();
+    }
+    state.counters["solved"] = total.solved ? 1 : 0;
+    report_totals(state, total, clauses);
+}
 
 // Argument: clause ratio in thousandths; n = 10^4, 100 seeds.
 void BM_SolveRate(benchmark::State& state) {
@@ -147,8 +184,83 @@ void BM_SolveRate(benchmark::State& state) {
     state.counters["solve_rate"] =
         static_cast<double>(solved) / static_cast<double>(kSeeds * state.iterations());
 }
-BENCHMARK(BM_SolveRate)->Arg(3800)->Arg(4000)->Arg(4200)->Iterations(1)->Unit(benchmark::kSecond);
+
+void register_generated() {
+    for (auto [num_variables, iterations] :
+         {std::pair{10'000, 10}, std::pair{100'000, 3}, std::pair{1'000'000, 1}}) {
+        benchmark::RegisterBenchmark("BM_SolveChallenge", BM_SolveChallenge)
+            ->Arg(num_variables)
+            ->Iterations(iterations)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("BM_SolveRate", BM_SolveRate)
+        ->Arg(3800)
+        ->Arg(4000)
+        ->Arg(4200)
+        ->Iterations(1)
+        ->Unit(benchmark::kSecond);
+}
+
+Challenge read_challenge(const std::string& path, std::uint64_t seed) {
+    std::ifstream input(path);
+    if (!input) {
+        std::fprintf(stderr, "cannot open %s\n", path.c_str());
+        std::exit(2);
+    }
+    vek::host::FlatChallenge flat = vek::host::read_dimacs(input, path);
+    auto clauses =
+        vek::core::List<vek::challenges::satisfiability::Clause>::with_capacity(flat.num_clauses());
+    for (std::size_t index = 0; index < flat.num_clauses(); ++index) {
+        auto literals = flat.clause(index);
+        auto clause = vek::challenges::satisfiability::Clause::with_capacity(literals.size());
+        for (std::int32_t literal : literals) {
+            clause.push(literal);
+        }
+        clauses.push(std::move(clause));
+    }
+    return Challenge{std::move(clauses), seed_number(seed), flat.num_variables};
+}
+
+// --dimacs=FILE and --seed=N, taken out of the arguments; the rest is Google Benchmark's.
+struct FileOptions {
+    std::string dimacs;
+    std::uint64_t seed = 1;
+};
+
+FileOptions take_file_options(int& argc, char** argv) {
+    FileOptions options;
+    int kept = 1;
+    for (int index = 1; index < argc; ++index) {
+        std::string_view argument = argv[index];
+        if (argument.starts_with("--dimacs=")) {
+            options.dimacs = argument.substr(9);
+        } else if (argument.starts_with("--seed=")) {
+            options.seed = std::stoull(std::string(argument.substr(7)));
+        } else {
+            argv[kept++] = argv[index];
+        }
+    }
+    argc = kept;
+    return options;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    FileOptions options = take_file_options(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Challenge from_file;
+    if (options.dimacs.empty()) {
+        register_generated();
+    } else {
+        from_file = read_challenge(options.dimacs, options.seed);
+        benchmark::RegisterBenchmark("BM_SolveFile", BM_SolveFile, &from_file)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

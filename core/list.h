@@ -123,6 +123,14 @@ public:
         length_ = 0;
     }
 
+    // Drops the elements from `length` on and keeps the storage; a longer `length` does nothing.
+    void truncate(std::uint64_t length) noexcept {
+        if (length < length_) {
+            destroy_elements(length);
+            length_ = length;
+        }
+    }
+
 private:
     static T* dangling() noexcept { return reinterpret_cast<T*>(alignof(T)); }
 

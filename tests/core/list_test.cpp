@@ -77,6 +77,26 @@ TEST_F(ListTest, ReleasesExactlyWhatItHoldsIncludingNestedLists) {
     EXPECT_EQ(events[3].alignment, 8u);
 }
 
+TEST_F(ListTest, TruncatingDropsTheTailAndKeepsTheStorage) {
+    {
+        List<List<std::int32_t>> lists = List<List<std::int32_t>>::with_capacity(3);
+        for (int i = 0; i < 3; ++i) {
+            lists.push(List<std::int32_t>::with_capacity(1));
+        }
+        lists.truncate(5);
+        EXPECT_EQ(lists.size(), 3u) << "a longer length changes nothing";
+        vek::testing::clear_heap_events();
+        lists.truncate(1);
+        EXPECT_EQ(lists.size(), 1u);
+        EXPECT_EQ(lists.capacity(), 3u);
+        std::vector<HeapEvent> events = vek::testing::heap_events();
+        ASSERT_EQ(events.size(), 2u) << "the two dropped lists release their storage";
+        EXPECT_EQ(events[0].kind, HeapEvent::Kind::release);
+        EXPECT_EQ(events[1].kind, HeapEvent::Kind::release);
+    }
+    EXPECT_EQ(vek::testing::heap_events().size(), 4u) << "then the kept list and the outer one";
+}
+
 TEST_F(ListTest, CheckedIndexingFailsWithLengthAndIndex) {
     List<std::uint8_t> list = List<std::uint8_t>::zeroed(3);
     EXPECT_EQ(failure_message([&] { list.at(3); }),

@@ -10,17 +10,21 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 namespace {
 
 using vek::algorithms::satisfiability::talvex::build_indexes;
+using vek::algorithms::satisfiability::talvex::count_literals;
 using vek::algorithms::satisfiability::talvex::flip_step;
 using vek::algorithms::satisfiability::talvex::initial_values;
 using vek::algorithms::satisfiability::talvex::RandomStream;
+using vek::algorithms::satisfiability::talvex::SearchState;
 using vek::algorithms::satisfiability::talvex::simplify;
 using vek::testing::clause_list;
 using vek::testing::Clauses;
 using vek::testing::clauses_of;
+using vek::testing::flat_formula;
 using vek::testing::list_of;
 using vek::testing::vector_of;
 using Bytes = std::vector<std::uint8_t>;
@@ -43,11 +47,13 @@ class FlipStepTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
     const MoveCase& c = GetParam();
-    auto formula = clause_list(c.formula);
+    auto formula = flat_formula(c.formula);
     auto values = list_of(c.values);
     auto indexes = build_indexes<std::uint32_t>(formula, values, c.values.size());
     RandomStream stream{c.state};
-    flip_step(formula, values, indexes, stream);
+    auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
+    SearchState<std::uint32_t> state{formula, values, indexes, stream, candidates};
+    flip_step(state);
     EXPECT_EQ(vector_of(values), c.values_after);
     EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
     EXPECT_EQ(vector_of(indexes.unsat_list), c.unsat_after);
@@ -121,12 +127,14 @@ std::vector<std::uint32_t> break_counts_of(const vek::testing::ReferenceState& r
 
 // Simplifies a random formula, draws its starting values and then compares every move with the
 // reference model: values, counts, the order of the unsatisfied list and the stream.
+template <class Index>
 void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variables,
                                   std::uint64_t num_clauses, std::uint32_t min_length,
                                   std::uint32_t max_length) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", n " + std::to_string(num_variables));
     auto clauses = clause_list(
         vek::testing::random_clauses(seed, num_variables, num_clauses, min_length, max_length));
-    auto simplified = simplify(clauses, num_variables);
+    auto simplified = simplify<Index>(clauses, num_variables, count_literals(clauses));
     if (simplified.unsatisfiable) {
         return;
     }
@@ -134,10 +142,12 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     auto values = initial_values(simplified.forced, num_variables, stream);
     auto reference = vek::testing::ReferenceState::build(
         clauses_of(simplified.formula), vector_of(values), num_variables, stream.state);
-    auto indexes = build_indexes<std::uint32_t>(simplified.formula, values, num_variables);
+    auto indexes = build_indexes<Index>(simplified.formula, values, num_variables);
+    auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
+    SearchState<Index> state{simplified.formula, values, indexes, stream, candidates};
     for (int move = 0; move < 2000 && !reference.unsat_list.empty(); ++move) {
         ASSERT_FALSE(indexes.unsat_list.empty());
-        flip_step(simplified.formula, values, indexes, stream);
+        flip_step(state);
         reference.flip_step();
         ASSERT_EQ(vector_of(values), reference.values) << "move " << move;
         ASSERT_EQ(std::vector<std::uint64_t>(indexes.unsat_list.begin(), indexes.unsat_list.end()),
@@ -145,15 +155,26 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
             << "move " << move;
         ASSERT_EQ(vek::testing::true_counts_of(indexes), reference.true_count) << "move " << move;
         ASSERT_EQ(stream.state, reference.rng_state) << "move " << move;
-        ASSERT_EQ(vector_of(indexes.break_count), break_counts_of(reference)) << "move " << move;
+        ASSERT_EQ(
+            std::vector<std::uint32_t>(indexes.break_count.begin(), indexes.break_count.end()),
+            break_counts_of(reference))
+            << "move " << move;
     }
     EXPECT_EQ(indexes.unsat_list.empty(), reference.unsat_list.empty());
 }
 
 TEST(FlipStepTrajectoryTest, EveryMoveMatchesTheReference) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-        expect_moves_match_reference(seed, 20 + seed * 3, (20 + seed * 3) * 42 / 10, 3, 3);
-        expect_moves_match_reference(seed + 1000, 30, 75, 2, 5);
+        expect_moves_match_reference<std::uint32_t>(seed, 20 + seed * 3, (20 + seed * 3) * 42 / 10,
+                                                    3, 3);
+        expect_moves_match_reference<std::uint64_t>(seed + 1000, 30, 75, 2, 5);
+        // Clauses of 1 to 8 literals over few variables: repeats, complements and units.
+        expect_moves_match_reference<std::uint32_t>(seed + 2000, 12 + seed, 3 * (12 + seed), 1, 8);
+    }
+    // Larger formulas, with clauses of 2 to 8 literals among them.
+    for (std::uint64_t seed = 1; seed <= 4; ++seed) {
+        expect_moves_match_reference<std::uint32_t>(seed + 3000, 1000 * seed, 4300 * seed, 3, 3);
+        expect_moves_match_reference<std::uint32_t>(seed + 4000, 500 * seed, 1500 * seed, 2, 8);
     }
 }
 

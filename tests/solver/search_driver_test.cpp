@@ -1,5 +1,6 @@
 // The search loop on the plain build: how many flips a run makes, when the second report comes,
-// and the exact sequence of storage requests of a whole call.
+// whole calls compared with the reference model, and the storage requests of a whole call.
+#include "core/failure_payload.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
 #include "src/satisfiability/talvex/mod.h"
 #include "src/satisfiability/talvex/random_stream.h"
@@ -11,8 +12,13 @@
 #include "tests/support/recording_heap.h"
 
 #include <gtest/gtest.h>
+#include <talvex/module.h>
 
+#include <climits>
+#include <map>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 namespace {
@@ -24,6 +30,7 @@ using vek::testing::clause_list;
 using vek::testing::Clauses;
 using vek::testing::HeapEvent;
 using vek::testing::ReportCollector;
+using vek::testing::SplitMix64;
 using Reports = std::vector<std::vector<std::uint8_t>>;
 
 constexpr Seed kSeedOneToEight = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -48,7 +55,8 @@ class SearchDriverTest : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(SearchDriverTest, FlipsUntilSolvedOrTheBudgetIsSpent) {
     const SearchCase& c = GetParam();
     auto clauses = clause_list(c.clauses);
-    auto simplified = talvex::simplify(clauses, c.num_variables);
+    auto simplified =
+        talvex::simplify<std::uint32_t>(clauses, c.num_variables, talvex::count_literals(clauses));
     ASSERT_FALSE(simplified.unsatisfiable);
     auto stream = talvex::RandomStream::from_seed(c.seed);
     auto values = talvex::initial_values(simplified.forced, c.num_variables, stream);
@@ -88,59 +96,134 @@ TEST(SearchDriverReferenceTest, TheLastFlipCaseIsOneForTheReferenceToo) {
     EXPECT_EQ(run.reports.size(), 2u);
 }
 
-struct Request {
-    HeapEvent::Kind kind;
-    std::uint64_t size;
-    bool operator==(const Request&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Request& request) {
-    return out << static_cast<int>(request.kind) << ":" << request.size;
+// Clauses of 0 to 8 literals over n variables, with units at a rate drawn per formula (so that
+// some formulas cascade through several passes and others end in a conflict), repeats and
+// complements wherever a clause names a variable twice, and now and then one literal outside
+// 1..n at any position.
+Clauses varied_clauses(SplitMix64& random, std::uint64_t num_variables) {
+    const std::uint64_t num_clauses = random.below(5 * num_variables + 2);
+    const std::uint64_t unit_per_mille = std::vector<std::uint64_t>{0, 5, 30, 150}[random.below(4)];
+    Clauses clauses(num_clauses);
+    for (auto& clause : clauses) {
+        std::uint64_t length = random.below(1000) < unit_per_mille ? 1 : 2 + random.below(7);
+        if (random.below(500) == 0) {
+            length = 0;
+        }
+        for (std::uint64_t i = 0; i < length; ++i) {
+            auto variable = static_cast<std::int32_t>(1 + random.below(num_variables));
+            clause.push_back(random.below(2) == 0 ? variable : -variable);
+        }
+    }
+    if (num_clauses != 0 && random.below(4) == 0) {
+        auto& clause = clauses[random.below(num_clauses)];
+        const auto beyond = static_cast<std::int32_t>(num_variables + 1);
+        const std::int32_t outside[] = {0, beyond, -beyond, INT_MIN, INT_MAX};
+        std::int32_t literal = outside[random.below(5)];
+        clause.insert(clause.begin() + static_cast<long>(random.below(clause.size() + 1)), literal);
+    }
+    return clauses;
 }
 
-// Everything but releases, in order; the host reads the memory counters this sequence makes.
-TEST(SearchDriverStorageTest, AWholeCallRequestsExactlyThisStorage) {
-    Challenge challenge{clause_list(kFourVariables), kSeedOneToEight, 4};
+struct PlainRun {
+    Reports reports;
+    std::optional<std::string> failure;
+};
+
+PlainRun solve_plain(const Clauses& clauses, std::uint64_t num_variables, const Seed& seed) {
+    Challenge challenge{clause_list(clauses), seed, num_variables};
+    ReportCollector collector;
+    PlainRun run;
+    ::testing::internal::CaptureStderr();
+    try {
+        talvex::solve_challenge(challenge, collector.callback(), nullptr);
+    } catch (const vek::core::Failure& failure) {
+        run.failure = std::string(failure.message.view());
+    }
+    ::testing::internal::GetCapturedStderr();
+    run.reports = collector.reports();
+    return run;
+}
+
+enum class Ending { index_error, no_second_report, solved };
+
+Ending expect_same_as_reference(const Clauses& clauses, std::uint64_t num_variables,
+                                const Seed& seed) {
+    std::int64_t before = __curr_memory_usage;
+    PlainRun run = solve_plain(clauses, num_variables, seed);
+    EXPECT_EQ(__curr_memory_usage, before) << "everything is released, also after a failure";
+    vek::testing::ReferenceRun reference =
+        vek::testing::reference_solve(clauses, num_variables, seed);
+    EXPECT_EQ(run.reports, reference.reports);
+    EXPECT_EQ(run.failure.has_value(), reference.index_error.has_value());
+    if (run.failure && reference.index_error) {
+        EXPECT_EQ(*run.failure, "index out of bounds: the len is " +
+                                    std::to_string(reference.index_error->length) +
+                                    " but the index is " +
+                                    std::to_string(reference.index_error->index));
+    }
+    if (reference.index_error) {
+        return Ending::index_error;
+    }
+    return reference.reports.size() == 2 ? Ending::solved : Ending::no_second_report;
+}
+
+TEST(SolveChallengeReferenceTest, VariedFormulasReportAndFailAsTheReferenceDoes) {
+    SplitMix64 random(20261221);
+    std::map<Ending, int> endings;
+    for (int formula = 0; formula < 400; ++formula) {
+        SCOPED_TRACE("formula " + std::to_string(formula));
+        std::uint64_t num_variables = 1 + random.below(formula % 50 == 0 ? 3000 : 40);
+        Clauses clauses = varied_clauses(random, num_variables);
+        Seed seed{};
+        for (std::size_t byte = 0; byte < 8; ++byte) {
+            seed[byte] = static_cast<std::uint8_t>(random.next());
+        }
+        ++endings[expect_same_as_reference(clauses, num_variables, seed)];
+    }
+    // Every way a call can end is exercised often enough to mean something.
+    EXPECT_GE(endings[Ending::index_error], 40);
+    EXPECT_GE(endings[Ending::no_second_report], 40);
+    EXPECT_GE(endings[Ending::solved], 40);
+}
+
+// Requests other than releases in one whole call, and the balance of bytes they leave.
+struct StorageUse {
+    std::uint64_t requests = 0;
+    std::int64_t balance = 0;
+};
+
+StorageUse storage_of_call(const Clauses& clauses, std::uint64_t num_variables, Seed seed) {
+    Challenge challenge{clause_list(clauses), seed, num_variables};
     ReportCollector collector;
     vek::testing::clear_heap_events();
     talvex::solve_challenge(challenge, collector.callback(), nullptr);
-    std::vector<Request> requests;
-    std::int64_t balance = 0;
+    StorageUse use;
     for (const HeapEvent& event : vek::testing::heap_events()) {
         if (event.kind == HeapEvent::Kind::release) {
-            balance -= static_cast<std::int64_t>(event.size);
+            use.balance -= static_cast<std::int64_t>(event.size);
             continue;
         }
-        requests.push_back({event.kind, event.size});
-        balance += static_cast<std::int64_t>(event.size - event.old_size);
+        ++use.requests;
+        use.balance += static_cast<std::int64_t>(event.size - event.old_size);
     }
-    using K = HeapEvent::Kind;
-    const std::vector<Request> expected = {
-        {K::allocate_zeroed, 4},                     // the all-false report
-        {K::allocate_zeroed, 4},                     // forced true
-        {K::allocate_zeroed, 4},                     // forced false
-        {K::allocate, 96},                           // the copy of the clause list
-        {K::allocate, 12},        {K::allocate, 8},  // and of each clause
-        {K::allocate, 12},        {K::allocate, 12}, //
-        {K::allocate, 96},                           // the first pass's output
-        {K::allocate, 12},        {K::allocate, 8},  // a scratch clause per clause
-        {K::allocate, 12},        {K::allocate, 12}, //
-        {K::allocate_zeroed, 4},                     // starting values
-        {K::allocate, 96},        {K::allocate, 96}, // the two occurrence tables
-        {K::allocate, 8},         {K::allocate, 8},  // 4 / 4 + 1 entries per used list,
-        {K::allocate, 8},         {K::allocate, 8},  // in the order of first use:
-        {K::allocate, 8},         {K::allocate, 8},  // +3 -1 -4 +2 -3 +1 +4
-        {K::allocate, 8},                            //
-        {K::allocate_zeroed, 32},                    // true counts, with their variables
-        {K::reallocate, 16},                         // +3 takes its third clause
-        {K::allocate, 16},                           // unsat_list
-        {K::allocate_zeroed, 16},                    // unsat_position
-        {K::allocate_zeroed, 16},                    // break counts
-        {K::allocate, 8},                            // the one move's candidates
-    };
-    EXPECT_EQ(requests, expected);
-    EXPECT_EQ(balance, 0) << "everything is released";
-    EXPECT_EQ(collector.reports(), (Reports{{0, 0, 0, 0}, {1, 1, 1, 1}}));
+    return use;
+}
+
+// However large the formula, a call makes a bounded number of requests: none per clause,
+// variable or move. The counters come back to where they were.
+TEST(SearchDriverStorageTest, AWholeCallMakesFewRequestsAndReleasesThemAll) {
+    for (std::uint64_t num_variables : {4u, 300u, 3000u}) {
+        SCOPED_TRACE("n " + std::to_string(num_variables));
+        Clauses clauses = vek::testing::random_clauses(num_variables, num_variables,
+                                                       num_variables * 43 / 10, 3, 3);
+        const std::int64_t current = __curr_memory_usage;
+        const std::int64_t total = __total_memory_usage;
+        StorageUse use = storage_of_call(clauses, num_variables, kSeedOneToEight);
+        EXPECT_LE(use.requests, 64u);
+        EXPECT_EQ(use.balance, 0) << "everything is released";
+        EXPECT_EQ(__curr_memory_usage, current);
+        EXPECT_GT(__total_memory_usage, total);
+    }
 }
 
 } // namespace

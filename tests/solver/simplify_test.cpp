@@ -11,7 +11,7 @@
 
 namespace {
 
-using vek::algorithms::satisfiability::talvex::Simplification;
+using vek::algorithms::satisfiability::talvex::count_literals;
 using vek::algorithms::satisfiability::talvex::simplify;
 using vek::testing::clause_list;
 using vek::testing::Clauses;
@@ -32,22 +32,23 @@ struct SimplifyCase {
 
 class SimplifyTest : public ::testing::TestWithParam<SimplifyCase> {};
 
-TEST_P(SimplifyTest, KeepsOrderAndForcesUnits) {
-    const SimplifyCase& c = GetParam();
+template <class Index>
+void expect_simplified(const SimplifyCase& c) {
     auto clauses = clause_list(c.input);
-    Simplification result = simplify(clauses, c.num_variables);
+    auto result = simplify<Index>(clauses, c.num_variables, count_literals(clauses));
     ASSERT_EQ(result.unsatisfiable, c.unsatisfiable);
     EXPECT_EQ(clauses_of(clauses), c.input) << "the input is never modified";
     if (c.unsatisfiable) {
         return;
     }
     EXPECT_EQ(clauses_of(result.formula), c.formula);
-    EXPECT_EQ(clauses_of(result.last_pass_input), c.formula);
     EXPECT_EQ(vector_of(result.forced.forced_true), c.forced_true);
     EXPECT_EQ(vector_of(result.forced.forced_false), c.forced_false);
-    for (const auto& clause : result.formula) {
-        EXPECT_EQ(clause.capacity(), clause.size()) << "a kept clause has room for its input";
-    }
+}
+
+TEST_P(SimplifyTest, KeepsOrderAndForcesUnits) {
+    expect_simplified<std::uint32_t>(GetParam());
+    expect_simplified<std::uint64_t>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,6 +84,30 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {1, 0},
                      {0, 0}},
+        // Longer than 16 literals: each literal is examined in a call of its own.
+        SimplifyCase{"long_clause_drops_repeats_and_keeps_last_positions",
+                     {{1, 2, 3, 4, 5, 6, 7, 8, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {-9, 10}},
+                     10,
+                     false,
+                     {{1, 2, 3, 4, 5, 6, 7, 8, 9}, {-9, 10}},
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        SimplifyCase{"long_tautology_hides_out_of_range_literal",
+                     {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, -1, 99}, {2, 3}},
+                     16,
+                     false,
+                     {{2, 3}},
+                     Bytes(16, 0),
+                     Bytes(16, 0)},
+        // Each pass finds one unit that shortens an earlier clause, which the next pass rewrites
+        // in place, moving the clauses behind it forward.
+        SimplifyCase{"units_cascade_over_passes_in_place",
+                     {{-3, 4}, {-2, 3}, {-1, 2}, {1}, {5, 6}},
+                     6,
+                     false,
+                     {{5, 6}},
+                     {1, 1, 1, 1, 0, 0},
+                     {0, 0, 0, 0, 0, 0}},
         SimplifyCase{"unit_affects_later_clauses_of_the_same_pass",
                      {{-1, 2, 3}, {1}, {-1, 2, -3}, {3, 4}},
                      4,
@@ -95,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string failure_of(const Clauses& input, std::uint64_t num_variables) {
     auto clauses = clause_list(input);
     try {
-        simplify(clauses, num_variables);
+        simplify<std::uint32_t>(clauses, num_variables, count_literals(clauses));
     } catch (const vek::core::Failure& failure) {
         return std::string(failure.message.view());
     }
@@ -111,6 +136,11 @@ TEST(SimplifyErrorTest, AnExaminedLiteralOutsideTheVariablesNamesItsIndexUnsigne
     // A falsified literal is examined, so the literal behind it is tested too.
     EXPECT_EQ(failure_of({{-1}, {1, 9, 2}}, 3), prefix + "8");
     EXPECT_EQ(failure_of({{1}}, 0), "index out of bounds: the len is 0 but the index is 0");
+    // Behind 18 dropped repeats of a long clause, and behind a literal a unit of the same pass
+    // falsified.
+    EXPECT_EQ(failure_of({{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 7}}, 3),
+              prefix + "6");
+    EXPECT_EQ(failure_of({{-1}, {1, 2, 3}, {-2}, {2, 3, -5}}, 3), prefix + "4");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "challenges/satisfiability/challenge.h"
 #include "core/list.h"
+#include "src/satisfiability/talvex/flat_formula.h"
 #include "src/save_solution.h"
 
 #include <cstdint>
@@ -47,6 +48,36 @@ std::vector<std::uint64_t> true_counts_of(const Indexes& indexes) {
         counts.push_back(truth.true_count);
     }
     return counts;
+}
+
+// `clauses` held flat, as simplification leaves them.
+template <class Index = std::uint32_t>
+algorithms::satisfiability::talvex::FlatFormula<Index> flat_formula(const Clauses& clauses) {
+    algorithms::satisfiability::talvex::FlatFormula<Index> formula;
+    std::uint64_t num_literals = 0;
+    for (const auto& clause : clauses) {
+        num_literals += clause.size();
+    }
+    formula.literals = core::List<std::int32_t>::with_capacity(num_literals);
+    formula.starts = core::List<Index>::with_capacity(clauses.size() + 1);
+    formula.starts.push(0);
+    for (const auto& clause : clauses) {
+        for (std::int32_t literal : clause) {
+            formula.literals.push(literal);
+        }
+        formula.starts.push(static_cast<Index>(formula.literals.size()));
+    }
+    return formula;
+}
+
+template <class Index>
+Clauses clauses_of(const algorithms::satisfiability::talvex::FlatFormula<Index>& formula) {
+    Clauses clauses;
+    for (std::uint64_t clause = 0; clause < formula.num_clauses(); ++clause) {
+        auto literals = formula.clause(clause);
+        clauses.emplace_back(literals.begin(), literals.end());
+    }
+    return clauses;
 }
 
 inline Clauses clauses_of(const core::List<challenges::satisfiability::Clause>& list) {

@@ -2,104 +2,137 @@
 
 #include "src/satisfiability/talvex/literal.h"
 
+#include <algorithm>
+
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
-template <class ClauseIndex>
-using OccurrenceLists = core::List<core::List<ClauseIndex>>;
+// Entries handled per call where a stage walks an array that is not made of clauses: few enough
+// that a call's cost stays small.
+constexpr std::uint64_t kChunk = 256;
 
-// `count` empty lists with no storage of their own.
-template <class ClauseIndex>
-OccurrenceLists<ClauseIndex> empty_lists(std::uint64_t count) {
-    auto lists = OccurrenceLists<ClauseIndex>::with_capacity(count);
-    for (std::uint64_t index = 0; index < count; ++index) {
-        lists.push(core::List<ClauseIndex>());
-    }
-    return lists;
+// The run of a literal's variable and sign: 2v for a negative literal, 2v + 1 for a positive one.
+std::uint64_t run_of(Literal literal) noexcept {
+    return 2 * std::uint64_t{variable_index(literal)} + (literal > 0 ? 1 : 0);
 }
 
-template <class ClauseIndex>
-core::List<ClauseIndex>& occurrences_of(ClauseIndexes<ClauseIndex>& indexes, Literal literal) {
-    return (literal > 0 ? indexes.pos_occurrences : indexes.neg_occurrences)
-        .data()[variable_index(literal)];
+// The per-clause and per-chunk functions below are kept out of line: the metering debits fuel
+// when a function returns, so every clause (or chunk) debits it.
+
+// Counts the clause's literals into `shifted[run + 1]`.
+template <class Index>
+[[gnu::noinline]] void count_occurrences(std::span<const Literal> clause, Index* shifted) {
+    for (Literal literal : clause) {
+        ++shifted[run_of(literal) + 1];
+    }
 }
 
-// Gives each list that the formula will fill, on its first literal, room for the average number
-// of clauses per variable plus one, so that most lists never regrow.
-template <class ClauseIndex>
-void reserve_occurrences(const core::List<Clause>& formula, std::uint64_t num_variables,
-                         ClauseIndexes<ClauseIndex>& indexes) {
-    if (formula.empty()) {
-        return; // no literal to visit, and no divisor needed
+// Turns counts, where shifted[r + 1] counts run r, into starts shifted by one place:
+// shifted[r + 1] becomes the first position of run r. Entries [first, first + count) are done
+// here; `sum` carries the running total from chunk to chunk.
+template <class Index>
+[[gnu::noinline]] Index shift_to_starts(Index* shifted, std::uint64_t first, std::uint64_t count,
+                                        Index sum) {
+    for (std::uint64_t entry = first; entry < first + count; ++entry) {
+        Index occurrences = shifted[entry];
+        shifted[entry] = sum;
+        sum += occurrences;
     }
-    std::uint64_t room = formula.size() / num_variables + 1;
-    for (const Clause& clause : formula) {
-        for (Literal literal : clause) {
-            core::List<ClauseIndex>& list = occurrences_of(indexes, literal);
-            if (list.capacity() == 0) {
-                list = core::List<ClauseIndex>::with_capacity(room);
-            }
+    return sum;
+}
+
+// Appends `clause` to the run of each of its literals, advancing shifted[run + 1], which thereby
+// ends as the first position of run r + 1; counts the clause's true literals. Returns whether the
+// clause has none.
+template <class Index>
+[[gnu::noinline]] bool fill_occurrences(std::span<const Literal> clause, Index clause_index,
+                                        const std::uint8_t* values, Index* shifted,
+                                        Index* occurrences, ClauseTruth<Index>& truth) {
+    for (Literal literal : clause) {
+        occurrences[shifted[run_of(literal) + 1]++] = clause_index;
+        std::uint32_t variable = variable_index(literal);
+        if (is_true_under(literal, values[variable])) {
+            ++truth.true_count;
+            truth.payload ^= variable;
+        }
+    }
+    return truth.true_count == 0;
+}
+
+template <class Index>
+[[gnu::noinline]] void list_unsatisfied(std::uint64_t first, std::uint64_t count,
+                                        ClauseIndexes<Index>& indexes) {
+    const ClauseTruth<Index>* truth = indexes.clause_truth.data();
+    for (std::uint64_t clause = first; clause < first + count; ++clause) {
+        if (truth[clause].true_count == 0) {
+            indexes.mark_unsat(static_cast<Index>(clause));
         }
     }
 }
 
-template <class ClauseIndex>
-void fill_occurrences(const core::List<Clause>& formula, const std::uint8_t* values,
-                      ClauseIndexes<ClauseIndex>& indexes) {
-    ClauseTruth* truth = indexes.clause_truth.data();
-    for (std::uint64_t clause = 0; clause < formula.size(); ++clause) {
-        for (Literal literal : formula.data()[clause]) {
-            occurrences_of(indexes, literal).push(static_cast<ClauseIndex>(clause));
-            std::uint32_t variable = variable_index(literal);
-            if (is_true_under(literal, values[variable])) {
-                ++truth[clause].true_count;
-                truth[clause].true_variables ^= variable;
-            }
+template <class Index>
+[[gnu::noinline]] void count_breaks(const ClauseTruth<Index>* truth, std::uint64_t count,
+                                    Index* break_count) {
+    for (std::uint64_t clause = 0; clause < count; ++clause) {
+        if (truth[clause].true_count == 1) {
+            ++break_count[truth[clause].payload];
         }
     }
 }
 
-template <class ClauseIndex>
-void count_breaks(std::uint64_t num_variables, ClauseIndexes<ClauseIndex>& indexes) {
-    indexes.break_count = core::List<ClauseIndex>::zeroed(num_variables);
-    ClauseIndex* break_count = indexes.break_count.data();
-    for (const ClauseTruth& truth : indexes.clause_truth) {
-        if (truth.true_count == 1) {
-            ++break_count[truth.true_variables];
-        }
+template <class Index>
+void index_occurrences(const FlatFormula<Index>& formula, std::uint64_t num_variables,
+                       ClauseIndexes<Index>& indexes) {
+    const std::uint64_t num_clauses = formula.num_clauses();
+    const std::uint64_t num_runs = 2 * num_variables;
+    indexes.occurrence_starts = core::List<Index>::zeroed(num_runs + 1);
+    Index* shifted = indexes.occurrence_starts.data();
+    for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
+        std::span<const Literal> literals = formula.clause(clause);
+        indexes.longest_clause = std::max<std::uint64_t>(indexes.longest_clause, literals.size());
+        count_occurrences(literals, shifted);
+    }
+    Index sum = 0;
+    for (std::uint64_t first = 1; first <= num_runs; first += kChunk) {
+        sum = shift_to_starts(shifted, first, std::min(kChunk, num_runs + 1 - first), sum);
     }
 }
 
 } // namespace
 
-template <class ClauseIndex>
-ClauseIndexes<ClauseIndex> build_indexes(const core::List<Clause>& formula,
-                                         const core::List<std::uint8_t>& values,
-                                         std::uint64_t num_variables) {
-    ClauseIndexes<ClauseIndex> indexes;
-    indexes.pos_occurrences = empty_lists<ClauseIndex>(num_variables);
-    indexes.neg_occurrences = empty_lists<ClauseIndex>(num_variables);
-    reserve_occurrences(formula, num_variables, indexes);
-    std::uint64_t num_clauses = formula.size();
-    indexes.clause_truth = core::List<ClauseTruth>::zeroed(num_clauses);
-    fill_occurrences(formula, values.data(), indexes);
-    indexes.unsat_list = core::List<ClauseIndex>::with_capacity(num_clauses);
-    indexes.unsat_position = core::List<ClauseIndex>::zeroed(num_clauses);
-    const ClauseTruth* truth = indexes.clause_truth.data();
+template <class Index>
+ClauseIndexes<Index> build_indexes(const FlatFormula<Index>& formula,
+                                   const core::List<std::uint8_t>& values,
+                                   std::uint64_t num_variables) {
+    ClauseIndexes<Index> indexes;
+    index_occurrences(formula, num_variables, indexes);
+    const std::uint64_t num_clauses = formula.num_clauses();
+    indexes.occurrences = core::List<Index>::zeroed(formula.literals.size());
+    indexes.clause_truth = core::List<ClauseTruth<Index>>::zeroed(num_clauses);
+    Index* shifted = indexes.occurrence_starts.data();
+    std::uint64_t unsatisfied = 0;
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (truth[clause].true_count == 0) {
-            indexes.mark_unsat(static_cast<ClauseIndex>(clause));
-        }
+        unsatisfied += fill_occurrences(formula.clause(clause), static_cast<Index>(clause),
+                                        values.data(), shifted, indexes.occurrences.data(),
+                                        indexes.clause_truth.data()[clause]);
     }
-    count_breaks(num_variables, indexes);
+    indexes.unsat_list = core::List<Index>::with_capacity(unsatisfied);
+    for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
+        list_unsatisfied(first, std::min(kChunk, num_clauses - first), indexes);
+    }
+    indexes.break_count = core::List<Index>::zeroed(num_variables);
+    for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
+        count_breaks(indexes.clause_truth.data() + first, std::min(kChunk, num_clauses - first),
+                     indexes.break_count.data());
+    }
     return indexes;
 }
 
-template ClauseIndexes<std::uint32_t> build_indexes<std::uint32_t>(const core::List<Clause>&,
-                                                                   const core::List<std::uint8_t>&,
-                                                                   std::uint64_t);
-template ClauseIndexes<std::uint64_t> build_indexes<std::uint64_t>(const core::List<Clause>&,
-                                                                   const core::List<std::uint8_t>&,
-                                                                   std::uint64_t);
+template ClauseIndexes<std::uint32_t>
+build_indexes<std::uint32_t>(const FlatFormula<std::uint32_t>&, const core::List<std::uint8_t>&,
+                             std::uint64_t);
+template ClauseIndexes<std::uint64_t>
+build_indexes<std::uint64_t>(const FlatFormula<std::uint64_t>&, const core::List<std::uint8_t>&,
+                             std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -3,82 +3,97 @@
 //
 // Invariants after building and after every completed flip:
 // 1. clause_truth[c].true_count is the number of literals of clause c that are true under the
-//    values, and clause_truth[c].true_variables the exclusive-or of their variable indices;
+//    values; while it is not 0, clause_truth[c].payload is the exclusive-or of their variable
+//    indices;
 // 2. clause c is in unsat_list exactly when its true count is 0, and at most once;
-// 3. unsat_position[unsat_list[p]] == p for every position p;
+// 3. while clause c is in unsat_list, clause_truth[c].payload is its position there (a clause
+//    with no true literal has no variables to combine, so the one field serves both);
 // 4. break_count[v] is the number of clauses whose only true literal is one of variable v: the
 //    clauses that flipping v would leave with no true literal.
 // The order of unsat_list decides the trajectory of the search (it always works on position 0),
 // so building appends in ascending clause order and removal swaps the last entry into the hole.
 #pragma once
 
-#include "challenges/satisfiability/challenge.h"
 #include "core/list.h"
+#include "src/satisfiability/talvex/flat_formula.h"
 
 #include <cstdint>
+#include <span>
 
 namespace vek::algorithms::satisfiability::talvex {
 
-using challenges::satisfiability::Clause;
-
-// The true literals of one clause. A clause of the simplified formula has at most one literal per
-// variable, and variables are numbered below 2^31, so 32 bits hold both fields. When the count is
-// 1, `true_variables` names the variable of the only true literal: this is what keeps the break
+// The true literals of one clause, or its place in unsat_list when it has none. When the count
+// is 1, `payload` names the variable of the only true literal: this is what keeps the break
 // counts up to date in constant time per clause.
+template <class Index>
 struct ClauseTruth {
-    std::uint32_t true_count = 0;
-    std::uint32_t true_variables = 0; // exclusive-or of the true literals' variable indices
+    Index true_count = 0;
+    Index payload = 0;
 };
 
-// `ClauseIndex` is the width of a clause index: 32 bits whenever the formula has fewer than 2^32
-// clauses (halving the bytes the search touches), 64 bits otherwise.
-template <class ClauseIndex>
+template <class Index>
 struct ClauseIndexes {
-    // Entry v lists, in ascending order, the clauses in which variable v occurs positively
-    // (negatively).
-    core::List<core::List<ClauseIndex>> pos_occurrences;
-    core::List<core::List<ClauseIndex>> neg_occurrences;
+    // The occurrences of each literal, one run per variable and sign in the order (variable 0,
+    // negative), (variable 0, positive), (variable 1, negative), ...; each run lists its clauses
+    // in ascending order. Run r is occurrences[occurrence_starts[r], occurrence_starts[r + 1]).
+    core::List<Index> occurrence_starts;
+    core::List<Index> occurrences;
     // Entry c: the true count of clause c, with the variables of its true literals.
-    core::List<ClauseTruth> clause_truth;
-    core::List<ClauseIndex> unsat_list;
-    // A direct-address table over clause indices: entry c is the position of clause c in
-    // unsat_list while c is there, and meaningless otherwise.
-    core::List<ClauseIndex> unsat_position;
+    core::List<ClauseTruth<Index>> clause_truth;
+    core::List<Index> unsat_list;
     // Entry v: the break count of variable v, kept exact flip by flip, so that scoring a variable
     // is one read instead of a scan of its occurrences.
-    core::List<ClauseIndex> break_count;
+    core::List<Index> break_count;
+    // The number of literals of the longest clause: room enough for any move's candidates.
+    std::uint64_t longest_clause = 0;
+
+    // The clauses in which variable `variable` occurs negatively (positively).
+    std::span<const Index> negative(std::uint32_t variable) const noexcept {
+        return run(2 * std::uint64_t{variable});
+    }
+    std::span<const Index> positive(std::uint32_t variable) const noexcept {
+        return run(2 * std::uint64_t{variable} + 1);
+    }
 
     // Appends `clause`, which must not be in the set, to unsat_list.
-    void mark_unsat(ClauseIndex clause) {
-        unsat_position.data()[clause] = static_cast<ClauseIndex>(unsat_list.size());
+    void mark_unsat(Index clause) {
+        clause_truth.data()[clause].payload = static_cast<Index>(unsat_list.size());
         unsat_list.push(clause);
     }
 
     // Removes `clause`, which must be in the set, by moving the last entry into its place.
-    void mark_sat(ClauseIndex clause) {
-        ClauseIndex position = unsat_position.data()[clause];
-        ClauseIndex last = unsat_list.pop();
+    void mark_sat(Index clause) {
+        ClauseTruth<Index>* truth = clause_truth.data();
+        Index position = truth[clause].payload;
+        Index last = unsat_list.pop();
         if (position < unsat_list.size()) {
             unsat_list.data()[position] = last;
-            unsat_position.data()[last] = position;
+            truth[last].payload = position;
         }
+    }
+
+private:
+    std::span<const Index> run(std::uint64_t index) const noexcept {
+        const Index* start = occurrence_starts.data();
+        return {occurrences.data() + start[index],
+                static_cast<std::size_t>(start[index + 1] - start[index])};
     }
 };
 
 // Builds the indexes of `formula` (the simplified formula, whose literals all name variables
-// below `num_variables`) under `values`. Occurrence lists of a variable and sign that occur get
-// room for num_clauses / num_variables + 1 entries before they are filled; unsat_list and
-// unsat_position are sized for every clause; the break counts come last.
-template <class ClauseIndex>
-ClauseIndexes<ClauseIndex> build_indexes(const core::List<Clause>& formula,
-                                         const core::List<std::uint8_t>& values,
-                                         std::uint64_t num_variables);
+// below `num_variables`) under `values`. The occurrences are counted, then filled in ascending
+// clause order; unsat_list gets room for the clauses unsatisfied at the start and grows by
+// doubling; the break counts come last.
+template <class Index>
+ClauseIndexes<Index> build_indexes(const FlatFormula<Index>& formula,
+                                   const core::List<std::uint8_t>& values,
+                                   std::uint64_t num_variables);
 
 extern template ClauseIndexes<std::uint32_t>
-build_indexes<std::uint32_t>(const core::List<Clause>&, const core::List<std::uint8_t>&,
+build_indexes<std::uint32_t>(const FlatFormula<std::uint32_t>&, const core::List<std::uint8_t>&,
                              std::uint64_t);
 extern template ClauseIndexes<std::uint64_t>
-build_indexes<std::uint64_t>(const core::List<Clause>&, const core::List<std::uint8_t>&,
+build_indexes<std::uint64_t>(const FlatFormula<std::uint64_t>&, const core::List<std::uint8_t>&,
                              std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -4,9 +4,9 @@
 // noise draw a random variable of the clause; a variable that breaks nothing is always taken.
 #pragma once
 
-#include "challenges/satisfiability/challenge.h"
 #include "core/list.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
+#include "src/satisfiability/talvex/flat_formula.h"
 #include "src/satisfiability/talvex/random_stream.h"
 
 #include <cstdint>
@@ -16,20 +16,27 @@ namespace vek::algorithms::satisfiability::talvex {
 // Draws below this take the random-walk branch of a move whose best break count is not 0.
 inline constexpr std::uint64_t kRandomWalkBelow = 9223372036854775807u; // 2^63 - 1
 
+// What every move reads and changes. `candidates` is the moves' scratch list of best-scoring
+// variables, made once with room for the longest clause, so that a move allocates nothing.
+template <class Index>
+struct SearchState {
+    const FlatFormula<Index>& formula;
+    core::List<std::uint8_t>& values;
+    ClauseIndexes<Index>& indexes;
+    RandomStream& stream;
+    core::List<std::uint32_t>& candidates;
+};
+
 // Performs one move; unsat_list must not be empty. Exactly one variable of the chosen clause
 // changes its value, the invariants of the indexes hold again, and the stream has advanced by
 // 0 draws (one variable breaks nothing), 1 draw (several do) or 2 draws (every variable breaks
-// something). The only allocation is the move's list of candidates, released before it returns.
+// something).
 //
 // Kept out of line: the metering debits fuel when a function returns, so every move debits it.
-template <class ClauseIndex>
-[[gnu::noinline]] void flip_step(const core::List<Clause>& formula,
-                                 core::List<std::uint8_t>& values,
-                                 ClauseIndexes<ClauseIndex>& indexes, RandomStream& stream);
+template <class Index>
+[[gnu::noinline]] void flip_step(SearchState<Index>& state);
 
-extern template void flip_step<std::uint32_t>(const core::List<Clause>&, core::List<std::uint8_t>&,
-                                              ClauseIndexes<std::uint32_t>&, RandomStream&);
-extern template void flip_step<std::uint64_t>(const core::List<Clause>&, core::List<std::uint8_t>&,
-                                              ClauseIndexes<std::uint64_t>&, RandomStream&);
+extern template void flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
+extern template void flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -24,12 +23,22 @@ void report_all_false(std::uint64_t num_variables, const module::SaveSolution& s
     save_solution.report(all_false);
 }
 
-template <class ClauseIndex>
-void index_and_search(const core::List<Clause>& formula, core::List<std::uint8_t> values,
-                      RandomStream& stream, std::uint64_t num_variables,
-                      const module::SaveSolution& save_solution) {
-    ClauseIndexes<ClauseIndex> indexes = build_indexes<ClauseIndex>(formula, values, num_variables);
-    run_search(formula, std::move(values), indexes, stream, num_variables, save_solution);
+// Simplifies, draws the starting values (the forced flags are released then: the values carry
+// them), builds the indexes and searches, all at one width of offsets and indices.
+template <class Index>
+void simplify_and_search(const Challenge& challenge, std::uint64_t num_literals,
+                         RandomStream& stream, const module::SaveSolution& save_solution) {
+    const std::uint64_t num_variables = challenge.num_variables;
+    Simplification<Index> simplified =
+        simplify<Index>(challenge.clauses, num_variables, num_literals);
+    if (simplified.unsatisfiable) {
+        return;
+    }
+    core::List<std::uint8_t> values = initial_values(simplified.forced, num_variables, stream);
+    simplified.forced = ForcedValues{};
+    ClauseIndexes<Index> indexes = build_indexes(simplified.formula, values, num_variables);
+    run_search(simplified.formula, std::move(values), indexes, stream, num_variables,
+               save_solution);
 }
 
 } // namespace
@@ -39,17 +48,11 @@ TalvexResult solve_challenge(const Challenge& challenge, const module::SaveSolut
     const std::uint64_t num_variables = challenge.num_variables;
     report_all_false(num_variables, save_solution);
     RandomStream stream = RandomStream::from_seed(challenge.seed);
-    Simplification simplified = simplify(challenge.clauses, num_variables);
-    if (simplified.unsatisfiable) {
-        return TALVEX_SUCCESS;
-    }
-    core::List<std::uint8_t> values = initial_values(simplified.forced, num_variables, stream);
-    if (simplified.formula.size() <= std::numeric_limits<std::uint32_t>::max()) {
-        index_and_search<std::uint32_t>(simplified.formula, std::move(values), stream,
-                                        num_variables, save_solution);
+    const std::uint64_t num_literals = count_literals(challenge.clauses);
+    if (fits_32_bits(num_literals)) {
+        simplify_and_search<std::uint32_t>(challenge, num_literals, stream, save_solution);
     } else {
-        index_and_search<std::uint64_t>(simplified.formula, std::move(values), stream,
-                                        num_variables, save_solution);
+        simplify_and_search<std::uint64_t>(challenge, num_literals, stream, save_solution);
     }
     return TALVEX_SUCCESS;
 }

@@ -6,14 +6,16 @@
 
 namespace vek::algorithms::satisfiability::talvex {
 
-template <class ClauseIndex>
-SearchOutcome run_search(const core::List<Clause>& formula, core::List<std::uint8_t> values,
-                         ClauseIndexes<ClauseIndex>& indexes, RandomStream& stream,
+template <class Index>
+SearchOutcome run_search(const FlatFormula<Index>& formula, core::List<std::uint8_t> values,
+                         ClauseIndexes<Index>& indexes, RandomStream& stream,
                          std::uint64_t num_variables, const module::SaveSolution& save_solution) {
     const std::uint64_t budget = flip_budget(num_variables);
+    auto candidates = core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
+    SearchState<Index> state{formula, values, indexes, stream, candidates};
     SearchOutcome outcome;
     while (!indexes.unsat_list.empty() && outcome.flips != budget) {
-        flip_step(formula, values, indexes, stream);
+        flip_step(state);
         ++outcome.flips;
     }
     outcome.solved = indexes.unsat_list.empty();
@@ -24,11 +26,11 @@ SearchOutcome run_search(const core::List<Clause>& formula, core::List<std::uint
     return outcome;
 }
 
-template SearchOutcome run_search<std::uint32_t>(const core::List<Clause>&,
+template SearchOutcome run_search<std::uint32_t>(const FlatFormula<std::uint32_t>&,
                                                  core::List<std::uint8_t>,
                                                  ClauseIndexes<std::uint32_t>&, RandomStream&,
                                                  std::uint64_t, const module::SaveSolution&);
-template SearchOutcome run_search<std::uint64_t>(const core::List<Clause>&,
+template SearchOutcome run_search<std::uint64_t>(const FlatFormula<std::uint64_t>&,
                                                  core::List<std::uint8_t>,
                                                  ClauseIndexes<std::uint64_t>&, RandomStream&,
                                                  std::uint64_t, const module::SaveSolution&);

@@ -2,9 +2,9 @@
 // variable is spent, and the report of a satisfying assignment.
 #pragma once
 
-#include "challenges/satisfiability/challenge.h"
 #include "core/list.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
+#include "src/satisfiability/talvex/flat_formula.h"
 #include "src/satisfiability/talvex/random_stream.h"
 #include "src/save_solution.h"
 
@@ -28,17 +28,17 @@ struct SearchOutcome {
 // Flips while some clause is unsatisfied and fewer than flip_budget(num_variables) flips have
 // been made. When no clause is left unsatisfied, also after the flip that spends the budget,
 // `values` itself is lent to the callback as the second report; its result is discarded.
-template <class ClauseIndex>
-SearchOutcome run_search(const core::List<Clause>& formula, core::List<std::uint8_t> values,
-                         ClauseIndexes<ClauseIndex>& indexes, RandomStream& stream,
+template <class Index>
+SearchOutcome run_search(const FlatFormula<Index>& formula, core::List<std::uint8_t> values,
+                         ClauseIndexes<Index>& indexes, RandomStream& stream,
                          std::uint64_t num_variables, const module::SaveSolution& save_solution);
 
-extern template SearchOutcome run_search<std::uint32_t>(const core::List<Clause>&,
+extern template SearchOutcome run_search<std::uint32_t>(const FlatFormula<std::uint32_t>&,
                                                         core::List<std::uint8_t>,
                                                         ClauseIndexes<std::uint32_t>&,
                                                         RandomStream&, std::uint64_t,
                                                         const module::SaveSolution&);
-extern template SearchOutcome run_search<std::uint64_t>(const core::List<Clause>&,
+extern template SearchOutcome run_search<std::uint64_t>(const FlatFormula<std::uint64_t>&,
                                                         core::List<std::uint8_t>,
                                                         ClauseIndexes<std::uint64_t>&,
                                                         RandomStream&, std::uint64_t,

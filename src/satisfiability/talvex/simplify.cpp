@@ -2,8 +2,8 @@
 
 #include "src/satisfiability/talvex/literal.h"
 
+#include <algorithm>
 #include <span>
-#include <utility>
 
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
@@ -13,18 +13,21 @@ enum class PassOutcome { unchanged, changed, conflict };
 // What examining one clause did to the pass.
 enum class ClauseOutcome { kept, changed, conflict };
 
-// Each clause copied with room for exactly its own length, in order.
-core::List<Clause> copy_clauses(const core::List<Clause>& clauses) {
-    auto copy = core::List<Clause>::with_capacity(clauses.size());
-    for (const Clause& clause : clauses) {
-        auto literals = Clause::with_capacity(clause.size());
-        for (Literal literal : clause) {
-            literals.push(literal);
-        }
-        copy.push(std::move(literals));
-    }
-    return copy;
-}
+struct ExaminedClause {
+    ClauseOutcome outcome;
+    std::uint64_t kept_literals; // written to the output; 0 unless the clause is kept
+};
+
+// What one literal's examination decided.
+enum class LiteralVerdict { keep, drop_literal, drop_clause };
+
+// Clauses up to this length scan their later literals inline; a longer clause examines each
+// literal in a call of its own, so that the fuel its quadratic scan costs is debited literal by
+// literal.
+constexpr std::size_t kLongClause = 16;
+
+// Clauses whose literals are counted per call: few enough that a call's cost stays small.
+constexpr std::uint64_t kCountingChunk = 256;
 
 bool contains(std::span<const Literal> literals, Literal wanted) {
     for (Literal literal : literals) {
@@ -60,82 +63,175 @@ void force(ForcedValues& forced, Literal unit) {
     (unit > 0 ? forced.forced_true : forced.forced_false).data()[index] = 1;
 }
 
-// Examines the literals of `clause` in order and appends what survives of it to `output`, or
-// records its unit, or reports that it was left with no literal. The forced values are read live,
-// so a unit found here affects every later clause.
-ClauseOutcome examine_clause(const Clause& clause, ForcedValues& forced,
-                             std::uint64_t num_variables, core::List<Clause>& output) {
-    auto scratch = Clause::with_capacity(clause.size());
-    std::span<const Literal> literals = clause.span();
-    bool dropped_literal = false;
-    for (std::size_t position = 0; position < literals.size(); ++position) {
-        Literal literal = literals[position];
-        std::uint64_t index = unchecked_variable_index(literal);
-        if (index >= num_variables) {
-            core::fail_index_out_of_bounds(num_variables, index);
-        }
-        std::span<const Literal> later = literals.subspan(position + 1);
-        if (satisfied_by_forced(forced, literal, index) || contains_complement(later, literal)) {
-            return ClauseOutcome::changed;
-        }
-        if (is_forced(forced, index) || contains(later, literal)) {
-            dropped_literal = true;
-            continue;
-        }
-        scratch.push(literal);
+// Tests literals[position] against the variable count, then against the forced values and the
+// literals behind it.
+LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t position,
+                             const ForcedValues& forced, std::uint64_t num_variables) {
+    Literal literal = literals[position];
+    std::uint64_t index = unchecked_variable_index(literal);
+    if (index >= num_variables) {
+        core::fail_index_out_of_bounds(num_variables, index);
     }
-    if (scratch.empty()) {
-        return ClauseOutcome::conflict;
+    std::span<const Literal> later = literals.subspan(position + 1);
+    if (satisfied_by_forced(forced, literal, index) || contains_complement(later, literal)) {
+        return LiteralVerdict::drop_clause;
     }
-    if (scratch.size() == 1) {
-        force(forced, scratch.data()[0]);
-        return ClauseOutcome::changed;
+    if (is_forced(forced, index) || contains(later, literal)) {
+        return LiteralVerdict::drop_literal;
     }
-    output.push(std::move(scratch));
-    return dropped_literal ? ClauseOutcome::changed : ClauseOutcome::kept;
+    return LiteralVerdict::keep;
 }
 
-PassOutcome run_pass(const core::List<Clause>& input, ForcedValues& forced,
-                     std::uint64_t num_variables, core::List<Clause>& output) {
-    bool changed = false;
-    for (const Clause& clause : input) {
-        switch (examine_clause(clause, forced, num_variables, output)) {
-        case ClauseOutcome::kept:
+[[gnu::noinline]] LiteralVerdict judge_literal_of_long_clause(std::span<const Literal> literals,
+                                                              std::size_t position,
+                                                              const ForcedValues& forced,
+                                                              std::uint64_t num_variables) {
+    return judge_literal(literals, position, forced, num_variables);
+}
+
+// Examines the literals of a clause in order and writes what survives of it to `output`, or
+// records its unit, or reports that it was left with no literal. The forced values are read live,
+// so a unit found here affects every later clause. `output` may be the clause's own storage or
+// lie before it: the literal written never lies behind the literal examined.
+//
+// Kept out of line: the metering debits fuel when a function returns, so every clause debits it.
+[[gnu::noinline]] ExaminedClause examine_clause(std::span<const Literal> literals, Literal* output,
+                                                ForcedValues& forced, std::uint64_t num_variables) {
+    const bool is_long = literals.size() > kLongClause;
+    std::uint64_t kept = 0;
+    bool dropped_literal = false;
+    for (std::size_t position = 0; position < literals.size(); ++position) {
+        LiteralVerdict verdict =
+            is_long ? judge_literal_of_long_clause(literals, position, forced, num_variables)
+                    : judge_literal(literals, position, forced, num_variables);
+        switch (verdict) {
+        case LiteralVerdict::drop_clause:
+            return {ClauseOutcome::changed, 0};
+        case LiteralVerdict::drop_literal:
+            dropped_literal = true;
             break;
+        case LiteralVerdict::keep:
+            output[kept++] = literals[position];
+            break;
+        }
+    }
+    if (kept == 0) {
+        return {ClauseOutcome::conflict, 0};
+    }
+    if (kept == 1) {
+        force(forced, output[0]);
+        return {ClauseOutcome::changed, 0};
+    }
+    return {dropped_literal ? ClauseOutcome::changed : ClauseOutcome::kept, kept};
+}
+
+// The first pass reads the challenge's clauses.
+class ChallengeClauses {
+public:
+    explicit ChallengeClauses(const core::List<Clause>& clauses) : clauses_(clauses) {}
+    std::uint64_t size() const noexcept { return clauses_.size(); }
+    std::span<const Literal> next(std::uint64_t index) const noexcept {
+        return clauses_.data()[index].span();
+    }
+
+private:
+    const core::List<Clause>& clauses_;
+};
+
+// Later passes read the flat copy that they rewrite. A clause's end is read before the pass may
+// overwrite that offset with an output clause's end, and becomes the next clause's start.
+template <class Index>
+class FlatClauses {
+public:
+    explicit FlatClauses(const FlatFormula<Index>& formula)
+        : formula_(formula), size_(formula.num_clauses()) {}
+    std::uint64_t size() const noexcept { return size_; }
+    std::span<const Literal> next(std::uint64_t index) noexcept {
+        Index end = formula_.starts.data()[index + 1];
+        std::span<const Literal> clause{formula_.literals.data() + begin_,
+                                        static_cast<std::size_t>(end - begin_)};
+        begin_ = end;
+        return clause;
+    }
+
+private:
+    const FlatFormula<Index>& formula_;
+    std::uint64_t size_;
+    Index begin_ = 0;
+};
+
+// One pass over `input`, in order, writing the clauses it keeps to the front of `output`.
+template <class Index, class Input>
+PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& forced,
+                     std::uint64_t num_variables) {
+    Literal* literals = output.literals.data();
+    Index* starts = output.starts.data();
+    const std::uint64_t num_clauses = input.size();
+    std::uint64_t written_clauses = 0;
+    Index written_literals = 0;
+    bool changed = false;
+    for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
+        ExaminedClause examined =
+            examine_clause(input.next(clause), literals + written_literals, forced, num_variables);
+        switch (examined.outcome) {
+        case ClauseOutcome::conflict:
+            return PassOutcome::conflict;
         case ClauseOutcome::changed:
             changed = true;
             break;
-        case ClauseOutcome::conflict:
-            return PassOutcome::conflict;
+        case ClauseOutcome::kept:
+            break;
+        }
+        if (examined.kept_literals != 0) {
+            written_literals += static_cast<Index>(examined.kept_literals);
+            starts[++written_clauses] = written_literals;
         }
     }
+    output.starts.truncate(written_clauses + 1);
+    output.literals.truncate(written_literals);
     return changed ? PassOutcome::changed : PassOutcome::unchanged;
+}
+
+[[gnu::noinline]] std::uint64_t count_literals_of(const Clause* clauses, std::uint64_t count) {
+    std::uint64_t literals = 0;
+    for (std::uint64_t index = 0; index < count; ++index) {
+        literals += clauses[index].size();
+    }
+    return literals;
 }
 
 } // namespace
 
-Simplification simplify(const core::List<Clause>& clauses, std::uint64_t num_variables) {
-    Simplification result;
+std::uint64_t count_literals(const core::List<Clause>& clauses) {
+    std::uint64_t literals = 0;
+    for (std::uint64_t first = 0; first < clauses.size(); first += kCountingChunk) {
+        std::uint64_t count = std::min(kCountingChunk, clauses.size() - first);
+        literals += count_literals_of(clauses.data() + first, count);
+    }
+    return literals;
+}
+
+template <class Index>
+Simplification<Index> simplify(const core::List<Clause>& clauses, std::uint64_t num_variables,
+                               std::uint64_t num_literals) {
+    Simplification<Index> result;
     result.forced.forced_true = core::List<std::uint8_t>::zeroed(num_variables);
     result.forced.forced_false = core::List<std::uint8_t>::zeroed(num_variables);
-    core::List<Clause> input = copy_clauses(clauses);
-    auto output = core::List<Clause>::with_capacity(input.size());
-    for (;;) {
-        switch (run_pass(input, result.forced, num_variables, output)) {
-        case PassOutcome::conflict:
-            result.unsatisfiable = true;
-            return result;
-        case PassOutcome::unchanged:
-            result.formula = std::move(output);
-            result.last_pass_input = std::move(input);
-            return result;
-        case PassOutcome::changed:
-            // The old input is released before the next output is reserved.
-            input = std::move(output);
-            output = core::List<Clause>::with_capacity(input.size());
-            break;
-        }
+    result.formula.literals = core::List<Literal>::zeroed(num_literals);
+    result.formula.starts = core::List<Index>::zeroed(clauses.size() + 1);
+    ChallengeClauses first_input(clauses);
+    PassOutcome outcome = run_pass(first_input, result.formula, result.forced, num_variables);
+    while (outcome == PassOutcome::changed) {
+        FlatClauses<Index> input(result.formula);
+        outcome = run_pass(input, result.formula, result.forced, num_variables);
     }
+    result.unsatisfiable = outcome == PassOutcome::conflict;
+    return result;
 }
+
+template Simplification<std::uint32_t> simplify<std::uint32_t>(const core::List<Clause>&,
+                                                               std::uint64_t, std::uint64_t);
+template Simplification<std::uint64_t> simplify<std::uint64_t>(const core::List<Clause>&,
+                                                               std::uint64_t, std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -1,11 +1,17 @@
-// Simplification by unit propagation and clause cleanup, on the solver's own copy of the
+// Simplification by unit propagation and clause cleanup, on the solver's own flat copy of the
 // challenge's clauses. Passes fix every variable of a one-literal clause, drop clauses that a
 // fixed value satisfies and tautologies, drop literals that a fixed value falsifies and repeated
 // literals, until a pass changes nothing or a clause is left with no literal.
+//
+// The first pass reads the challenge and writes the flat copy; every later pass rewrites that
+// copy in place, front to back: a pass never writes more literals or clauses than it has read,
+// and the literals it still has to scan lie behind the one it examines, so what it writes never
+// overtakes what it reads. One copy of the formula is held at any time.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
 #include "core/list.h"
+#include "src/satisfiability/talvex/flat_formula.h"
 
 #include <cstdint>
 
@@ -20,22 +26,31 @@ struct ForcedValues {
     core::List<std::uint8_t> forced_false;
 };
 
+template <class Index>
 struct Simplification {
     // A clause was left with no literal; nothing else below is meaningful then.
     bool unsatisfiable = false;
     // The output of the last pass. Every clause has at least two literals, none repeated, no
     // complementary pair, every literal names an unforced variable below n; clauses and surviving
     // literals keep their input order (a repeated literal stands where it occurred last).
-    core::List<Clause> formula;
-    // The input of the last pass, whose content equals `formula`. It is held, not released, until
-    // the solver returns: the memory the host measures includes it.
-    core::List<Clause> last_pass_input;
+    FlatFormula<Index> formula;
     ForcedValues forced;
 };
 
-// Simplifies `clauses` over `num_variables` variables without modifying them. Every literal a
-// pass examines is tested against `num_variables` first; one outside 1..n is an unrecoverable
-// index error ("the len is n but the index is |l| - 1", read unsigned).
-Simplification simplify(const core::List<Clause>& clauses, std::uint64_t num_variables);
+// The number of literals of all `clauses`, which sizes the flat copy and decides its width.
+std::uint64_t count_literals(const core::List<Clause>& clauses);
+
+// Simplifies `clauses`, which hold `num_literals` literals, over `num_variables` variables
+// without modifying them. Every literal a pass examines is tested against `num_variables` first;
+// one outside 1..n is an unrecoverable index error ("the len is n but the index is |l| - 1",
+// read unsigned).
+template <class Index>
+Simplification<Index> simplify(const core::List<Clause>& clauses, std::uint64_t num_variables,
+                               std::uint64_t num_literals);
+
+extern template Simplification<std::uint32_t> simplify<std::uint32_t>(const core::List<Clause>&,
+                                                                      std::uint64_t, std::uint64_t);
+extern template Simplification<std::uint64_t> simplify<std::uint64_t>(const core::List<Clause>&,
+                                                                      std::uint64_t, std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -1,0 +1,38 @@
+// A formula held flat: every literal of every clause in one array, clause after clause, and the
+// offset at which each clause starts. Two allocations hold any number of clauses, and a clause
+// is a contiguous run of literals.
+#pragma once
+
+#include "challenges/satisfiability/challenge.h"
+#include "core/list.h"
+
+#include <cstdint>
+#include <span>
+
+namespace vek::algorithms::satisfiability::talvex {
+
+using challenges::satisfiability::Literal;
+
+// `Index` is the width of offsets and clause indices: 32 bits whenever the formula has fewer than
+// 2^32 literals (and so fewer clauses), which halves the bytes the search touches; 64 otherwise.
+template <class Index>
+struct FlatFormula {
+    core::List<Literal> literals;
+    // num_clauses() + 1 entries: clause c is literals[starts[c], starts[c + 1]).
+    core::List<Index> starts;
+
+    std::uint64_t num_clauses() const noexcept { return starts.size() - 1; }
+
+    std::span<const Literal> clause(std::uint64_t index) const noexcept {
+        const Index* start = starts.data();
+        return {literals.data() + start[index],
+                static_cast<std::size_t>(start[index + 1] - start[index])};
+    }
+};
+
+// Whether a formula of `num_literals` literals can be held with 32-bit offsets and indices.
+constexpr bool fits_32_bits(std::uint64_t num_literals) noexcept {
+    return num_literals <= UINT32_MAX;
+}
+
+} // namespace vek::algorithms::satisfiability::talvex
