@@ -67,13 +67,21 @@ TYPED_TEST(ClauseIndexesTest, BuildsOccurrencesCountsAndTheUnsatisfiedSet) {
     EXPECT_EQ(vek::testing::true_counts_of(indexes), (std::vector<std::uint64_t>{2, 0, 1}));
     EXPECT_EQ(indexes.clause_truth[0].payload, 0u ^ 1u);
     EXPECT_EQ(indexes.clause_truth[2].payload, 2u);
-    EXPECT_EQ(vector_of(indexes.break_count), (std::vector<TypeParam>{0, 0, 1}))
+    EXPECT_EQ(vek::testing::break_counts_of(indexes), (std::vector<std::uint64_t>{0, 0, 1}))
         << "only clause 2 has a single true literal, of variable 3";
     EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<TypeParam>{1}));
     EXPECT_EQ(indexes.clause_truth[1].payload, 0u) << "its position in unsat_list";
     EXPECT_EQ(indexes.unsat_list.capacity(), 1u) << "room for the clauses unsatisfied now";
     EXPECT_EQ(indexes.longest_clause, 2u);
-    EXPECT_EQ(vector_of(indexes.occurrence_starts), (std::vector<TypeParam>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(indexes.variables.size(), 4u) << "one entry per variable and one that ends the runs";
+    EXPECT_EQ(indexes.variables[3].negative_begin, 6u);
+    for (std::uint32_t variable = 0; variable < 3; ++variable) {
+        const auto& entry = indexes.variables[variable];
+        EXPECT_EQ(entry.negative_begin, 2 * variable) << "variable " << variable;
+        EXPECT_EQ(entry.positive_begin, 2 * variable + 1) << "variable " << variable;
+    }
+    EXPECT_EQ(vek::testing::clauses_of(formula), (vek::testing::Clauses{{0, 1}, {1, 2}, {0, 2}}))
+        << "each literal replaced by its variable index";
 }
 
 TYPED_TEST(ClauseIndexesTest, ListsOccurrencesAndUnsatAscending) {
@@ -95,8 +103,11 @@ TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {
     auto formula = flat_formula<TypeParam>({});
     auto values = list_of<std::uint8_t>({1, 0});
     auto indexes = build_indexes<TypeParam>(formula, values, 2);
-    EXPECT_EQ(vector_of(indexes.occurrence_starts), (std::vector<TypeParam>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(indexes.occurrences.capacity(), 0u);
+    EXPECT_EQ(indexes.variables.size(), 3u);
+    for (const auto& entry : indexes.variables) {
+        EXPECT_EQ(entry.negative_begin, 0u);
+        EXPECT_EQ(entry.positive_begin, 0u);
+    }
     EXPECT_EQ(indexes.clause_truth.capacity(), 0u);
     EXPECT_EQ(indexes.unsat_list.capacity(), 0u);
     EXPECT_EQ(indexes.longest_clause, 0u);

@@ -108,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The break count of every variable in the reference state: the clauses whose only true literal
 // is one of the variable's.
-std::vector<std::uint32_t> break_counts_of(const vek::testing::ReferenceState& reference) {
-    std::vector<std::uint32_t> counts(reference.values.size(), 0);
+std::vector<std::uint64_t> break_counts_of(const vek::testing::ReferenceState& reference) {
+    std::vector<std::uint64_t> counts(reference.values.size(), 0);
     for (std::size_t clause = 0; clause < reference.formula.size(); ++clause) {
         if (reference.true_count[clause] != 1) {
             continue;
@@ -155,9 +155,7 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
             << "move " << move;
         ASSERT_EQ(vek::testing::true_counts_of(indexes), reference.true_count) << "move " << move;
         ASSERT_EQ(stream.state, reference.rng_state) << "move " << move;
-        ASSERT_EQ(
-            std::vector<std::uint32_t>(indexes.break_count.begin(), indexes.break_count.end()),
-            break_counts_of(reference))
+        ASSERT_EQ(vek::testing::break_counts_of(indexes), break_counts_of(reference))
             << "move " << move;
     }
     EXPECT_EQ(indexes.unsat_list.empty(), reference.unsat_list.empty());

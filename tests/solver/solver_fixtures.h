@@ -80,6 +80,16 @@ Clauses clauses_of(const algorithms::satisfiability::talvex::FlatFormula<Index>&
     return clauses;
 }
 
+// The break count of every variable, in variable order.
+template <class Indexes>
+std::vector<std::uint64_t> break_counts_of(const Indexes& indexes) {
+    std::vector<std::uint64_t> counts;
+    for (std::uint64_t variable = 0; variable + 1 < indexes.variables.size(); ++variable) {
+        counts.push_back(indexes.variables[variable].break_count);
+    }
+    return counts;
+}
+
 inline Clauses clauses_of(const core::List<challenges::satisfiability::Clause>& list) {
     Clauses clauses;
     for (const auto& clause : list) {

@@ -11,52 +11,92 @@ namespace {
 // that a call's cost stays small.
 constexpr std::uint64_t kChunk = 256;
 
-// The run of a literal's variable and sign: 2v for a negative literal, 2v + 1 for a positive one.
-std::uint64_t run_of(Literal literal) noexcept {
-    return 2 * std::uint64_t{variable_index(literal)} + (literal > 0 ? 1 : 0);
+// How many clauses ahead the building loops ask for the entries they will touch: every literal
+// lands on a random variable, so without being asked for early each would wait for memory on
+// its own.
+constexpr std::uint64_t kLookAhead = 16;
+
+template <class Index>
+void prefetch_variables(std::span<const Literal> clause, const VariableIndex<Index>* variables) {
+    for (Literal literal : clause) {
+        __builtin_prefetch(variables + variable_index(literal));
+    }
+}
+
+// Where the clause's literals will be appended, as far as the cursors tell now.
+template <class Index>
+void prefetch_slots(std::span<const Literal> clause, const VariableIndex<Index>* variables,
+                    const Index* occurrences) {
+    for (Literal literal : clause) {
+        const VariableIndex<Index>& entry = variables[variable_index(literal)];
+        __builtin_prefetch(occurrences +
+                           (literal > 0 ? entry.positive_begin : entry.negative_begin));
+    }
 }
 
 // The per-clause and per-chunk functions below are kept out of line: the metering debits fuel
 // when a function returns, so every clause (or chunk) debits it.
+//
+// Building the runs takes three steps over the same entries: each variable's negative_begin and
+// positive_begin first count its negative and positive occurrences; they then become the starts
+// of its two runs; filling advances each as a cursor to the end of its run, and a last pass moves
+// the starts back into place (the end of one run is the start of the next).
 
-// Counts the clause's literals into `shifted[run + 1]`.
 template <class Index>
-[[gnu::noinline]] void count_occurrences(std::span<const Literal> clause, Index* shifted) {
+[[gnu::noinline]] void count_occurrences(std::span<const Literal> clause,
+                                         VariableIndex<Index>* variables) {
     for (Literal literal : clause) {
-        ++shifted[run_of(literal) + 1];
+        VariableIndex<Index>& entry = variables[variable_index(literal)];
+        ++(literal > 0 ? entry.positive_begin : entry.negative_begin);
     }
 }
 
-// Turns counts, where shifted[r + 1] counts run r, into starts shifted by one place:
-// shifted[r + 1] becomes the first position of run r. Entries [first, first + count) are done
-// here; `sum` carries the running total from chunk to chunk.
+// Entries [first, first + count); `sum` carries the running total from chunk to chunk.
 template <class Index>
-[[gnu::noinline]] Index shift_to_starts(Index* shifted, std::uint64_t first, std::uint64_t count,
-                                        Index sum) {
-    for (std::uint64_t entry = first; entry < first + count; ++entry) {
-        Index occurrences = shifted[entry];
-        shifted[entry] = sum;
-        sum += occurrences;
+[[gnu::noinline]] Index place_runs(VariableIndex<Index>* variables, std::uint64_t first,
+                                   std::uint64_t count, Index sum) {
+    for (std::uint64_t variable = first; variable < first + count; ++variable) {
+        VariableIndex<Index>& entry = variables[variable];
+        Index negative = entry.negative_begin;
+        Index positive = entry.positive_begin;
+        entry.negative_begin = sum;
+        sum += negative;
+        entry.positive_begin = sum;
+        sum += positive;
     }
     return sum;
 }
 
-// Appends `clause` to the run of each of its literals, advancing shifted[run + 1], which thereby
-// ends as the first position of run r + 1; counts the clause's true literals. Returns whether the
-// clause has none.
+// Appends `clause` to the run of each of its literals and counts its true literals, then puts
+// each literal's variable index in its place. Returns whether the clause has no true literal.
 template <class Index>
-[[gnu::noinline]] bool fill_occurrences(std::span<const Literal> clause, Index clause_index,
-                                        const std::uint8_t* values, Index* shifted,
+[[gnu::noinline]] bool fill_occurrences(std::span<Literal> clause, Index clause_index,
+                                        const std::uint8_t* values, VariableIndex<Index>* variables,
                                         Index* occurrences, ClauseTruth<Index>& truth) {
-    for (Literal literal : clause) {
-        occurrences[shifted[run_of(literal) + 1]++] = clause_index;
+    for (Literal& literal : clause) {
         std::uint32_t variable = variable_index(literal);
+        VariableIndex<Index>& entry = variables[variable];
+        occurrences[(literal > 0 ? entry.positive_begin : entry.negative_begin)++] = clause_index;
         if (is_true_under(literal, values[variable])) {
             ++truth.true_count;
             truth.payload ^= variable;
         }
+        literal = static_cast<Literal>(variable);
     }
     return truth.true_count == 0;
+}
+
+// After filling, negative_begin holds the start of the positive run and positive_begin the start
+// of the next variable's negative run. Entries [first, first + count) are put back, from the top
+// down, so that the entry below is still as filling left it.
+template <class Index>
+[[gnu::noinline]] void restore_starts(VariableIndex<Index>* variables, std::uint64_t first,
+                                      std::uint64_t count) {
+    for (std::uint64_t variable = first + count; variable-- > first;) {
+        VariableIndex<Index>& entry = variables[variable];
+        entry.positive_begin = entry.negative_begin;
+        entry.negative_begin = variable == 0 ? 0 : variables[variable - 1].positive_begin;
+    }
 }
 
 template <class Index>
@@ -72,67 +112,80 @@ template <class Index>
 
 template <class Index>
 [[gnu::noinline]] void count_breaks(const ClauseTruth<Index>* truth, std::uint64_t count,
-                                    Index* break_count) {
+                                    VariableIndex<Index>* variables) {
     for (std::uint64_t clause = 0; clause < count; ++clause) {
         if (truth[clause].true_count == 1) {
-            ++break_count[truth[clause].payload];
+            ++variables[truth[clause].payload].break_count;
         }
     }
 }
 
 template <class Index>
-void index_occurrences(const FlatFormula<Index>& formula, std::uint64_t num_variables,
+void place_occurrences(const FlatFormula<Index>& formula, std::uint64_t num_variables,
                        ClauseIndexes<Index>& indexes) {
+    indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
+    VariableIndex<Index>* variables = indexes.variables.data();
     const std::uint64_t num_clauses = formula.num_clauses();
-    const std::uint64_t num_runs = 2 * num_variables;
-    indexes.occurrence_starts = core::List<Index>::zeroed(num_runs + 1);
-    Index* shifted = indexes.occurrence_starts.data();
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
+        if (clause + kLookAhead < num_clauses) {
+            prefetch_variables(formula.clause(clause + kLookAhead), variables);
+        }
         std::span<const Literal> literals = formula.clause(clause);
         indexes.longest_clause = std::max<std::uint64_t>(indexes.longest_clause, literals.size());
-        count_occurrences(literals, shifted);
+        count_occurrences(literals, variables);
     }
     Index sum = 0;
-    for (std::uint64_t first = 1; first <= num_runs; first += kChunk) {
-        sum = shift_to_starts(shifted, first, std::min(kChunk, num_runs + 1 - first), sum);
+    for (std::uint64_t first = 0; first < num_variables; first += kChunk) {
+        sum = place_runs(variables, first, std::min(kChunk, num_variables - first), sum);
     }
+    variables[num_variables].negative_begin = sum;
+    variables[num_variables].positive_begin = sum;
 }
 
 } // namespace
 
 template <class Index>
-ClauseIndexes<Index> build_indexes(const FlatFormula<Index>& formula,
+ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
                                    const core::List<std::uint8_t>& values,
                                    std::uint64_t num_variables) {
     ClauseIndexes<Index> indexes;
-    index_occurrences(formula, num_variables, indexes);
+    place_occurrences(formula, num_variables, indexes);
     const std::uint64_t num_clauses = formula.num_clauses();
-    indexes.occurrences = core::List<Index>::zeroed(formula.literals.size());
+    indexes.occurrences = core::List<Index>::zeroed(formula.literals.size() + kOccurrencePadding);
     indexes.clause_truth = core::List<ClauseTruth<Index>>::zeroed(num_clauses);
-    Index* shifted = indexes.occurrence_starts.data();
+    VariableIndex<Index>* variables = indexes.variables.data();
     std::uint64_t unsatisfied = 0;
+    const Index* occurrences = indexes.occurrences.data();
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
+        if (clause + kLookAhead < num_clauses) {
+            prefetch_variables(formula.clause(clause + kLookAhead), variables);
+            prefetch_slots(formula.clause(clause + kLookAhead / 2), variables, occurrences);
+        }
         unsatisfied += fill_occurrences(formula.clause(clause), static_cast<Index>(clause),
-                                        values.data(), shifted, indexes.occurrences.data(),
+                                        values.data(), variables, indexes.occurrences.data(),
                                         indexes.clause_truth.data()[clause]);
+    }
+    for (std::uint64_t end = num_variables; end > 0;) {
+        std::uint64_t count = std::min(kChunk, end);
+        restore_starts(variables, end - count, count);
+        end -= count;
     }
     indexes.unsat_list = core::List<Index>::with_capacity(unsatisfied);
     for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
         list_unsatisfied(first, std::min(kChunk, num_clauses - first), indexes);
     }
-    indexes.break_count = core::List<Index>::zeroed(num_variables);
     for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
         count_breaks(indexes.clause_truth.data() + first, std::min(kChunk, num_clauses - first),
-                     indexes.break_count.data());
+                     variables);
     }
     return indexes;
 }
 
-template ClauseIndexes<std::uint32_t>
-build_indexes<std::uint32_t>(const FlatFormula<std::uint32_t>&, const core::List<std::uint8_t>&,
-                             std::uint64_t);
-template ClauseIndexes<std::uint64_t>
-build_indexes<std::uint64_t>(const FlatFormula<std::uint64_t>&, const core::List<std::uint8_t>&,
-                             std::uint64_t);
+template ClauseIndexes<std::uint32_t> build_indexes<std::uint32_t>(FlatFormula<std::uint32_t>&,
+                                                                   const core::List<std::uint8_t>&,
+                                                                   std::uint64_t);
+template ClauseIndexes<std::uint64_t> build_indexes<std::uint64_t>(FlatFormula<std::uint64_t>&,
+                                                                   const core::List<std::uint8_t>&,
+                                                                   std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -8,8 +8,8 @@
 // 2. clause c is in unsat_list exactly when its true count is 0, and at most once;
 // 3. while clause c is in unsat_list, clause_truth[c].payload is its position there (a clause
 //    with no true literal has no variables to combine, so the one field serves both);
-// 4. break_count[v] is the number of clauses whose only true literal is one of variable v: the
-//    clauses that flipping v would leave with no true literal.
+// 4. variables[v].break_count is the number of clauses whose only true literal is one of
+//    variable v: the clauses that flipping v would leave with no true literal.
 // The order of unsat_list decides the trajectory of the search (it always works on position 0),
 // so building appends in ascending clause order and removal swaps the last entry into the hole.
 #pragma once
@@ -31,28 +31,44 @@ struct ClauseTruth {
     Index payload = 0;
 };
 
+// What the search reads about one variable, side by side: scoring a variable reads its break
+// count, and the same line names where its occurrences lie, so that they can be fetched at once.
+// The occurrences of variable v are one run of clause indices: first those in which it occurs
+// negatively, [negative_begin, positive_begin), then those in which it occurs positively,
+// [positive_begin, negative_begin of variable v + 1); each in ascending order.
+template <class Index>
+struct VariableIndex {
+    // The number of clauses whose only true literal is one of this variable's: the clauses that
+    // flipping it would leave with no true literal. Kept exact flip by flip, so that scoring a
+    // variable is one read instead of a scan of its occurrences.
+    Index break_count = 0;
+    Index negative_begin = 0;
+    Index positive_begin = 0;
+};
+
+inline constexpr std::uint64_t kOccurrencePadding = 4;
+
 template <class Index>
 struct ClauseIndexes {
-    // The occurrences of each literal, one run per variable and sign in the order (variable 0,
-    // negative), (variable 0, positive), (variable 1, negative), ...; each run lists its clauses
-    // in ascending order. Run r is occurrences[occurrence_starts[r], occurrence_starts[r + 1]).
-    core::List<Index> occurrence_starts;
+    // num_variables + 1 entries; the last one only ends the runs of the one before it.
+    core::List<VariableIndex<Index>> variables;
+    // The runs, followed by kOccurrencePadding entries that belong to no run: a loop over a run
+    // may read a few entries ahead of where it is, to ask for their clauses early.
     core::List<Index> occurrences;
     // Entry c: the true count of clause c, with the variables of its true literals.
     core::List<ClauseTruth<Index>> clause_truth;
     core::List<Index> unsat_list;
-    // Entry v: the break count of variable v, kept exact flip by flip, so that scoring a variable
-    // is one read instead of a scan of its occurrences.
-    core::List<Index> break_count;
     // The number of literals of the longest clause: room enough for any move's candidates.
     std::uint64_t longest_clause = 0;
 
     // The clauses in which variable `variable` occurs negatively (positively).
     std::span<const Index> negative(std::uint32_t variable) const noexcept {
-        return run(2 * std::uint64_t{variable});
+        const VariableIndex<Index>& entry = variables.data()[variable];
+        return run(entry.negative_begin, entry.positive_begin);
     }
     std::span<const Index> positive(std::uint32_t variable) const noexcept {
-        return run(2 * std::uint64_t{variable} + 1);
+        return run(variables.data()[variable].positive_begin,
+                   variables.data()[variable + std::uint64_t{1}].negative_begin);
     }
 
     // Appends `clause`, which must not be in the set, to unsat_list.
@@ -73,27 +89,27 @@ struct ClauseIndexes {
     }
 
 private:
-    std::span<const Index> run(std::uint64_t index) const noexcept {
-        const Index* start = occurrence_starts.data();
-        return {occurrences.data() + start[index],
-                static_cast<std::size_t>(start[index + 1] - start[index])};
+    std::span<const Index> run(Index begin, Index end) const noexcept {
+        return {occurrences.data() + begin, static_cast<std::size_t>(end - begin)};
     }
 };
 
 // Builds the indexes of `formula` (the simplified formula, whose literals all name variables
 // below `num_variables`) under `values`. The occurrences are counted, then filled in ascending
 // clause order; unsat_list gets room for the clauses unsatisfied at the start and grows by
-// doubling; the break counts come last.
+// doubling; the break counts come last. The signs then live in the occurrence runs, and each
+// literal of `formula` is replaced by its variable index, which is all the search reads of a
+// clause (FlatFormula::clause_variables).
 template <class Index>
-ClauseIndexes<Index> build_indexes(const FlatFormula<Index>& formula,
+ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
                                    const core::List<std::uint8_t>& values,
                                    std::uint64_t num_variables);
 
 extern template ClauseIndexes<std::uint32_t>
-build_indexes<std::uint32_t>(const FlatFormula<std::uint32_t>&, const core::List<std::uint8_t>&,
+build_indexes<std::uint32_t>(FlatFormula<std::uint32_t>&, const core::List<std::uint8_t>&,
                              std::uint64_t);
 extern template ClauseIndexes<std::uint64_t>
-build_indexes<std::uint64_t>(const FlatFormula<std::uint64_t>&, const core::List<std::uint8_t>&,
+build_indexes<std::uint64_t>(FlatFormula<std::uint64_t>&, const core::List<std::uint8_t>&,
                              std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -28,6 +28,19 @@ struct FlatFormula {
         return {literals.data() + start[index],
                 static_cast<std::size_t>(start[index + 1] - start[index])};
     }
+    std::span<Literal> clause(std::uint64_t index) noexcept {
+        const Index* start = starts.data();
+        return {literals.data() + start[index],
+                static_cast<std::size_t>(start[index + 1] - start[index])};
+    }
+
+    // Once the clause indexes are built, each literal's place holds its variable index instead
+    // (see build_indexes): the search needs to know only which variables a clause has.
+    std::span<const std::uint32_t> clause_variables(std::uint64_t index) const noexcept {
+        std::span<const Literal> literals_of_clause = clause(index);
+        return {reinterpret_cast<const std::uint32_t*>(literals_of_clause.data()),
+                literals_of_clause.size()};
+    }
 };
 
 // Whether a formula of `num_literals` literals can be held with 32-bit offsets and indices.

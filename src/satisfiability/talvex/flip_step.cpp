@@ -13,18 +13,18 @@ namespace {
 // equal to or above it, so exact counts rank exactly as counts that stop as soon as they pass
 // the best; the best starts at the number of clauses, above every break count.
 template <class Index>
-std::uint64_t collect_candidates(std::span<const Literal> clause,
+std::uint64_t collect_candidates(std::span<const std::uint32_t> clause,
                                  const ClauseIndexes<Index>& indexes, std::uint64_t num_clauses,
                                  std::uint32_t* candidates, std::uint64_t& found) {
-    const Index* break_count = indexes.break_count.data();
-    const Index* starts = indexes.occurrence_starts.data();
+    const VariableIndex<Index>* variables = indexes.variables.data();
+    const Index* occurrences = indexes.occurrences.data();
     std::uint64_t best = num_clauses;
     std::uint64_t count_found = 0;
-    for (Literal literal : clause) {
-        std::uint32_t variable = variable_index(literal);
-        // Whichever variable is flipped, its runs are then on their way.
-        __builtin_prefetch(&starts[2 * std::uint64_t{variable}]);
-        std::uint64_t count = break_count[variable];
+    for (std::uint32_t variable : clause) {
+        const VariableIndex<Index>& entry = variables[variable];
+        // Whichever variable is flipped, its occurrences are then on their way.
+        __builtin_prefetch(occurrences + entry.negative_begin);
+        std::uint64_t count = entry.break_count;
         if (count < best) {
             best = count;
             count_found = 0;
@@ -37,7 +37,7 @@ std::uint64_t collect_candidates(std::span<const Literal> clause,
     return best;
 }
 
-std::uint32_t choose_variable(std::span<const Literal> clause, std::uint64_t best_count,
+std::uint32_t choose_variable(std::span<const std::uint32_t> clause, std::uint64_t best_count,
                               const std::uint32_t* candidates, std::uint64_t found,
                               RandomStream& stream) {
     if (best_count == 0) {
@@ -49,9 +49,25 @@ std::uint32_t choose_variable(std::span<const Literal> clause, std::uint64_t bes
     std::uint64_t coin = stream.next_draw();
     std::uint64_t pick = stream.next_draw();
     if (coin < kRandomWalkBelow) {
-        return variable_index(clause[pick % clause.size()]);
+        return clause[pick % clause.size()];
     }
     return candidates[pick % found];
+}
+
+// Asks for the clause kOccurrencePadding entries ahead of `clause_at`, so that its miss overlaps
+// the work on the ones before it. The entry read may lie in the next run or in the padding
+// behind the last: any clause index is a valid address to ask for.
+template <class Index>
+void ask_ahead(const Index* clause_at, const ClauseTruth<Index>* truth) {
+    __builtin_prefetch(truth + clause_at[kOccurrencePadding]);
+}
+
+// The first kOccurrencePadding clauses of a flip, asked for before it starts.
+template <class Index>
+void ask_first(const Index* clause_at, const ClauseTruth<Index>* truth) {
+    for (std::uint64_t ahead = 0; ahead < kOccurrencePadding; ++ahead) {
+        __builtin_prefetch(truth + clause_at[ahead]);
+    }
 }
 
 // The literal of `variable` becomes true in every clause of `occurrences`. A clause that had no
@@ -61,16 +77,19 @@ template <class Index>
 void gain_true_literal(std::uint32_t variable, std::span<const Index> occurrences,
                        ClauseIndexes<Index>& indexes) {
     ClauseTruth<Index>* truth = indexes.clause_truth.data();
-    Index* break_count = indexes.break_count.data();
-    for (Index clause : occurrences) {
+    VariableIndex<Index>* variables = indexes.variables.data();
+    for (const Index* clause_at = occurrences.data();
+         clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
+        ask_ahead(clause_at, truth);
+        Index clause = *clause_at;
         ClauseTruth<Index>& entry = truth[clause];
         if (entry.true_count == 0) {
             indexes.mark_sat(clause);
             entry.payload = variable;
-            ++break_count[variable];
+            ++variables[variable].break_count;
         } else {
             if (entry.true_count == 1) {
-                --break_count[entry.payload];
+                --variables[entry.payload].break_count;
             }
             entry.payload ^= variable;
         }
@@ -80,19 +99,25 @@ void gain_true_literal(std::uint32_t variable, std::span<const Index> occurrence
 
 // The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
 // no true literal joins the unsatisfied set; a clause left with one makes its variable break it.
+// A clause that joins the set is most likely the next move's (see flip_step): where its literals
+// lie is fetched at once, from `clause_starts`.
 template <class Index>
 void lose_true_literal(std::uint32_t variable, std::span<const Index> occurrences,
-                       ClauseIndexes<Index>& indexes) {
+                       ClauseIndexes<Index>& indexes, const Index* clause_starts) {
     ClauseTruth<Index>* truth = indexes.clause_truth.data();
-    Index* break_count = indexes.break_count.data();
-    for (Index clause : occurrences) {
+    VariableIndex<Index>* variables = indexes.variables.data();
+    for (const Index* clause_at = occurrences.data();
+         clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
+        ask_ahead(clause_at, truth);
+        Index clause = *clause_at;
         ClauseTruth<Index>& entry = truth[clause];
         entry.payload ^= variable;
         if (entry.true_count == 1) {
             indexes.mark_unsat(clause);
-            --break_count[variable];
+            __builtin_prefetch(clause_starts + clause);
+            --variables[variable].break_count;
         } else if (entry.true_count == 2) {
-            ++break_count[entry.payload];
+            ++variables[entry.payload].break_count;
         }
         --entry.true_count;
     }
@@ -101,14 +126,16 @@ void lose_true_literal(std::uint32_t variable, std::span<const Index> occurrence
 // The negative occurrences are visited before the positive ones whichever way the value goes:
 // that order decides the order of unsat_list.
 template <class Index>
-void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Index>& indexes) {
+void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Index>& indexes,
+          const Index* clause_starts) {
     std::span<const Index> negative = indexes.negative(variable);
     std::span<const Index> positive = indexes.positive(variable);
+    ask_first(negative.data(), indexes.clause_truth.data());
     if (values[variable] != 0) {
         gain_true_literal(variable, negative, indexes);
-        lose_true_literal(variable, positive, indexes);
+        lose_true_literal(variable, positive, indexes, clause_starts);
     } else {
-        lose_true_literal(variable, negative, indexes);
+        lose_true_literal(variable, negative, indexes, clause_starts);
         gain_true_literal(variable, positive, indexes);
     }
     values[variable] ^= 1;
@@ -120,17 +147,21 @@ template <class Index>
 void flip_step(SearchState<Index>& state) {
     const FlatFormula<Index>& formula = state.formula;
     ClauseIndexes<Index>& indexes = state.indexes;
-    std::span<const Literal> clause = formula.clause(indexes.unsat_list.at(0));
+    std::span<const std::uint32_t> clause = formula.clause_variables(indexes.unsat_list.at(0));
+    // The chosen clause leaves the list by swap with the last entry, which is therefore the next
+    // move's clause unless the flip breaks a clause before the chosen one leaves.
+    const Index* starts = formula.starts.data();
+    const Index last = indexes.unsat_list.data()[indexes.unsat_list.size() - 1];
+    __builtin_prefetch(starts + last);
     std::uint32_t* candidates = state.candidates.data();
     std::uint64_t found = 0;
     std::uint64_t best_count =
         collect_candidates(clause, indexes, formula.num_clauses(), candidates, found);
+    __builtin_prefetch(formula.literals.data() + starts[last]);
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
-    flip(variable, state.values.data(), indexes);
-    // The chosen clause left the list by swap with the last entry, which therefore most often
-    // is the next move's clause: its literals are fetched while this move returns.
+    flip(variable, state.values.data(), indexes, formula.starts.data());
+    // The next move's literals are fetched while this move returns.
     if (!indexes.unsat_list.empty()) {
-        const Index* starts = formula.starts.data();
         __builtin_prefetch(formula.literals.data() + starts[indexes.unsat_list.data()[0]]);
     }
 }
