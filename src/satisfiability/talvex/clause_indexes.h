@@ -81,8 +81,11 @@ struct ClauseIndexes {
     void mark_sat(Index clause) {
         ClauseTruth<Index>* truth = clause_truth.data();
         Index position = truth[clause].payload;
-        Index last = unsat_list.pop();
-        if (position < unsat_list.size()) {
+        // The set holds `clause`, so it is not empty: the last entry is taken off unchecked.
+        std::uint64_t remaining = unsat_list.size() - 1;
+        Index last = unsat_list.data()[remaining];
+        unsat_list.truncate(remaining);
+        if (position < remaining) {
             unsat_list.data()[position] = last;
             truth[last].payload = position;
         }

@@ -147,7 +147,8 @@ template <class Index>
 void flip_step(SearchState<Index>& state) {
     const FlatFormula<Index>& formula = state.formula;
     ClauseIndexes<Index>& indexes = state.indexes;
-    std::span<const std::uint32_t> clause = formula.clause_variables(indexes.unsat_list.at(0));
+    // unsat_list is not empty (the precondition): its first entry is read unchecked.
+    std::span<const std::uint32_t> clause = formula.clause_variables(indexes.unsat_list.data()[0]);
     // The chosen clause leaves the list by swap with the last entry, which is therefore the next
     // move's clause unless the flip breaks a clause before the chosen one leaves.
     const Index* starts = formula.starts.data();

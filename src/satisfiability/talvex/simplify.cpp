@@ -133,6 +133,7 @@ public:
     std::span<const Literal> next(std::uint64_t index) const noexcept {
         return clauses_.data()[index].span();
     }
+    std::span<const Literal> peek(std::uint64_t index) const noexcept { return next(index); }
 
 private:
     const core::List<Clause>& clauses_;
@@ -153,12 +154,32 @@ public:
         begin_ = end;
         return clause;
     }
+    // A clause ahead of the next one, whose offsets the pass has not overwritten yet.
+    std::span<const Literal> peek(std::uint64_t index) const noexcept {
+        return formula_.clause(index);
+    }
 
 private:
     const FlatFormula<Index>& formula_;
     std::uint64_t size_;
     Index begin_ = 0;
 };
+
+// How many clauses ahead a pass asks for the forced flags it will read: every literal names a
+// random variable, so without being asked for early each flag would wait for memory on its own.
+constexpr std::uint64_t kLookAhead = 16;
+
+// A literal outside the variables has no flags to ask for; the pass fails when it reaches it.
+void prefetch_forced(std::span<const Literal> clause, const ForcedValues& forced,
+                     std::uint64_t num_variables) {
+    for (Literal literal : clause) {
+        std::uint64_t index = unchecked_variable_index(literal);
+        if (index < num_variables) {
+            __builtin_prefetch(forced.forced_true.data() + index);
+            __builtin_prefetch(forced.forced_false.data() + index);
+        }
+    }
+}
 
 // One pass over `input`, in order, writing the clauses it keeps to the front of `output`.
 template <class Index, class Input>
@@ -171,6 +192,9 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
     Index written_literals = 0;
     bool changed = false;
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
+        if (clause + kLookAhead < num_clauses) {
+            prefetch_forced(input.peek(clause + kLookAhead), forced, num_variables);
+        }
         ExaminedClause examined =
             examine_clause(input.next(clause), literals + written_literals, forced, num_variables);
         switch (examined.outcome) {
