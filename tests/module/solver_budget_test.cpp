@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -111,11 +112,16 @@ TEST(SolverBudgetTest, AGeneratedChallengeStopsSoonAfterItsBudgetWhereverItRunsO
         ends_after_simplifying.clauses.emplace_back();
         const std::int64_t simplifying = fuel_of_call(ends_after_simplifying);
         ASSERT_LT(2 * simplifying, whole) << "the search must come after the budgets swept";
+        std::int64_t largest = 0;
         for (std::int64_t budget : budgets_across(2 * simplifying, whole)) {
             std::int64_t overshoot = overshoot_at(challenge, budget);
             EXPECT_GT(overshoot, 0) << "budget " << budget << " of " << whole;
             EXPECT_LE(overshoot, kOvershootBound) << "budget " << budget << " of " << whole;
+            largest = std::max(largest, overshoot);
         }
+        // The figure behind the bound, in the test report (--gtest_output).
+        RecordProperty("largest_overshoot_n" + std::to_string(num_variables),
+                       std::to_string(largest));
     }
 }
 
@@ -130,13 +136,17 @@ TEST(SolverBudgetTest, ALongClauseOvershootsByAtMostWhatOneLiteralsScanCosts) {
         challenge.clauses[0].push_back(1 + position % 10);
     }
     const std::int64_t whole = fuel_of_call(challenge);
+    std::int64_t largest = 0;
     for (int step = 1; step < 10; ++step) {
         std::int64_t budget = whole * step / 20;
         std::int64_t overshoot = overshoot_at(challenge, budget);
         EXPECT_GT(overshoot, 0) << "budget " << budget << " of " << whole;
         EXPECT_LE(overshoot, kOvershootBound + 20 * kLength) << "budget " << budget;
         EXPECT_LT(overshoot, whole / 100) << "budget " << budget << " of " << whole;
+        largest = std::max(largest, overshoot);
     }
+    RecordProperty("largest_overshoot", std::to_string(largest));
+    RecordProperty("whole_call", std::to_string(whole));
 }
 
 } // namespace
