@@ -17,6 +17,8 @@ constexpr std::uint64_t kMallocAlignment = alignof(std::max_align_t);
 std::atomic<std::int64_t> current_bytes{0};
 std::atomic<std::int64_t> peak_bytes{0};
 std::atomic<std::int64_t> allocations{0};
+std::atomic<std::uint64_t> limit_bytes{vek::host::kNoHeapLimit};
+std::atomic<vek::host::AllocErrorHandler> alloc_error_handler{nullptr};
 
 void count_change(std::int64_t change) {
     std::int64_t now = current_bytes.fetch_add(change, std::memory_order_relaxed) + change;
@@ -25,7 +27,19 @@ void count_change(std::int64_t change) {
     }
 }
 
+// Whether `more` bytes fit beside those held. The check and the later count are not one atomic
+// step: threads allocating at the same moment may pass the limit by their requests together.
+bool within_limit(std::uint64_t more) noexcept {
+    std::uint64_t held = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, current_bytes.load(std::memory_order_relaxed)));
+    std::uint64_t limit = limit_bytes.load(std::memory_order_relaxed);
+    return held <= limit && more <= limit - held;
+}
+
 void* obtain(std::uint64_t size, std::uint64_t alignment) {
+    if (!within_limit(size)) {
+        return nullptr;
+    }
     void* block =
         alignment <= kMallocAlignment
             ? std::malloc(size)
@@ -51,6 +65,18 @@ void restart_heap_peak() noexcept {
     peak_bytes.store(current_bytes.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
+void set_heap_limit(std::uint64_t bytes) noexcept {
+    limit_bytes.store(bytes, std::memory_order_relaxed);
+}
+
+std::uint64_t heap_limit() noexcept {
+    return limit_bytes.load(std::memory_order_relaxed);
+}
+
+void set_alloc_error_handler(AllocErrorHandler handler) noexcept {
+    alloc_error_handler.store(handler, std::memory_order_relaxed);
+}
+
 } // namespace vek::host
 
 extern "C" {
@@ -69,6 +95,9 @@ void* host_alloc_zeroed(std::uint64_t size, std::uint64_t alignment) {
 
 void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
                    std::uint64_t new_size) {
+    if (new_size > old_size && !within_limit(new_size - old_size)) {
+        return nullptr;
+    }
     if (alignment <= kMallocAlignment) {
         void* moved = std::realloc(block, new_size);
         if (moved != nullptr) {
@@ -91,6 +120,10 @@ void host_dealloc(void* block, std::uint64_t size, std::uint64_t /*alignment*/) 
 }
 
 void host_alloc_error(std::uint64_t size, std::uint64_t alignment) {
+    if (vek::host::AllocErrorHandler handler =
+            alloc_error_handler.load(std::memory_order_relaxed)) {
+        handler(size, alignment);
+    }
     std::fprintf(stderr, "host heap: cannot allocate %llu bytes aligned to %llu\n",
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(alignment));
     std::abort();

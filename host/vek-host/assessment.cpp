@@ -12,6 +12,9 @@ Assessment assess(const FlatChallenge& challenge, std::int64_t fuel_budget,
     case RunOutcome::Ending::timed_out:
         assessment.status = Assessment::Status::timed_out;
         break;
+    case RunOutcome::Ending::out_of_memory:
+        assessment.status = Assessment::Status::out_of_memory;
+        break;
     case RunOutcome::Ending::load_failed:
     case RunOutcome::Ending::crashed:
         assessment.status = Assessment::Status::error;
@@ -44,6 +47,8 @@ std::string_view status_name(Assessment::Status status) noexcept {
         return "out_of_fuel";
     case Assessment::Status::timed_out:
         return "timed_out";
+    case Assessment::Status::out_of_memory:
+        return "out_of_memory";
     case Assessment::Status::error:
         return "error";
     }
@@ -56,6 +61,8 @@ int exit_status(Assessment::Status status) noexcept {
         return kExitSolved;
     case Assessment::Status::out_of_fuel:
         return kExitOutOfFuel;
+    case Assessment::Status::out_of_memory:
+        return kExitOutOfMemory;
     case Assessment::Status::not_solved:
     case Assessment::Status::timed_out:
     case Assessment::Status::error:

@@ -15,7 +15,7 @@
 namespace vek::host {
 
 struct Assessment {
-    enum class Status { solved, not_solved, out_of_fuel, timed_out, error };
+    enum class Status { solved, not_solved, out_of_fuel, out_of_memory, timed_out, error };
     Status status = Status::error;
     // The verdict on the last report, when the call returned at least one.
     std::optional<Verdict> last_report;
@@ -26,7 +26,7 @@ struct Assessment {
 Assessment assess(const FlatChallenge& challenge, std::int64_t fuel_budget,
                   const RunOutcome& outcome);
 
-// "solved", "not_solved", "out_of_fuel", "error": the names in JSON output.
+// "solved", "not_solved", "out_of_fuel", "out_of_memory", "error": the names in JSON output.
 std::string_view status_name(Assessment::Status status) noexcept;
 
 // The tool's exit status for a call that ended so.

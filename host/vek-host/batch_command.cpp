@@ -11,9 +11,11 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
 #include "host/vek-host/seed_hex.h"
+#include "host/vek-host/standard_streams.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
@@ -99,7 +101,8 @@ private:
             pending_lines_.erase(pending_lines_.begin());
             ++next_line_;
         }
-        std::cout << std::flush;
+        // A line that cannot be written ends the batch at once, rather than after every call.
+        finish_standard_output();
     }
 
     const BatchOptions& options_;
@@ -115,6 +118,7 @@ private:
 };
 
 int run_batch(const BatchOptions& options) {
+    apply_memory_limit(options.module.memory_limit, options.jobs);
     sat::Track track = track_option(options.track);
     BatchDescription description{
         options.track, options.seeds,       seed_option("--first-seed", options.first_seed),

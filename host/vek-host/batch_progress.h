@@ -12,9 +12,12 @@ struct BatchCounts {
     std::uint64_t done = 0;
     std::uint64_t solved = 0;
     std::uint64_t out_of_fuel = 0;
+    std::uint64_t out_of_memory = 0;
     std::uint64_t errors = 0;
 
-    std::uint64_t not_solved() const noexcept { return done - solved - out_of_fuel - errors; }
+    std::uint64_t not_solved() const noexcept {
+        return done - solved - out_of_fuel - out_of_memory - errors;
+    }
 };
 
 class BatchProgress {

@@ -57,6 +57,7 @@ void BatchSummary::print(std::ostream& out) const {
                              " (" + format_percent(counts.solved, counts.done) + ")");
     lines.line("not solved", std::to_string(counts.not_solved()));
     lines.line("out of fuel", std::to_string(counts.out_of_fuel));
+    lines.line("out of memory", std::to_string(counts.out_of_memory));
     lines.line("errors", std::to_string(counts.errors));
     if (const auto& first_error = tally_.first_error()) {
         lines.line("", "the first, at seed index " + std::to_string(first_error->first) + ": " +

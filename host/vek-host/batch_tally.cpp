@@ -37,6 +37,7 @@ void BatchTally::add(std::uint64_t index, const Json& call) {
     ++counts_.done;
     counts_.solved += status == status_name(Status::solved);
     counts_.out_of_fuel += status == status_name(Status::out_of_fuel);
+    counts_.out_of_memory += status == status_name(Status::out_of_memory);
     if (status == status_name(Status::error)) {
         ++counts_.errors;
         if (!first_error_ || index < first_error_->first) {
@@ -61,6 +62,7 @@ Json BatchTally::figures_json() const {
                                                static_cast<double>(counts_.done)},
         {"not_solved", counts_.not_solved()},
         {"out_of_fuel", counts_.out_of_fuel},
+        {"out_of_memory", counts_.out_of_memory},
         {"errors", counts_.errors},
         {"fuel_consumed", percentiles_json(fuel_consumed())},
         {"wall_time_ms", percentiles_json(wall_time_ms())},

@@ -3,6 +3,7 @@
 
 #include "host/heap/host_heap.h"
 #include "host/loader/module_loader.h"
+#include "host/vek-host/child_report.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,11 +13,12 @@ namespace vek::host {
 
 struct RunOutcome {
     enum class Ending {
-        returned,    // entry_point returned; everything below the call is known
-        out_of_fuel, // the module ended the process with status 87 inside the call
-        load_failed, // the module could not be loaded
-        crashed,     // the process ended any other way before the call returned
-        timed_out,   // the call ran past its wall-clock limit, and its process was ended
+        returned,      // entry_point returned; everything below the call is known
+        out_of_fuel,   // the module ended the process with status 87 inside the call
+        out_of_memory, // the host heap refused a request at its limit; the module gave up
+        load_failed,   // the module could not be loaded
+        crashed,       // the process ended any other way before the call returned
+        timed_out,     // the call ran past its wall-clock limit, and its process was ended
     };
     Ending ending = Ending::crashed;
 
@@ -27,6 +29,8 @@ struct RunOutcome {
 
     // out_of_fuel: the signature from the module's exhaustion line, when it printed one.
     std::optional<std::uint64_t> exhaustion_signature;
+    // out_of_memory: the request the heap refused.
+    RefusedRequest refused_request;
     // load_failed, crashed: why, in one sentence.
     std::string failure;
 

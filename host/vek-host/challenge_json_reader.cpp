@@ -1,5 +1,6 @@
 #include "host/vek-host/challenge_json_reader.h"
 
+#include "host/vek-host/challenge_growth_limit.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/seed_hex.h"
 
@@ -67,6 +68,9 @@ constexpr std::array<Place, 3> kFieldPlaces = {Place::seed, Place::num_variables
 
 class ChallengeSax final : public nlohmann::json_sax<Json> {
 public:
+    explicit ChallengeSax(std::string_view source_name)
+        : growth_(std::string(source_name) + ": the challenge") {}
+
     bool null() override { return on_value({Value::Kind::null}); }
     bool boolean(bool value) override {
         return on_value({.kind = Value::Kind::boolean, .text = value ? "true" : "false"});
@@ -102,6 +106,16 @@ private:
     bool on_num_variables(const Value& value);
     bool on_literal(const Value& value);
 
+    // An InputError may not cross the parser: it ends the parse as a rejection.
+    bool within_limit() {
+        try {
+            growth_.check(challenge_);
+            return true;
+        } catch (const InputError& error) {
+            message_ = error.what();
+            return false;
+        }
+    }
     bool reject(std::string message) {
         message_ = std::move(message);
         return false;
@@ -113,6 +127,7 @@ private:
     std::string location() const;
 
     FlatChallenge challenge_;
+    ChallengeGrowthLimit growth_;
     Place place_ = Place::top;
     std::array<bool, 3> seen_{};
     std::uint64_t clause_index_ = 0;
@@ -215,7 +230,7 @@ bool ChallengeSax::on_literal(const Value& value) {
                                 ? static_cast<std::int32_t>(value.negative)
                                 : static_cast<std::int32_t>(value.non_negative));
     ++literal_index_;
-    return true;
+    return within_limit();
 }
 
 bool ChallengeSax::key(string_t& name) {
@@ -248,6 +263,7 @@ bool ChallengeSax::end_array() {
         challenge_.end_clause();
         ++clause_index_;
         place_ = Place::clause_list;
+        return within_limit();
     } else {
         place_ = Place::fields;
     }
@@ -268,9 +284,11 @@ bool ChallengeSax::parse_error(std::size_t, const std::string&,
 } // namespace
 
 FlatChallenge read_challenge_json(std::istream& input, std::string_view source_name) {
-    ChallengeSax decoder;
+    ChallengeSax decoder(source_name);
     if (!Json::sax_parse(input, &decoder)) {
-        throw InputError(std::string(source_name) + ": " + decoder.message());
+        const std::string& message = decoder.message();
+        throw InputError(
+            message.starts_with(source_name) ? message : std::string(source_name) + ": " + message);
     }
     return decoder.take();
 }

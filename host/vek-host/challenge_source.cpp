@@ -7,6 +7,8 @@
 #include "host/vek-host/dimacs_reader.h"
 #include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit.h"
+#include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 
 #include <utility>
@@ -24,6 +26,17 @@ std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& opt
     return {options.dimacs_file, "--dimacs"};
 }
 
+// What the generator and the tool's own copy hold for each clause of a drawn challenge, at most:
+// the clause's list header and its three literals, and its literals and end in the flat copy.
+constexpr std::uint64_t kDrawnBytesPerClause =
+    sizeof(sat::Clause) + 3 * sizeof(sat::Literal) + 3 * sizeof(std::int32_t) + sizeof(std::size_t);
+
+// The generator's clause count, floor(n * clause_ratio / 1000), as the generator computes it.
+std::uint64_t drawn_clauses(const sat::Track& track) {
+    return static_cast<std::uint64_t>(static_cast<double>(track.num_variables) *
+                                      static_cast<double>(track.clause_ratio) / 1000.0);
+}
+
 } // namespace
 
 sat::Track track_option(std::string_view text) {
@@ -38,6 +51,10 @@ sat::Track track_option(std::string_view text) {
                          std::to_string(sat::kMaxNumVariables) + ", but is " +
                          std::to_string(track.num_variables));
     }
+    // Below 2^54 clauses for any track (n < 2^31, ratio < 2^32): the product fits in 64 bits.
+    std::uint64_t clauses = drawn_clauses(track);
+    check_memory_limit("--track: drawing a challenge of " + std::to_string(clauses) + " clauses",
+                       clauses * kDrawnBytesPerClause);
     return track;
 }
 
@@ -48,12 +65,16 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
     CLI::Option* track = command.add_option("--track", options.track,
                                             "Draw the challenge on this track, e.g. " +
                                                 std::string(kDefaultTrack) + " (the default)");
-    CLI::Option* dimacs = command.add_option("--dimacs", options.dimacs_file,
-                                             "Read the challenge from a DIMACS CNF file");
-    CLI::Option* challenge = command.add_option(
-        "--challenge", options.challenge_file,
-        "Read the challenge (seed included) from its JSON form, as 'generate --format json' "
-        "writes it");
+    CLI::Option* dimacs = command
+                              .add_option("--dimacs", options.dimacs_file,
+                                          "Read the challenge from a DIMACS CNF file")
+                              ->check(non_empty_path());
+    CLI::Option* challenge = command
+                                 .add_option("--challenge", options.challenge_file,
+                                             "Read the challenge (seed included) from its JSON "
+                                             "form, as 'generate --format json' "
+                                             "writes it")
+                                 ->check(non_empty_path());
     CLI::Option* formula = command.add_option(
         "FILE", options.formula_file,
         "DIMACS CNF file, plain or compressed (gzip, xz, bzip2, zstd); - reads standard input");

@@ -5,7 +5,12 @@
 namespace vek::host {
 namespace {
 
-enum Tag : std::uint8_t { kLoadFailure = 'L', kCallStart = 'S', kReturnedCall = 'R' };
+enum Tag : std::uint8_t {
+    kLoadFailure = 'L',
+    kCallStart = 'S',
+    kReturnedCall = 'R',
+    kOutOfMemory = 'M'
+};
 
 class Writer {
 public:
@@ -126,6 +131,15 @@ std::string encode_returned_call(const ReturnedCall& call) {
     return writer.take();
 }
 
+std::string encode_out_of_memory(const RefusedRequest& request) {
+    Writer writer(kOutOfMemory);
+    writer.u64(request.size);
+    writer.u64(request.alignment);
+    writer.u64(request.limit);
+    writer.i64(request.held);
+    return writer.take();
+}
+
 ChildReport decode_child_report(std::string_view bytes) {
     ChildReport report;
     Reader reader(bytes);
@@ -145,6 +159,11 @@ ChildReport decode_child_report(std::string_view bytes) {
             ReturnedCall call = read_returned_call(reader);
             if (reader.complete()) {
                 report.returned = std::move(call);
+            }
+        } else if (tag == kOutOfMemory) {
+            RefusedRequest request{reader.u64(), reader.u64(), reader.u64(), reader.i64()};
+            if (reader.complete()) {
+                report.out_of_memory = request;
             }
         } else {
             throw std::runtime_error("the module's process sent an unknown record");

@@ -21,8 +21,18 @@ struct ReturnedCall {
     HeapFigures heap{};       // the host heap; the peak counts from the start of the call
 };
 
+// A request of the module that the host heap refused, at its limit: the module then called
+// host_alloc_error, which ends the process.
+struct RefusedRequest {
+    std::uint64_t size = 0;
+    std::uint64_t alignment = 0;
+    std::uint64_t limit = 0;
+    std::int64_t held = 0; // bytes the heap held when the request came
+};
+
 struct ChildReport {
     std::optional<std::string> load_failure;
+    std::optional<RefusedRequest> out_of_memory;
     std::optional<std::uint64_t> start_ns;
     std::optional<ReturnedCall> returned;
 };
@@ -30,6 +40,7 @@ struct ChildReport {
 std::string encode_load_failure(std::string_view message);
 std::string encode_call_start(std::uint64_t start_ns);
 std::string encode_returned_call(const ReturnedCall& call);
+std::string encode_out_of_memory(const RefusedRequest& request);
 
 // Reads what arrived, which may stop short of a record when the process ended inside the call;
 // a record cut short is dropped. Throws std::runtime_error on bytes no child writes.

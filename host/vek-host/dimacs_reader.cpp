@@ -1,5 +1,6 @@
 #include "host/vek-host/dimacs_reader.h"
 
+#include "host/vek-host/challenge_growth_limit.h"
 #include "host/vek-host/input_error.h"
 
 #include <algorithm>
@@ -51,7 +52,8 @@ bool parse_integer(std::string_view token, Integer& value) noexcept {
 
 class DimacsReader {
 public:
-    explicit DimacsReader(std::string_view source_name) : source_name_(source_name) {}
+    explicit DimacsReader(std::string_view source_name)
+        : source_name_(source_name), growth_(std::string(source_name) + ": the challenge") {}
 
     void read_line(std::string_view line) {
         ++line_number_;
@@ -115,7 +117,10 @@ private:
         header_seen_ = true;
         header_line_ = line_number_;
         challenge_.num_variables = n;
-        std::uint64_t reserved = std::min(declared_clauses_, kMaxReservedClauses);
+        // What is reserved ahead of the clauses must itself stay well within the memory limit.
+        std::uint64_t affordable =
+            memory_limit() / 4 / ChallengeGrowthLimit::bytes_after_doubling(3, 1);
+        std::uint64_t reserved = std::min({declared_clauses_, kMaxReservedClauses, affordable});
         challenge_.reserve(reserved, 3 * reserved);
     }
 
@@ -140,6 +145,7 @@ private:
                                        " the header declares");
             }
             challenge_.end_clause();
+            growth_.check(challenge_);
             return;
         }
         // Negated as unsigned: the most negative 64-bit value has no signed negation.
@@ -154,10 +160,12 @@ private:
             open_clause_line_ = line_number_;
         }
         challenge_.push_literal(static_cast<std::int32_t>(literal));
+        growth_.check(challenge_);
     }
 
     std::string_view source_name_;
     FlatChallenge challenge_;
+    ChallengeGrowthLimit growth_;
     std::uint64_t line_number_ = 0;
     bool header_seen_ = false;
     bool finished_ = false;

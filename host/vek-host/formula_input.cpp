@@ -1,10 +1,12 @@
 #include "host/vek-host/formula_input.h"
 
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,7 +38,8 @@ DecodingBuffer::DecodingBuffer(int fd, std::string name, std::uint64_t byte_boun
     }
     compression_ = detect_compression({input_.get(), input_end_});
     try {
-        decoder_ = make_stream_decoder(compression_, byte_bound_);
+        // The decoder's working memory stays within the memory limit as well.
+        decoder_ = make_stream_decoder(compression_, std::min(byte_bound_, memory_limit()));
     } catch (const InputError& error) {
         fail(error.what());
     }

@@ -10,6 +10,7 @@
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/instance_formats.h"
+#include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/replacing_file.h"
 
@@ -30,6 +31,7 @@ struct GenerateOptions {
     std::string track = std::string(kDefaultTrack);
     std::string format = "dimacs";
     std::optional<std::string> output;
+    std::string memory_limit;
 };
 
 void write_format(const Challenge& challenge, const std::string& format, BufferedOutput& output) {
@@ -62,6 +64,7 @@ int report(const std::string& message) {
 }
 
 int run_generate(const GenerateOptions& options) {
+    apply_memory_limit(options.memory_limit);
     try {
         challenges::satisfiability::Seed seed = seed_option("--seed", options.seed);
         challenges::satisfiability::Track track =
@@ -95,6 +98,7 @@ CommandAction add_generate_command(CLI::App& app) {
     command->add_option("--format", options->format, "Output form (default dimacs)")
         ->check(CLI::IsMember({"dimacs", "json"}));
     command->add_option("--output", options->output, "Output file (default standard output)");
+    add_memory_limit_option(*command, options->memory_limit);
     return [command, options]() -> int {
         if (!command->parsed()) {
             return -1;

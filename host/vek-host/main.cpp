@@ -3,12 +3,14 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/output_error.h"
+#include "host/vek-host/standard_streams.h"
 #include "host/vek-host/version.h"
 
 #include <cstdio>
 #include <vector>
 
 int main(int argc, char** argv) {
+    vek::host::occupy_closed_standard_streams();
     CLI::App app("vek-host: drive the talvex satisfiability module", "vek-host");
     app.require_subcommand(1);
     app.set_version_flag(
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
         for (const auto& action : actions) {
             int status = action();
             if (status >= 0) {
+                vek::host::finish_standard_output();
                 return status;
             }
         }

@@ -1,6 +1,8 @@
 #include "host/vek-host/module_options.h"
 
 #include "host/vek-host/commands.h"
+#include "host/vek-host/memory_limit_option.h"
+#include "host/vek-host/option_checks.h"
 
 #include <cmath>
 #include <string>
@@ -11,10 +13,13 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
     options.module_path = default_module_path();
     command.add_option("--module", options.module_path, "Path of the module to load")
         ->default_str("libtalvex.so next to vek-host, or in the library directory it is "
-                      "installed with");
-    command.add_option("--fuel", options.fuel,
-                       "Fuel budget stored in __fuel_remaining before the call (default: 2^63-1, "
-                       "no limit)");
+                      "installed with")
+        ->transform(module_path_check());
+    command
+        .add_option("--fuel", options.fuel,
+                    "Fuel budget stored in __fuel_remaining before the call (default: 2^63-1, "
+                    "no limit)")
+        ->transform(decimal_count(static_cast<std::uint64_t>(kUnlimitedFuel)));
     command.add_option("--hyperparameters", options.hyperparameters,
                        "Hyperparameter text (one JSON object) handed to the module");
     command
@@ -31,6 +36,7 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
                 return "";
             },
             "SECONDS"));
+    add_memory_limit_option(command, options.memory_limit);
 }
 
 } // namespace vek::host

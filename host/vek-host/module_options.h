@@ -19,6 +19,8 @@ struct ModuleOptions {
     std::optional<std::string> hyperparameters;
     // A wall-clock limit on each call: past it, the call's process is ended.
     std::optional<double> timeout_seconds;
+    // --memory-limit as given, empty for the default.
+    std::string memory_limit;
 };
 
 void add_module_options(CLI::App& command, ModuleOptions& options);

@@ -1,6 +1,7 @@
 #include "host/vek-host/module_process.h"
 
 #include "host/vek-host/child_report.h"
+#include "host/vek-host/end_with_parent.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -26,6 +27,11 @@ constexpr int kStderrPipe = 2;
 // The status the module's fuel exhaustion ends its process with.
 constexpr int kOutOfFuelStatus = 87;
 constexpr std::string_view kSignatureLine = "\nRuntime signature: ";
+// The status the child ends with once the module has given up on a refused request.
+constexpr int kOutOfMemoryStatus = 88;
+
+// The child's report pipe, for the heap's failure handler, which gets no context.
+int child_report_fd = -1;
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -44,9 +50,19 @@ void write_all(int fd, std::string_view bytes) noexcept {
     }
 }
 
+// host_alloc_error in the child: the request goes to the parent, and the process ends.
+[[noreturn]] void report_out_of_memory(std::uint64_t size, std::uint64_t alignment) {
+    write_all(child_report_fd,
+              encode_out_of_memory({size, alignment, heap_limit(), heap_figures().current_bytes}));
+    std::fflush(nullptr);
+    _exit(kOutOfMemoryStatus);
+}
+
 // The child's whole life: load, store the fuel, call, report. It never returns; the module may
 // end it earlier with status 87.
 [[noreturn]] void run_child(const CallRequest& request, int report_fd) noexcept {
+    child_report_fd = report_fd;
+    set_alloc_error_handler(report_out_of_memory);
     try {
         std::optional<LoadedModule> module;
         try {
@@ -133,8 +149,10 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     // The child inherits the stdio buffers: whatever sits in them would be written twice.
     std::cout.flush();
     std::fflush(nullptr);
+    pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+        end_with_parent(parent);
         int null_input = ::open("/dev/null", O_RDONLY);
         redirect(null_input, STDIN_FILENO);
         redirect(ends[kStdoutPipe][1], STDOUT_FILENO);
@@ -258,6 +276,10 @@ RunOutcome ModuleProcess::wait() {
     if (report.load_failure) {
         outcome.ending = RunOutcome::Ending::load_failed;
         outcome.failure = *report.load_failure;
+    } else if (report.out_of_memory && WIFEXITED(status) &&
+               WEXITSTATUS(status) == kOutOfMemoryStatus) {
+        outcome.ending = RunOutcome::Ending::out_of_memory;
+        outcome.refused_request = *report.out_of_memory;
     } else if (report.returned) {
         outcome.ending = RunOutcome::Ending::returned;
         outcome.call = std::move(report.returned->outcome);

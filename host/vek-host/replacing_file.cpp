@@ -38,6 +38,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
         fail("create the output file", path_, errno);
     }
     temporary_.assign(name.data());
+    removal_ = std::make_unique<RemovalOnSignal>(temporary_);
     if (::fchmod(descriptor_, new_file_mode()) != 0) {
         int error = errno;
         ::close(descriptor_);
@@ -54,6 +55,7 @@ ReplacingFile::~ReplacingFile() {
         ::close(descriptor_);
     }
     ::unlink(temporary_.c_str());
+    removal_.reset();
 }
 
 void ReplacingFile::commit() {
@@ -66,6 +68,7 @@ void ReplacingFile::commit() {
         fail("replace", path_, errno);
     }
     committed_ = true;
+    removal_.reset();
 }
 
 } // namespace vek::host

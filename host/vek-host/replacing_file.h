@@ -1,8 +1,12 @@
 // An output file that appears only when it is complete: the text goes to a temporary file beside
 // the target (same directory, so the final rename cannot cross file systems), which replaces
-// the target on commit and is removed if the writer gives up or fails first.
+// the target on commit and is removed if the writer gives up or fails first, or if a signal
+// ends the process.
 #pragma once
 
+#include "host/vek-host/removal_on_signal.h"
+
+#include <memory>
 #include <string>
 
 namespace vek::host {
@@ -27,6 +31,7 @@ private:
     std::string temporary_;
     int descriptor_ = -1;
     bool committed_ = false;
+    std::unique_ptr<RemovalOnSignal> removal_;
 };
 
 } // namespace vek::host

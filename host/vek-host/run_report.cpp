@@ -11,6 +11,13 @@ using Json = nlohmann::ordered_json;
 using Ending = RunOutcome::Ending;
 using Status = Assessment::Status;
 
+std::string refused_request_text(const RefusedRequest& request) {
+    return "the module asked for " + std::to_string(request.size) + " bytes (aligned to " +
+           std::to_string(request.alignment) + ") with " + std::to_string(request.held) +
+           " in use, beyond the memory limit of " + std::to_string(request.limit) +
+           " bytes (--memory-limit)";
+}
+
 std::string result_text(const RunReport& run) {
     switch (run.assessment.status) {
     case Status::solved:
@@ -21,6 +28,8 @@ std::string result_text(const RunReport& run) {
         return "out of fuel: the module ended its process with status 87 inside the call";
     case Status::timed_out:
         return "timed out: the call ran past its wall-clock limit, and its process was ended";
+    case Status::out_of_memory:
+        return "out of memory: " + refused_request_text(run.outcome.refused_request);
     case Status::error:
         if (run.outcome.ending == Ending::returned) {
             return "error: the module returned the error \"" + *run.outcome.call.error_message +
@@ -157,6 +166,13 @@ Json run_json(const RunReport& run) {
             outcome.exhaustion_signature ? Json(*outcome.exhaustion_signature) : Json();
         json["memory"] = nullptr;
         json["host_heap"] = nullptr;
+    }
+    if (outcome.ending == Ending::out_of_memory) {
+        const RefusedRequest& request = outcome.refused_request;
+        json["out_of_memory"] = {{"request", request.size},
+                                 {"alignment", request.alignment},
+                                 {"in_use", request.held},
+                                 {"limit", request.limit}};
     }
     json["wall_time_ms"] = outcome.wall_seconds * 1e3;
     if (!outcome.module_stderr.empty()) {

@@ -1,10 +1,15 @@
 #include "host/vek-host/solution_codec.h"
 
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit.h"
 
 #include <sodium.h>
 #include <zstd.h>
 
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <optional>
 #include <string>
 
 namespace vek::host {
@@ -12,11 +17,12 @@ namespace {
 
 constexpr std::uint8_t kFormatVersion = 1;
 constexpr std::size_t kHeaderBytes = 9;
-// Variables a 32-bit literal can name at most; a longer assignment could never be checked.
-constexpr std::uint64_t kMaxVariables = std::uint64_t{1} << 31;
+constexpr std::uint64_t kMaxVariables = kMaxSolutionVariables;
 constexpr std::uint64_t kMaxSerialisedBytes = kHeaderBytes + kMaxVariables / 8;
 constexpr int kCompressionLevel = 3;
 constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
+constexpr std::string_view kBase64Characters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
 
 [[noreturn]] void reject(const std::string& reason) {
     throw InputError(std::string(kSolutionFormExpectation) + ": " + reason);
@@ -58,6 +64,24 @@ std::string to_base64(const std::vector<std::uint8_t>& frame) {
     return text;
 }
 
+// Why a text of the alphabet and '=' alone is not base64: its length, its padding, or the bits
+// that its last character carries beyond the last byte (an encoder leaves them 0).
+std::string base64_fault(std::string_view text) {
+    std::size_t data_end = text.find('=');
+    std::size_t padding = data_end == std::string_view::npos ? 0 : text.size() - data_end;
+    if (text.size() % 4 != 0) {
+        return "the base64 text is cut short or wrongly padded (its length must be a multiple "
+               "of 4, padded with '=')";
+    }
+    if (padding > 2 || text.find_first_not_of('=', data_end) != std::string_view::npos) {
+        return "the base64 padding is wrong: at most two '=', and only at the end";
+    }
+    std::size_t last = text.size() - padding - 1;
+    return "character " + std::to_string(last + 1) + " ('" + text[last] +
+           "') sets bits beyond the last byte, which base64 leaves 0: the text was altered or "
+           "is not the encoding of any bytes";
+}
+
 std::vector<std::uint8_t> from_base64(std::string_view text) {
     if (text.empty()) {
         reject("the text is empty");
@@ -68,46 +92,122 @@ std::vector<std::uint8_t> from_base64(std::string_view text) {
     int status = sodium_base642bin(frame.data(), frame.size(), text.data(), text.size(), nullptr,
                                    &length, &end, kBase64Variant);
     std::size_t parsed = static_cast<std::size_t>(end - text.data());
-    if (parsed < text.size() && (status == 0 || text[parsed] != '=')) {
-        reject("character " + std::to_string(parsed + 1) + " ('" + text[parsed] +
+    std::size_t stranger = text.find_first_not_of(kBase64Characters);
+    if (stranger != std::string_view::npos) {
+        reject("character " + std::to_string(stranger + 1) + " ('" + text[stranger] +
                "') is not in the base64 alphabet");
     }
     if (status != 0 || parsed != text.size()) {
-        reject("the base64 text is cut short or wrongly padded (its length must be a multiple "
-               "of 4, padded with '=')");
+        reject(base64_fault(text));
     }
     frame.resize(length);
     return frame;
 }
 
-std::vector<std::uint8_t> decompress(const std::vector<std::uint8_t>& frame) {
+std::uint64_t read_n(const std::vector<std::uint8_t>& bytes) noexcept {
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        n |= std::uint64_t{bytes[1 + i]} << (8 * i);
+    }
+    return n;
+}
+
+using DecompressionContext = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
+
+// The decompressor's window is the largest buffer a frame can make it take; a frame asking
+// for more is refused as damaged.
+constexpr int kWindowLogMax = 27;
+
+// Decompresses the frame as a stream, whether or not it records its content size, and never
+// beyond what a serialisation of at most `max_variables` variables takes: the header comes first,
+// and once its n is known the output stops one byte past what n variables take.
+class BoundedDecompression {
+public:
+    BoundedDecompression(const std::vector<std::uint8_t>& frame, std::uint64_t max_variables)
+        : context_(ZSTD_createDCtx(), ZSTD_freeDCtx), input_{frame.data(), frame.size(), 0},
+          max_variables_(max_variables) {
+        if (!context_) {
+            throw std::bad_alloc();
+        }
+        ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kWindowLogMax);
+    }
+
+    std::vector<std::uint8_t> run() {
+        while (!finished_ && bytes_.size() < bound()) {
+            step();
+        }
+        if (!finished_) {
+            reject("the header gives " + std::to_string(read_n(bytes_)) +
+                   " variables, but more "
+                   "than " +
+                   std::to_string(bytes_.size() - kHeaderBytes - 1) +
+                   " bytes of assignment bits follow");
+        }
+        if (input_.pos != input_.size) {
+            reject(std::to_string(input_.size - input_.pos) + " bytes follow the zstd frame");
+        }
+        return std::move(bytes_);
+    }
+
+private:
+    static constexpr std::uint64_t kChunkBytes = std::uint64_t{1} << 20;
+
+    // One byte past what the bytes may hold: reaching it shows there are too many.
+    std::uint64_t bound() const noexcept { return (expected_ ? *expected_ : kHeaderBytes) + 1; }
+
+    void step() {
+        std::size_t start = bytes_.size();
+        bytes_.resize(start + static_cast<std::size_t>(std::min(bound() - start, kChunkBytes)));
+        ZSTD_outBuffer output{bytes_.data(), bytes_.size(), start};
+        std::size_t result = ZSTD_decompressStream(context_.get(), &output, &input_);
+        bytes_.resize(output.pos);
+        if (ZSTD_isError(result)) {
+            reject(std::string("the zstd frame is damaged: ") + ZSTD_getErrorName(result));
+        }
+        finished_ = result == 0;
+        if (!expected_ && bytes_.size() >= kHeaderBytes) {
+            read_header();
+        }
+        // With room left in the output, the decompressor has used all the input it was given.
+        if (!finished_ && output.pos < output.size && input_.pos == input_.size) {
+            reject("the zstd frame is cut short");
+        }
+    }
+
+    void read_header() {
+        if (bytes_[0] != kFormatVersion) {
+            reject("unknown serialisation version " + std::to_string(bytes_[0]) +
+                   " (this tool reads version 1)");
+        }
+        std::uint64_t n = read_n(bytes_);
+        if (n > max_variables_) {
+            reject("the header gives " + std::to_string(n) + " variables, more than the " +
+                   std::to_string(max_variables_) +
+                   " a solution here may hold; the rest is not decompressed");
+        }
+        expected_ = kHeaderBytes + assignment_bytes(n);
+        check_memory_limit("the solution's " + std::to_string(n) + " values", *expected_ + n);
+    }
+
+    DecompressionContext context_;
+    ZSTD_inBuffer input_;
+    std::uint64_t max_variables_;
+    std::vector<std::uint8_t> bytes_;
+    std::optional<std::uint64_t> expected_;
+    bool finished_ = false;
+};
+
+std::vector<std::uint8_t> decompress(const std::vector<std::uint8_t>& frame,
+                                     std::uint64_t max_variables) {
     unsigned long long content = ZSTD_getFrameContentSize(frame.data(), frame.size());
     if (content == ZSTD_CONTENTSIZE_ERROR) {
         reject("the decoded bytes are not a zstd frame");
     }
-    if (content == ZSTD_CONTENTSIZE_UNKNOWN) {
-        reject("the zstd frame does not record its content size");
-    }
-    if (content > kMaxSerialisedBytes) {
+    if (content != ZSTD_CONTENTSIZE_UNKNOWN && content > kMaxSerialisedBytes) {
         reject("the zstd frame holds " + std::to_string(content) +
                " bytes, more than a Solution of at most 2^31 variables takes");
     }
-    std::size_t frame_size = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
-    if (ZSTD_isError(frame_size)) {
-        reject(std::string("the zstd frame is damaged: ") + ZSTD_getErrorName(frame_size));
-    }
-    if (frame_size != frame.size()) {
-        reject(std::to_string(frame.size() - frame_size) + " bytes follow the zstd frame");
-    }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(content));
-    std::size_t size = ZSTD_decompress(bytes.data(), bytes.size(), frame.data(), frame.size());
-    if (ZSTD_isError(size)) {
-        reject(std::string("the zstd frame is damaged: ") + ZSTD_getErrorName(size));
-    }
-    if (size != content) {
-        reject("the zstd frame decompresses to fewer bytes than it records");
-    }
-    return bytes;
+    return BoundedDecompression(frame, max_variables).run();
 }
 
 std::vector<std::uint8_t> deserialise(const std::vector<std::uint8_t>& bytes) {
@@ -115,16 +215,9 @@ std::vector<std::uint8_t> deserialise(const std::vector<std::uint8_t>& bytes) {
         reject("the serialisation holds " + std::to_string(bytes.size()) +
                " bytes, fewer than its 9-byte header");
     }
-    if (bytes[0] != kFormatVersion) {
-        reject("unknown serialisation version " + std::to_string(bytes[0]) +
-               " (this tool reads version 1)");
-    }
-    std::uint64_t n = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        n |= std::uint64_t{bytes[1 + i]} << (8 * i);
-    }
+    std::uint64_t n = read_n(bytes);
     std::uint64_t present = bytes.size() - kHeaderBytes;
-    if (n > kMaxVariables || assignment_bytes(n) != present) {
+    if (assignment_bytes(n) != present) {
         reject("the header gives " + std::to_string(n) + " variables, but " +
                std::to_string(present) + " bytes of assignment bits follow");
     }
@@ -144,8 +237,15 @@ std::string encode_solution(std::span<const std::uint8_t> assignment) {
     return to_base64(compress(serialise(assignment)));
 }
 
-std::vector<std::uint8_t> decode_solution(std::string_view text) {
-    return deserialise(decompress(from_base64(text)));
+void check_solution_form(std::string_view text) {
+    std::vector<std::uint8_t> frame = from_base64(text);
+    if (ZSTD_getFrameContentSize(frame.data(), frame.size()) == ZSTD_CONTENTSIZE_ERROR) {
+        reject("the decoded bytes are not a zstd frame");
+    }
+}
+
+std::vector<std::uint8_t> decode_solution(std::string_view text, std::uint64_t max_variables) {
+    return deserialise(decompress(from_base64(text), std::min(max_variables, kMaxVariables)));
 }
 
 } // namespace vek::host

@@ -7,7 +7,9 @@
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/competition_output.h"
+#include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
+#include "host/vek-host/option_checks.h"
 #include "host/vek-host/replacing_file.h"
 #include "host/vek-host/run_report.h"
 #include "host/vek-host/single_call.h"
@@ -67,6 +69,7 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
         return exit_status(run.assessment.status);
     case Assessment::Status::not_solved:
     case Assessment::Status::out_of_fuel:
+    case Assessment::Status::out_of_memory:
     case Assessment::Status::timed_out:
         break;
     }
@@ -75,6 +78,7 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
 }
 
 int run_solve(const SolveOptions& options) {
+    apply_memory_limit(options.module.memory_limit);
     LoadedChallenge loaded = load_challenge(options.challenge);
     // Made before the call, so that a path that cannot be written is refused at once.
     std::optional<ReplacingFile> solution_file;
@@ -122,11 +126,15 @@ CommandAction add_solve_command(CLI::App& app) {
         ->excludes(json);
     command->add_flag("--quiet", options->quiet,
                       "Print no report (with --competition: only the 's' and 'v' lines)");
-    command->add_option("--solution-output", options->solution_output,
-                        "Also write the solution's text form to this file (only when solved)");
-    command->footer("Exit status: 0 solved, 1 not solved (or timed out, or the call failed), 2 bad "
-                    "usage or input, 3 out of fuel. With --competition: 10 satisfiable, 0 "
-                    "unknown, 1 the call failed, 2 bad usage or input.");
+    command
+        ->add_option("--solution-output", options->solution_output,
+                     "Also write the solution's text form to this file (only when solved)")
+        ->check(non_empty_path());
+    command->footer(
+        "Exit status: 0 solved, 1 not solved (or timed out, or the call failed), 2 bad "
+        "usage or input, 3 out of fuel, 4 out of memory (the module's request went beyond "
+        "--memory-limit). With --competition: 10 satisfiable, 0 "
+        "unknown, 1 the call failed, 2 bad usage or input.");
     return [command, options]() -> int {
         if (!command->parsed()) {
             return -1;

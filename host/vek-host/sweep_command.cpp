@@ -11,6 +11,7 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
 #include "host/vek-host/report_text.h"
@@ -185,6 +186,7 @@ void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_
 }
 
 int run_sweep(const SweepOptions& options) {
+    apply_memory_limit(options.module.memory_limit, options.jobs);
     std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
     std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
     std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);

@@ -4,15 +4,14 @@
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/input_file.h"
+#include "host/vek-host/memory_limit_option.h"
+#include "host/vek-host/option_checks.h"
 #include "host/vek-host/solution_codec.h"
 #include "host/vek-host/verification.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 
 namespace vek::host {
 namespace {
@@ -22,16 +21,11 @@ struct VerifyOptions {
     std::string solution;
     std::string solution_file;
     bool quiet = false;
+    std::string memory_limit;
 };
 
 std::string read_solution_file(const std::string& path) {
-    std::ifstream input(path, std::ios::binary);
-    if (!input) {
-        throw InputError("--solution-file: cannot open " + path + ": " + std::strerror(errno));
-    }
-    std::ostringstream text;
-    text << input.rdbuf();
-    std::string content = text.str();
+    std::string content = read_input_file(path, "--solution-file");
     constexpr std::string_view kSpace = " \t\r\n";
     std::size_t begin = content.find_first_not_of(kSpace);
     std::size_t end = content.find_last_not_of(kSpace);
@@ -67,10 +61,14 @@ std::string verdict_text(const Verdict& verdict, const FlatChallenge& challenge)
 }
 
 int run_verify(const VerifyOptions& options) {
+    apply_memory_limit(options.memory_limit);
     std::string text = options.solution_file.empty() ? options.solution
                                                      : read_solution_file(options.solution_file);
-    std::vector<std::uint8_t> assignment = decode_solution(text);
+    // A text that is plainly not a solution is refused before the challenge is read; the
+    // challenge then bounds what the text may decompress to.
+    check_solution_form(text);
     LoadedChallenge loaded = load_challenge(options.challenge);
+    std::vector<std::uint8_t> assignment = decode_solution(text, loaded.challenge.num_variables);
     Verdict verdict = check_assignment(loaded.challenge, assignment);
     if (options.quiet) {
         return verdict.satisfies() ? kExitSolved : kExitNotSolved;
@@ -91,8 +89,11 @@ CommandAction add_verify_command(CLI::App& app) {
     add_challenge_options(*command, options->challenge);
     CLI::Option* solution = command->add_option("--solution", options->solution,
                                                 "The solution's text form, as solve prints it");
-    CLI::Option* file = command->add_option("--solution-file", options->solution_file,
-                                            "Read the solution's text form from this file");
+    CLI::Option* file = command
+                            ->add_option("--solution-file", options->solution_file,
+                                         "Read the solution's text form from this file")
+                            ->check(non_empty_path());
+    add_memory_limit_option(*command, options->memory_limit);
     solution->excludes(file);
     command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
     command->footer("Exit status: 0 valid, 1 invalid, 2 bad usage or input.");

@@ -1,5 +1,7 @@
 #include "host/vek-host/worker_pool.h"
 
+#include "host/vek-host/end_with_parent.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -167,8 +169,10 @@ private:
         }
         std::cout.flush();
         std::fflush(nullptr);
+        pid_t parent = ::getpid();
         pid_t pid = ::fork();
         if (pid == 0) {
+            end_with_parent(parent);
             // The earlier workers' pipes: a copy of a task pipe's write end held here would
             // keep that worker from ever seeing the end of its tasks.
             for (Worker& other : workers_) {

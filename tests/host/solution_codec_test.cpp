@@ -66,6 +66,9 @@ TEST(SolutionCodecTest, BitsAreLittleEndianWithVariableOneFirst) {
     // Variables 1, 3 and 10 true out of 10: byte 0 = 0b101, byte 1 = 0b10.
     Bytes assignment = {1, 0, 1, 0, 0, 0, 0, 0, 0, 1};
     EXPECT_EQ(decode_solution(text_of(serialisation(1, 10, {0x05, 0x02}))), assignment);
+    // As a compressor writing to a pipe makes it: the frame does not record its content size.
+    EXPECT_EQ(decode_solution(base64(zstd_frame(serialisation(1, 10, {0x05, 0x02}), false))),
+              assignment);
     std::string encoded = encode_solution(assignment);
     Bytes frame(encoded.size());
     std::size_t length = 0;
@@ -91,7 +94,7 @@ class SolutionMalformedTest : public ::testing::TestWithParam<Malformed> {};
 
 TEST_P(SolutionMalformedTest, NamesTheFormAndTheFault) {
     try {
-        decode_solution(GetParam().text);
+        decode_solution(GetParam().text, 10);
         FAIL() << "accepted";
     } catch (const InputError& error) {
         EXPECT_EQ(std::string(error.what()),
@@ -117,8 +120,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "of 4, padded with '=')"},
         Malformed{"NotZstd", base64({'n', 'o', 't', ' ', 'z', 's', 't', 'd'}),
                   "the decoded bytes are not a zstd frame"},
-        Malformed{"NoContentSize", base64(zstd_frame(serialisation(1, 3, {0x05}), false)),
-                  "the zstd frame does not record its content size"},
+        Malformed{"CutShort",
+                  [] {
+                      Bytes frame = zstd_frame(serialisation(1, 3, {0x05}), false);
+                      frame.resize(frame.size() - 2);
+                      return base64(frame);
+                  }(),
+                  "the zstd frame is cut short"},
+        Malformed{"MoreVariablesThanAllowed", text_of(serialisation(1, 1u << 31, {})),
+                  "the header gives 2147483648 variables, more than the 10 a solution here may "
+                  "hold; the rest is not decompressed"},
+        Malformed{"FarMoreBitsThanTheHeaderSays",
+                  base64(zstd_frame(serialisation(1, 8, Bytes(100000, 0)), false)),
+                  "the header gives 8 variables, but more than 1 bytes of assignment bits "
+                  "follow"},
+        Malformed{"BitsBeyondTheLastByte", "QR==",
+                  "character 2 ('R') sets bits beyond the last byte, which base64 leaves 0: the "
+                  "text was altered or is not the encoding of any bytes"},
+        Malformed{"PaddingInside", "QQ==QUJD",
+                  "the base64 padding is wrong: at most two '=', and only at the end"},
         Malformed{"BytesAfterTheFrame",
                   [] {
                       Bytes frame = zstd_frame(serialisation(1, 3, {0x05}));

@@ -328,8 +328,8 @@ class BatchTest(CliTestCase):
         result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "10", "--jobs", "2")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.labels(result.stdout),
-                         ["batch", "seeds", "solved", "not solved", "out of fuel", "errors",
-                          "elapsed", "fuel", "wall time"])
+                         ["batch", "seeds", "solved", "not solved", "out of fuel", "out of memory",
+                          "errors", "elapsed", "fuel", "wall time"])
         self.assertIn("batch          10 challenges on track " + SMALL_TRACK + ", 2 at a time\n",
                       result.stdout)
         self.assertIn("               " + SEED_RULE + "\n", result.stdout)

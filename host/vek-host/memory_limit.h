@@ -1,0 +1,24 @@
+// The memory limit of a vek-host process: the most its host heap serves to the module and the
+// generator, and the bound on what the tool itself builds from what it reads (a challenge, a
+// solution text). Whatever reads outside input checks its sizes here before it allocates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace vek::host {
+
+// The limit in effect; without one set, as much as a 64-bit count can say.
+std::uint64_t memory_limit() noexcept;
+void set_memory_limit(std::uint64_t bytes) noexcept;
+
+// Throws InputError "<what> needs N bytes, beyond the memory limit of L bytes (--memory-limit)"
+// when `bytes` exceed the limit in effect.
+void check_memory_limit(std::string_view what, std::uint64_t bytes);
+
+// A byte count as --memory-limit takes it: decimal digits with an optional suffix K, M or G
+// (powers of 1024), at least 1 byte; nullopt for anything else or a count beyond 64 bits.
+std::optional<std::uint64_t> parse_memory_size(std::string_view text) noexcept;
+
+} // namespace vek::host
