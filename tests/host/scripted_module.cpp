@@ -8,6 +8,7 @@
 //   "fail"          returns an error object with the message "scripted failure"
 //   "short-report"  reports an assignment one value short
 //   "hang"          reports the all-false assignment, then waits until its process is ended
+//   "allocate-huge" asks the host heap for 2^40 bytes and, refused, calls host_alloc_error
 #include <talvex/module.h>
 
 #include <unistd.h>
@@ -103,6 +104,14 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
     if (script == "exhaust") {
         std::printf("\nRuntime signature: %lu\n", 4242UL);
         std::exit(87);
+    }
+    if (script == "allocate-huge") {
+        constexpr uint64_t kHuge = uint64_t{1} << 40;
+        void* block = host_alloc(kHuge, 8);
+        if (block == nullptr) {
+            host_alloc_error(kHuge, 8);
+        }
+        host_dealloc(block, kHuge, 8);
     }
     if (script == "crash") {
         std::abort();

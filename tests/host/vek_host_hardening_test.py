@@ -1,0 +1,371 @@
+#!/usr/bin/env python3
+"""vek-host under hostile input, full or closed output and signals, end to end through the
+command line (and the cross build's emulator where there is one): huge declared sizes end within
+the memory limit, output that cannot be written fails the command, and a signal leaves no
+process and no temporary file behind.
+
+    vek_host_hardening_test.py --vek-host PATH --work-dir DIR --scripted-module PATH
+                               [--emulator ARG]... CLASS
+
+Runs the tests of one class. Exit status 0 when they pass, 1 when one fails, 77 when every test
+was skipped (CTest's SKIP_RETURN_CODE).
+"""
+
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+ARGS = None
+
+ZERO_SEED = "0" * 64
+SMALL_CNF = "p cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
+THREE_CNF = "p cnf 3 2\n1 2 0\n-3 0\n"
+SMALL_TRACK = "num_variables=50,clause_ratio=4200"
+HUGE_TRACK = "num_variables=100000000,clause_ratio=100000"
+EXPECTATION = "expected a base64-encoded, zstd-compressed, binary-serialised Solution: "
+# Small enough that the huge declarations meet it at once, large enough for the small cases.
+SMALL_LIMIT = "64M"
+SMALL_LIMIT_BYTES = 64 << 20
+WAIT_SECONDS = 30
+
+
+def zstd_frame_without_content_size(*pieces):
+    """A zstd frame of the pieces' bytes, as a compressor writing to a pipe makes it: no content
+    size recorded. Built by hand from the format's raw and run-length blocks (each piece in
+    blocks of its own; a run of one byte costs four bytes, whatever its length up to 128 KiB),
+    so that huge texts take a few kilobytes."""
+    block_limit = 1 << 17
+    frame = bytearray(b"\x28\xb5\x2f\xfd")
+    frame += bytes([0x00, 0x38])  # descriptor: no content size, no checksum; window 2^17
+
+    def block(kind, size, payload, last):
+        header = int(last) | kind << 1 | size << 3
+        return header.to_bytes(3, "little") + payload
+
+    blocks = []
+    for data in pieces:
+        for at in range(0, len(data), block_limit):
+            run = data[at:at + block_limit]
+            if len(run) > 1 and run.count(run[0]) == len(run):
+                blocks.append((1, len(run), run[:1]))
+            else:
+                blocks.append((0, len(run), run))
+    if not blocks:
+        blocks.append((0, 0, b""))
+    for index, (kind, size, payload) in enumerate(blocks):
+        frame += block(kind, size, payload, index == len(blocks) - 1)
+    return bytes(frame)
+
+
+def serialised_solution(values, declared=None):
+    """The binary serialisation of a Solution; `declared` replaces the header's n."""
+    n = len(values) if declared is None else declared
+    bits = bytearray((len(values) + 7) // 8)
+    for v, value in enumerate(values):
+        bits[v // 8] |= value << (v % 8)
+    return bytes([1]) + n.to_bytes(8, "little") + bytes(bits)
+
+
+def solution_text(*pieces):
+    return base64.b64encode(zstd_frame_without_content_size(*pieces)).decode()
+
+
+def huge_solution_text():
+    """About 11 KB of text whose header declares n = 2^31 and whose frame holds all its bits."""
+    n = 1 << 31
+    return solution_text(bytes([1]) + n.to_bytes(8, "little"), bytes(n // 8))
+
+
+def session_processes(session):
+    """The processes of a session, by reading /proc: every process vek-host started stays in
+    the session of the command it was started from."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # After the command: state, ppid, pgrp, session.
+        if int(fields[3]) == session and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
+def wait_until(condition, what, interval=0.02):
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(interval)
+    raise AssertionError("timed out waiting until " + what)
+
+
+class HardeningTestCase(unittest.TestCase):
+    def setUp(self):
+        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.cnf = self.write("small.cnf", SMALL_CNF)
+        self.three = self.write("three.cnf", THREE_CNF)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def write(self, name, text):
+        with open(self.path(name), "w") as file:
+            file.write(text)
+        return self.path(name)
+
+    def command(self, *args):
+        return ARGS.emulator + [ARGS.vek_host, *args]
+
+    def vek(self, *args, cwd=None, **streams):
+        options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE}
+        options.update(streams)
+        return subprocess.run(self.command(*args), text=True, timeout=600, cwd=cwd, **options)
+
+    def scripted(self, *args):
+        return ["--module", ARGS.scripted_module, *args]
+
+
+class HostileInputTest(HardeningTestCase):
+    """Every refusal and bound of hostile or careless input, as a table: arguments, the exit
+    status, and a text that standard output or standard error must hold."""
+
+    def test_the_table(self):
+        directory = self.path("a-directory")
+        os.makedirs(directory)
+        huge_dimacs = self.write("huge.cnf", "p cnf 2147483647 1\n1 0\n")
+        many_clauses = self.write("many.cnf", "p cnf 3 100000000\n" + "1 2 3 0\n" * 5000)
+        big_json = self.write("big.json", '{"seed": "%s", "num_variables": 3, "clauses": [%s]}'
+                              % (ZERO_SEED, ",".join(["[1, 2, 3]"] * 200000)))
+        valid = solution_text(serialised_solution([1, 0, 0]))
+        wrong = solution_text(serialised_solution([0, 0, 1]))
+        limit = ["--memory-limit", SMALL_LIMIT]
+        limit_text = "beyond the memory limit of %d bytes (--memory-limit)" % SMALL_LIMIT_BYTES
+        cases = [
+            # Declared sizes beyond the limit, in the tool's own reading and drawing.
+            (["solve", "--track", HUGE_TRACK], 2,
+             "--track: drawing a challenge of 10000000000 clauses needs "),
+            (["batch", "--track", HUGE_TRACK, "--seeds", "2"], 2,
+             "--track: drawing a challenge of 10000000000 clauses needs "),
+            (["solve", "--track", "num_variables=1000000,clause_ratio=4200", *limit], 2,
+             "--track: drawing a challenge of 4200000 clauses needs "),
+            (["solve", "--dimacs", self.cnf, "--memory-limit", "1K", *self.scripted()], 0,
+             "solved"),
+            (["solve", "--dimacs", many_clauses, "--memory-limit", "100K"], 2,
+             many_clauses + ": the challenge needs "),
+            (["solve", "--challenge", big_json, "--memory-limit", "1M"], 2,
+             big_json + ": the challenge needs "),
+            (["verify", "--dimacs", self.three, "--solution", huge_solution_text()], 2,
+             EXPECTATION + "the header gives 2147483648 variables, more than the 3 a solution "
+             "here may hold; the rest is not decompressed"),
+            # A module's request beyond the limit: out of memory, status 4.
+            (["solve", "--dimacs", huge_dimacs, *limit, *self.scripted("--hyperparameters",
+                                                                          "allocate-huge")],
+             4, "out of memory: the module asked for 1099511627776 bytes (aligned to 8)"),
+            (["solve", "--memory-limit", "0"], 2, "--memory-limit: expected a byte count"),
+            (["solve", "--memory-limit", "12X"], 2, "--memory-limit: expected a byte count"),
+            (["solve", "--memory-limit", "99999999999999999999"], 2, "--memory-limit"),
+            # Empty paths are refused, not taken for "not given".
+            (["solve", "--dimacs", ""], 2, "--dimacs: empty path"),
+            (["solve", "--challenge", ""], 2, "--challenge: empty path"),
+            (["verify", "--dimacs", "", "--solution", valid], 2, "--dimacs: empty path"),
+            (["verify", "--dimacs", self.three, "--solution-file", ""], 2,
+             "--solution-file: empty path"),
+            (["solve", "--module", ""], 2, "--module: empty path"),
+            (["solve", "--dimacs", self.cnf, "--solution-output", ""], 2,
+             "--solution-output: empty path"),
+            # Counts are decimal, and out of range is refused rather than clamped.
+            (["solve", "--dimacs", self.cnf, "--fuel", "010", "--json", *self.scripted()], 0,
+             '"budget":10,'),
+            (["solve", "--fuel", "0x10"], 2, "--fuel: expected a decimal count in "
+             "0..9223372036854775807, found '0x10'"),
+            (["solve", "--fuel", "18446744073709551616"], 2, "--fuel: expected a decimal count"),
+            (["solve", "--fuel", "9223372036854775808"], 2, "--fuel: expected a decimal count"),
+            (["solve", "--fuel", "-1"], 2, "--fuel: expected a decimal count"),
+            # Solution texts: what is wrong, said plainly; any zstd frame is read.
+            (["verify", "--dimacs", self.three, "--solution-file", directory], 2,
+             "--solution-file: " + directory + " is a directory, not a file"),
+            (["solve", "--dimacs", directory], 2, directory + ": cannot read: Is a directory"),
+            (["verify", "--dimacs", self.three, "--solution", "QR=="], 2,
+             EXPECTATION + "character 2 ('R') sets bits beyond the last byte"),
+            (["verify", "--dimacs", self.three, "--solution", valid], 0, "verdict        valid"),
+            (["verify", "--dimacs", self.three, "--solution", wrong], 1,
+             "verdict        invalid: clause 1"),
+        ]
+        for args, status, text in cases:
+            with self.subTest(args=[arg[:80] for arg in args]):
+                result = self.vek(*args)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(text, result.stdout + result.stderr)
+        self.assertEqual(sorted(os.listdir(self.work)),
+                         sorted(["a-directory", "big.json", "huge.cnf", "many.cnf", "small.cnf",
+                                 "three.cnf"]))
+
+    def test_out_of_memory_in_json_and_in_a_batch(self):
+        result = self.vek("solve", "--dimacs", self.cnf, "--memory-limit", SMALL_LIMIT, "--json",
+                          *self.scripted("--hyperparameters", "allocate-huge"))
+        self.assertEqual(result.returncode, 4, result.stderr)
+        call = json.loads(result.stdout)
+        self.assertEqual(call["status"], "out_of_memory")
+        self.assertEqual(call["out_of_memory"], {"request": 1 << 40, "alignment": 8,
+                                                 "in_use": len("allocate-huge"),
+                                                 "limit": SMALL_LIMIT_BYTES})
+        result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "3", "--jobs", "2",
+                          "--memory-limit", SMALL_LIMIT, "--json",
+                          *self.scripted("--hyperparameters", "allocate-huge"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        summary = json.loads(result.stdout.splitlines()[-1])["summary"]
+        self.assertEqual((summary["out_of_memory"], summary["errors"], summary["not_solved"]),
+                         (3, 0, 0))
+
+    def test_a_bare_module_name_is_a_path_in_the_current_directory(self):
+        directory, name = os.path.split(ARGS.scripted_module)
+        result = self.vek("solve", "--dimacs", self.cnf, "--module", name, cwd=directory)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
+class RealModuleLimitTest(HardeningTestCase):
+    """Huge declared sizes on the real module: the call ends at once as out of memory."""
+
+    def test_huge_declarations_end_as_out_of_memory(self):
+        huge_dimacs = self.write("huge.cnf", "p cnf 2147483647 1\n1 0\n")
+        huge_json = self.write("huge.json", '{"seed": "%s", "num_variables": 2147483648, '
+                               '"clauses": [[1]]}' % ZERO_SEED)
+        large_json = self.write("large.json", '{"seed": "%s", "num_variables": 536870912, '
+                                '"clauses": [[1]]}' % ZERO_SEED)
+        cases = [
+            ["--dimacs", huge_dimacs],
+            ["--challenge", huge_json],
+            ["--challenge", large_json, "--fuel", "1000000"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                result = self.vek("solve", *args, "--memory-limit", SMALL_LIMIT)
+                self.assertEqual(result.returncode, 4, result.stderr)
+                self.assertIn("result         out of memory: the module asked for ",
+                              result.stdout)
+                self.assertIn("beyond the memory limit of %d bytes" % SMALL_LIMIT_BYTES,
+                              result.stdout)
+
+
+class OutputFailureTest(HardeningTestCase):
+    """Standard output full or closed: an error on standard error and a non-zero status, for
+    every command that reports there."""
+
+    def test_full_and_closed_standard_output(self):
+        valid = solution_text(serialised_solution([1, 0, 0]))
+        commands = [
+            ["solve", "--dimacs", self.cnf, *self.scripted()],
+            ["solve", "--dimacs", self.cnf, "--json", *self.scripted()],
+            ["verify", "--dimacs", self.three, "--solution", valid],
+            ["batch", "--track", SMALL_TRACK, "--seeds", "2", *self.scripted()],
+            ["batch", "--track", SMALL_TRACK, "--seeds", "2", "--json", *self.scripted()],
+            ["generate", "--seed", ZERO_SEED, "--track", SMALL_TRACK],
+        ]
+        for args in commands:
+            with open("/dev/full", "w") as full:
+                with self.subTest(args=args, output="/dev/full"):
+                    result = self.vek(*args, stdout=full)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertIn("cannot write to standard output: No space left on device",
+                                  result.stderr)
+            with self.subTest(args=args, output="closed"):
+                result = subprocess.run(
+                    ["/bin/sh", "-c", 'exec "$@" >&-', "sh", *self.command(*args)],
+                    stderr=subprocess.PIPE, text=True, timeout=600)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("cannot write to standard output: Bad file descriptor",
+                              result.stderr)
+
+
+class SignalTest(HardeningTestCase):
+    """A signal to the tool's process alone: nothing it started goes on running, and no
+    temporary file stays."""
+
+    def start(self, *args):
+        process = subprocess.Popen(self.command(*args), stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        self.addCleanup(self.kill_session, process)
+        return process
+
+    def kill_session(self, process):
+        for pid in session_processes(process.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait(timeout=WAIT_SECONDS)
+
+    def assert_ends_alone(self, process, signal_number):
+        process.send_signal(signal_number)
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal_number)
+        wait_until(lambda: not session_processes(process.pid), "the session is empty")
+
+    def test_a_batch_ends_with_its_workers_and_their_calls(self):
+        for signal_number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signal_number):
+                process = self.start("batch", "--track", SMALL_TRACK, "--seeds", "8",
+                                     "--jobs", "2",
+                                     *self.scripted("--hyperparameters", "hang"))
+                # The parent, two workers and the two module processes they started.
+                wait_until(lambda: len(session_processes(process.pid)) >= 5,
+                           "the calls are under way")
+                self.assert_ends_alone(process, signal_number)
+
+    def test_solve_leaves_no_process_and_no_partial_solution(self):
+        output = self.path("solution.txt")
+        process = self.start("solve", "--dimacs", self.cnf, "--solution-output", output,
+                             *self.scripted("--hyperparameters", "hang"))
+        wait_until(lambda: len(session_processes(process.pid)) >= 2, "the call is under way")
+        self.assertTrue(any(name.startswith("solution.txt.partial-")
+                            for name in os.listdir(self.work)))
+        self.assert_ends_alone(process, signal.SIGTERM)
+        self.assertNotIn("solution.txt", " ".join(os.listdir(self.work)))
+
+    def test_generate_leaves_no_temporary_file(self):
+        output = self.path("k.cnf")
+        process = self.start("generate", "--seed", ZERO_SEED, "--track",
+                             "num_variables=1000000,clause_ratio=4200", "--output", output)
+        # Held still once the temporary file appears, so that the signal comes while it is
+        # being written.
+        wait_until(lambda: any(name.startswith("k.cnf.partial-")
+                               for name in os.listdir(self.work)) or process.poll() is not None,
+                   "the temporary file appears", interval=0.001)
+        process.send_signal(signal.SIGSTOP)
+        self.assertIsNone(process.poll(), "generate finished before the signal")
+        process.send_signal(signal.SIGTERM)
+        process.send_signal(signal.SIGCONT)
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        self.assertEqual(sorted(os.listdir(self.work)), ["small.cnf", "three.cnf"])
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vek-host", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--scripted-module", required=True)
+    parser.add_argument("--emulator", action="append", default=[])
+    parser.add_argument("test_class")
+    ARGS = parser.parse_args()
+    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    return 77 if len(result.skipped) == result.testsRun else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
