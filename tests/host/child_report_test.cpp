@@ -53,4 +53,17 @@ TEST(ChildReportTest, CarriesALoadFailure) {
     EXPECT_FALSE(report.start_ns);
 }
 
+TEST(ChildReportTest, CarriesARefusedRequestAfterTheStart) {
+    std::string bytes = vek::host::encode_call_start(7) +
+                        vek::host::encode_out_of_memory({1u << 30, 8, 1u << 20, -3});
+    ChildReport report = decode_child_report(bytes);
+    EXPECT_EQ(report.start_ns, 7u);
+    ASSERT_TRUE(report.out_of_memory);
+    EXPECT_EQ(report.out_of_memory->size, 1u << 30);
+    EXPECT_EQ(report.out_of_memory->alignment, 8u);
+    EXPECT_EQ(report.out_of_memory->limit, 1u << 20);
+    EXPECT_EQ(report.out_of_memory->held, -3);
+    EXPECT_FALSE(decode_child_report(bytes.substr(0, bytes.size() - 1)).out_of_memory);
+}
+
 } // namespace
