@@ -5,6 +5,7 @@
 
 #include <sodium.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <memory>
@@ -114,9 +115,19 @@ std::uint64_t read_n(const std::vector<std::uint8_t>& bytes) noexcept {
 
 using DecompressionContext = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
 
-// The decompressor's window is the largest buffer a frame can make it take; a frame asking
-// for more is refused as damaged.
+// The decompressor's window is the largest buffer a frame can make it take, whatever it holds:
+// at most a quarter of the memory limit, and never more than zstd's default bound of 2^27.
+constexpr int kWindowLogMin = 10;
 constexpr int kWindowLogMax = 27;
+
+int window_log_max() noexcept {
+    std::uint64_t affordable = memory_limit() / 4;
+    int log = kWindowLogMin;
+    while (log < kWindowLogMax && (std::uint64_t{1} << (log + 1)) <= affordable) {
+        ++log;
+    }
+    return log;
+}
 
 // Decompresses the frame as a stream, whether or not it records its content size, and never
 // beyond what a serialisation of at most `max_variables` variables takes: the header comes first,
@@ -129,7 +140,7 @@ public:
         if (!context_) {
             throw std::bad_alloc();
         }
-        ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, kWindowLogMax);
+        ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, window_log_max());
     }
 
     std::vector<std::uint8_t> run() {
@@ -161,6 +172,11 @@ private:
         ZSTD_outBuffer output{bytes_.data(), bytes_.size(), start};
         std::size_t result = ZSTD_decompressStream(context_.get(), &output, &input_);
         bytes_.resize(output.pos);
+        if (ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge) {
+            reject("the zstd frame asks for a window of more than " +
+                   std::to_string(std::uint64_t{1} << window_log_max()) +
+                   " bytes, beyond what the memory limit allows");
+        }
         if (ZSTD_isError(result)) {
             reject(std::string("the zstd frame is damaged: ") + ZSTD_getErrorName(result));
         }
