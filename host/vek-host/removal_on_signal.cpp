@@ -62,6 +62,20 @@ void install_handler() {
 
 } // namespace
 
+SignalsHeld::SignalsHeld() noexcept {
+    install_handler();
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (int signal : kSignals) {
+        ::sigaddset(&held, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 // The tool registers from one thread; the handler may come at any moment, so a slot's path is
 // complete before the slot is marked used.
 RemovalOnSignal::RemovalOnSignal(const std::string& path) noexcept {

@@ -4,9 +4,25 @@
 // inherit the handler leave the parent's files alone.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 namespace vek::host {
+
+// Holds SIGTERM, SIGINT and SIGHUP back while it lives, with the handler installed: a file
+// created in its lifetime and registered before it ends cannot be left behind by a signal that
+// comes in between (the signal is delivered once it ends).
+class SignalsHeld {
+public:
+    SignalsHeld() noexcept;
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+    ~SignalsHeld();
+
+private:
+    sigset_t previous_{};
+};
 
 class RemovalOnSignal {
 public:

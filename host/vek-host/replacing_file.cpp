@@ -33,6 +33,7 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
     std::string pattern = path_ + ".partial-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    SignalsHeld held; // until the file is registered for removal on a signal
     descriptor_ = ::mkstemp(name.data());
     if (descriptor_ < 0) {
         fail("create the output file", path_, errno);
