@@ -21,6 +21,8 @@ import subprocess
 import sys
 import unittest
 
+import vek_host_harness as harness
+
 ARGS = None
 
 FIRST_SEED = "02" + "0" * 62
@@ -33,13 +35,6 @@ SEED_RULE = ("seed i = first seed with bytes 0..7, read as a little-endian u64, 
 # What differs between two runs of the same seeds: timing, and how many processes ran at once.
 TIMING_CALL_KEYS = {"wall_time_ms"}
 TIMING_SUMMARY_KEYS = {"wall_time_ms", "elapsed_ms", "jobs"}
-
-
-def batch_seed(first_hex, index):
-    """The batch's seed rule, written independently of the tool."""
-    first = bytes.fromhex(first_hex)
-    low = (int.from_bytes(first[:8], "little") + index) % (1 << 64)
-    return (low.to_bytes(8, "little") + first[8:]).hex()
 
 
 def comparable(lines):
@@ -94,7 +89,7 @@ class ShardsTest(unittest.TestCase):
                     expected = [i for i in range(seeds) if i % count == index]
                     self.assertEqual([call["index"] for call in calls], expected)
                     self.assertEqual([call["seed"] for call in calls],
-                                     [batch_seed(FIRST_SEED, i) for i in expected])
+                                     [harness.batch_seed(FIRST_SEED, i) for i in expected])
                     summary = json.loads(lines[-1])["summary"]
                     self.assertEqual(summary["shard"], f"{index}/{count}")
                     self.assertEqual((summary["seeds"], summary["seed_rule"]), (seeds, SEED_RULE))
@@ -143,7 +138,7 @@ class ShardsTest(unittest.TestCase):
                 file.write(text)
             return path
         edited_seed = json.loads(lines[0])
-        edited_seed["seed"] = batch_seed(FIRST_SEED, 99)
+        edited_seed["seed"] = harness.batch_seed(FIRST_SEED, 99)
         edited_count = json.loads(lines[-1])
         edited_count["summary"]["solved"] += 1
         cases = [
@@ -171,8 +166,8 @@ class ShardsTest(unittest.TestCase):
             ("not json", [paths[0], variant("text", "solved 3 of 4\n"), paths[2]],
              "line 1: not a JSON line of batch --json"),
             ("not a call", [paths[0], variant("bare", json.dumps(
-                {"index": 1, "seed": batch_seed(FIRST_SEED, 1)}) + "\n" + "".join(lines[1:])),
-                paths[2]], "line 1: not a call's line of batch --json"),
+                {"index": 1, "seed": harness.batch_seed(FIRST_SEED, 1)}) + "\n"
+                + "".join(lines[1:])), paths[2]], "line 1: not a call's line of batch --json"),
             ("index not a count", [paths[0], variant("fraction", lines[0].replace(
                 '"index":1,', '"index":1.0,', 1) + "".join(lines[1:])), paths[2]],
              "line 1: neither a call's line nor the summary of batch --json"),

@@ -12,15 +12,13 @@ Runs the tests of one class. Exit status 0 when they pass, 1 when one fails, 77 
 was skipped (CTest's SKIP_RETURN_CODE).
 """
 
-import argparse
 import json
 import os
-import shutil
 import subprocess
 import sys
-import unittest
 
-ARGS = None
+import vek_host_harness as harness
+
 
 ZERO_SEED = "0" * 64
 DEFAULT_SEED = "01" + "0" * 62
@@ -34,29 +32,14 @@ EXPECTATION = "expected a base64-encoded, zstd-compressed, binary-serialised Sol
 SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
 
 
-def batch_seed(first_hex, index):
-    """The batch's seed rule, written independently of the tool."""
-    first = bytes.fromhex(first_hex)
-    low = (int.from_bytes(first[:8], "little") + index) % (1 << 64)
-    return (low.to_bytes(8, "little") + first[8:]).hex()
-
-
-class CliTestCase(unittest.TestCase):
-    def setUp(self):
-        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
-
-    def path(self, name):
-        return os.path.join(self.work, name)
-
+class CliTestCase(harness.ScratchTestCase):
     def write(self, name, text):
         with open(self.path(name), "w") as file:
             file.write(text)
         return self.path(name)
 
     def vek(self, *args):
-        return subprocess.run(ARGS.emulator + [ARGS.vek_host, *args], capture_output=True,
+        return subprocess.run(self.vek_command(*args), capture_output=True,
                               text=True, timeout=900)
 
     def vek_json(self, *args):
@@ -65,7 +48,7 @@ class CliTestCase(unittest.TestCase):
         return result.returncode, json.loads(result.stdout)
 
     def scripted(self, *args):
-        return self.vek(*args, "--module", ARGS.scripted_module)
+        return self.vek(*args, "--module", harness.ARGS.scripted_module)
 
     def labels(self, stdout):
         return [line[:15].strip() for line in stdout.splitlines() if line[:15].strip()]
@@ -120,7 +103,7 @@ class SolveTest(CliTestCase):
             self.assertEqual(verified.returncode, 0, verified.stdout)
 
     def test_the_same_challenge_runs_the_same_way_from_every_source(self):
-        seed = batch_seed(ZERO_SEED, 12345)
+        seed = harness.batch_seed(ZERO_SEED, 12345)
         cnf, challenge = self.path("drawn.cnf"), self.path("drawn.json")
         for form, name in (("dimacs", cnf), ("json", challenge)):
             generated = self.vek("generate", "--seed", seed, "--track", SMALL_TRACK, "--format",
@@ -315,7 +298,7 @@ class BatchTest(CliTestCase):
         self.assertEqual(calls[2]["seed"], "00" * 8 + "5a" * 24)
         for call in calls:
             with self.subTest(index=call["index"]):
-                self.assertEqual(call["seed"], batch_seed(first, call["index"]))
+                self.assertEqual(call["seed"], harness.batch_seed(first, call["index"]))
                 _, single = self.vek_json("solve", "--track", SMALL_TRACK, "--seed", call["seed"])
                 self.assertEqual(comparable(call), comparable(single))
         self.assertEqual(summary["solved"], sum(call["solved"] for call in calls))
@@ -361,21 +344,5 @@ class MeteredFuelTest(CliTestCase):
         self.assertEqual(status, 3)
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vek-host", required=True)
-    parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--scripted-module")
-    parser.add_argument("--emulator", action="append", default=[])
-    parser.add_argument("test_class")
-    ARGS = parser.parse_args()
-    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        return 1
-    return 77 if len(result.skipped) == result.testsRun else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.run_test_class(globals()))

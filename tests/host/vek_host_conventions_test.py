@@ -11,7 +11,6 @@ Runs the tests of one class. Exit status 0 when they pass, 1 when one fails, 77 
 was skipped (CTest's SKIP_RETURN_CODE).
 """
 
-import argparse
 import bz2
 import gzip
 import json
@@ -19,12 +18,11 @@ import lzma
 import os
 import re
 import shlex
-import shutil
 import subprocess
 import sys
-import unittest
 
-ARGS = None
+import vek_host_harness as harness
+
 
 ZERO_SEED = "0" * 64
 DEFAULT_SEED = "01" + "0" * 62
@@ -60,26 +58,18 @@ def competition_parts(stdout):
     return comments, status, values, literals
 
 
-class ToolTestCase(unittest.TestCase):
-    def setUp(self):
-        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
-
-    def path(self, name):
-        return os.path.join(self.work, name)
-
+class ToolTestCase(harness.ScratchTestCase):
     def write(self, name, data):
         with open(self.path(name), "wb") as file:
             file.write(data if isinstance(data, bytes) else data.encode())
         return self.path(name)
 
     def vek(self, *args, stdin=None):
-        return subprocess.run(ARGS.emulator + [ARGS.vek_host, *args], capture_output=True,
+        return subprocess.run(self.vek_command(*args), capture_output=True,
                               input=stdin, timeout=600)
 
     def scripted(self, *args, stdin=None):
-        return self.vek(*args, "--module", ARGS.scripted_module, stdin=stdin)
+        return self.vek(*args, "--module", harness.ARGS.scripted_module, stdin=stdin)
 
     def text(self, result):
         return result.stdout.decode(), result.stderr.decode()
@@ -228,7 +218,7 @@ class DefaultSeedTest(ToolTestCase):
     """The default seed and the compressed examples, on the real module."""
 
     def example(self, name):
-        return os.path.join(ARGS.source_dir, "examples", name)
+        return os.path.join(harness.ARGS.source_dir, "examples", name)
 
     def test_every_command_takes_the_default_seed(self):
         _, call = self.vek_json("solve", "--track", "num_variables=300,clause_ratio=4200")
@@ -306,12 +296,12 @@ class ReadmeExamplesTest(ToolTestCase):
         build = os.path.join(root, "build", "native")
         os.makedirs(build)
         for name in CHECKOUT_ENTRIES:
-            os.symlink(os.path.join(ARGS.source_dir, name), os.path.join(root, name))
+            os.symlink(os.path.join(harness.ARGS.source_dir, name), os.path.join(root, name))
         # vek-host loads the module next to its own file, the one these links point to.
         for name in ("vek-host", "libtalvex.so"):
-            os.symlink(os.path.join(os.path.dirname(os.path.abspath(ARGS.vek_host)), name),
+            os.symlink(os.path.join(os.path.dirname(os.path.abspath(harness.ARGS.vek_host)), name),
                        os.path.join(build, name))
-        with open(os.path.join(ARGS.source_dir, "README.md")) as file:
+        with open(os.path.join(harness.ARGS.source_dir, "README.md")) as file:
             blocks = readme_commands(file.read())
         self.assertGreaterEqual(len(blocks), 5)
         guard = ("trap 'status=$?; if [ $status -eq 2 ] || [ $status -ge 126 ]; then "
@@ -327,22 +317,5 @@ class ReadmeExamplesTest(ToolTestCase):
         self.assertIn("solution.txt", os.listdir(os.path.join(root, "build", "examples")))
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vek-host", required=True)
-    parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    parser.add_argument("--scripted-module")
-    parser.add_argument("--emulator", action="append", default=[])
-    parser.add_argument("test_class")
-    ARGS = parser.parse_args()
-    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        return 1
-    return 77 if len(result.skipped) == result.testsRun else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.run_test_class(globals(), ["--source-dir"]))

@@ -11,18 +11,16 @@ Runs the tests of one class. Exit status 0 when they pass, 1 when one fails, 77 
 was skipped (CTest's SKIP_RETURN_CODE).
 """
 
-import argparse
 import base64
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
 import time
-import unittest
 
-ARGS = None
+import vek_host_harness as harness
+
 
 ZERO_SEED = "0" * 64
 SMALL_CNF = "p cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
@@ -110,32 +108,24 @@ def wait_until(condition, what, interval=0.02):
     raise AssertionError("timed out waiting until " + what)
 
 
-class HardeningTestCase(unittest.TestCase):
+class HardeningTestCase(harness.ScratchTestCase):
     def setUp(self):
-        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
+        super().setUp()
         self.cnf = self.write("small.cnf", SMALL_CNF)
         self.three = self.write("three.cnf", THREE_CNF)
-
-    def path(self, name):
-        return os.path.join(self.work, name)
 
     def write(self, name, text):
         with open(self.path(name), "w") as file:
             file.write(text)
         return self.path(name)
 
-    def command(self, *args):
-        return ARGS.emulator + [ARGS.vek_host, *args]
-
     def vek(self, *args, cwd=None, **streams):
         options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE}
         options.update(streams)
-        return subprocess.run(self.command(*args), text=True, timeout=600, cwd=cwd, **options)
+        return subprocess.run(self.vek_command(*args), text=True, timeout=600, cwd=cwd, **options)
 
     def scripted(self, *args):
-        return ["--module", ARGS.scripted_module, *args]
+        return ["--module", harness.ARGS.scripted_module, *args]
 
 
 class HostileInputTest(HardeningTestCase):
@@ -231,7 +221,7 @@ class HostileInputTest(HardeningTestCase):
                          (3, 0, 0))
 
     def test_a_bare_module_name_is_a_path_in_the_current_directory(self):
-        directory, name = os.path.split(ARGS.scripted_module)
+        directory, name = os.path.split(harness.ARGS.scripted_module)
         result = self.vek("solve", "--dimacs", self.cnf, "--module", name, cwd=directory)
         self.assertEqual(result.returncode, 0, result.stderr)
 
@@ -283,7 +273,7 @@ class OutputFailureTest(HardeningTestCase):
                                   result.stderr)
             with self.subTest(args=args, output="closed"):
                 result = subprocess.run(
-                    ["/bin/sh", "-c", 'exec "$@" >&-', "sh", *self.command(*args)],
+                    ["/bin/sh", "-c", 'exec "$@" >&-', "sh", *self.vek_command(*args)],
                     stderr=subprocess.PIPE, text=True, timeout=600)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn("cannot write to standard output: Bad file descriptor",
@@ -295,7 +285,7 @@ class SignalTest(HardeningTestCase):
     temporary file stays."""
 
     def start(self, *args):
-        process = subprocess.Popen(self.command(*args), stdout=subprocess.DEVNULL,
+        process = subprocess.Popen(self.vek_command(*args), stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
         self.addCleanup(self.kill_session, process)
         return process
@@ -351,21 +341,5 @@ class SignalTest(HardeningTestCase):
         self.assertEqual(sorted(os.listdir(self.work)), ["small.cnf", "three.cnf"])
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vek-host", required=True)
-    parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--scripted-module", required=True)
-    parser.add_argument("--emulator", action="append", default=[])
-    parser.add_argument("test_class")
-    ARGS = parser.parse_args()
-    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        return 1
-    return 77 if len(result.skipped) == result.testsRun else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.run_test_class(globals()))

@@ -11,19 +11,17 @@ was skipped (CTest's SKIP_RETURN_CODE). ReportTest needs Debian's python3-pil an
 report script, which needs python3-matplotlib.
 """
 
-import argparse
 import base64
 import fcntl
 import html.parser
 import io
 import json
 import os
-import shutil
 import subprocess
 import sys
-import unittest
 
-ARGS = None
+import vek_host_harness as harness
+
 
 FIRST_SEED = "c3" * 8 + "17" * 24  # bytes 0..7 nonzero: the solver's stream is not degenerate
 SIZES = ["50", "200"]
@@ -50,17 +48,9 @@ def read_lines(path):
         return [json.loads(line) for line in file]
 
 
-class SweepTestCase(unittest.TestCase):
-    def setUp(self):
-        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
-        shutil.rmtree(self.work, ignore_errors=True)
-        os.makedirs(self.work)
-
-    def path(self, name):
-        return os.path.join(self.work, name)
-
+class SweepTestCase(harness.ScratchTestCase):
     def vek(self, *args):
-        return subprocess.run(ARGS.emulator + [ARGS.vek_host, *args], capture_output=True,
+        return subprocess.run(self.vek_command(*args), capture_output=True,
                               text=True, timeout=900)
 
     def sweep(self, output, *extra):
@@ -170,14 +160,14 @@ class SweepRefusalTest(SweepTestCase):
                 output = self.path("never.jsonl")
                 seeds = [] if "--seeds" in grid else ["--seeds", "2"]
                 result = self.vek("sweep", *grid, *seeds, "--output", output,
-                                  "--module", ARGS.scripted_module)
+                                  "--module", harness.ARGS.scripted_module)
                 self.assert_refused(result, message)
                 self.assertFalse(os.path.exists(output))
 
     def test_foreign_output_files_are_left_alone(self):
         def sweep_of(seeds):
             return ["sweep", "--variables", "4", "--ratios", "1000", "--seeds", str(seeds),
-                    "--module", ARGS.scripted_module, "--jobs", "1"]
+                    "--module", harness.ARGS.scripted_module, "--jobs", "1"]
         sweep = sweep_of(2)
         made = self.path("made.jsonl")
         self.assertEqual(self.vek(*sweep, "--output", made).returncode, 0)
@@ -240,7 +230,7 @@ class ReportTest(SweepTestCase):
 
     def report(self, *inputs):
         output = self.path("report.html")
-        result = subprocess.run([ARGS.report_script, *inputs, "--output", output,
+        result = subprocess.run([harness.ARGS.report_script, *inputs, "--output", output,
                                  "--curve-png", self.path("curve.png"),
                                  "--table-md", self.path("table.md")],
                                 capture_output=True, text=True, timeout=300)
@@ -328,22 +318,5 @@ class ReportTest(SweepTestCase):
                 self.assertFalse(os.path.exists(page))
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--vek-host", required=True)
-    parser.add_argument("--work-dir", required=True)
-    parser.add_argument("--scripted-module")
-    parser.add_argument("--report-script")
-    parser.add_argument("--emulator", action="append", default=[])
-    parser.add_argument("test_class")
-    ARGS = parser.parse_args()
-    suite = unittest.TestLoader().loadTestsFromTestCase(globals()[ARGS.test_class])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
-    if not result.wasSuccessful():
-        return 1
-    return 77 if len(result.skipped) == result.testsRun else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(harness.run_test_class(globals(), ["--report-script"]))

@@ -1,0 +1,63 @@
+"""What the end-to-end drivers of vek-host share: their command line, a scratch directory for
+each test, and the batch seed rule, written independently of the tool.
+
+A driver runs the tests of one class:
+
+    DRIVER --vek-host PATH --work-dir DIR [--scripted-module PATH] [--emulator ARG]...
+           [driver's own options] CLASS
+
+and exits 0 when they pass, 1 when one fails, 77 when every test was skipped (CTest's
+SKIP_RETURN_CODE).
+"""
+
+import argparse
+import os
+import shutil
+import unittest
+
+# The parsed command line, set by run_test_class before any test runs.
+ARGS = None
+
+
+def batch_seed(first_hex, index):
+    """Seed `index` of a batch: the first seed's bytes 0..7, read as a little-endian u64, plus
+    the index (wrapping); bytes 8..31 unchanged."""
+    first = bytes.fromhex(first_hex)
+    low = (int.from_bytes(first[:8], "little") + index) % (1 << 64)
+    return (low.to_bytes(8, "little") + first[8:]).hex()
+
+
+class ScratchTestCase(unittest.TestCase):
+    """A test with a fresh directory of its own under --work-dir."""
+
+    def setUp(self):
+        self.work = os.path.join(ARGS.work_dir, self.id().rsplit(".", 1)[-1])
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def vek_command(self, *args):
+        """vek-host with these arguments, through the emulator where there is one."""
+        return ARGS.emulator + [ARGS.vek_host, *args]
+
+
+def run_test_class(namespace, extra_options=()):
+    """Parses the command line, then runs the class it names, found in `namespace` (a driver's
+    globals()); returns the exit status."""
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vek-host", required=True)
+    parser.add_argument("--work-dir", required=True)
+    parser.add_argument("--scripted-module")
+    parser.add_argument("--emulator", action="append", default=[])
+    for option in extra_options:
+        parser.add_argument(option)
+    parser.add_argument("test_class")
+    ARGS = parser.parse_args()
+    suite = unittest.TestLoader().loadTestsFromTestCase(namespace[ARGS.test_class])
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        return 1
+    return 77 if len(result.skipped) == result.testsRun else 0
