@@ -49,7 +49,7 @@ protected:
     }
     static void expect_positions_match(Indexes& indexes) {
         for (std::uint64_t p = 0; p < indexes.unsat_list.size(); ++p) {
-            EXPECT_EQ(indexes.clause_truth[indexes.unsat_list[p]].payload, p);
+            EXPECT_EQ(indexes.clause_truth[indexes.unsat_list[p]].payload(), p);
         }
     }
 };
@@ -65,12 +65,12 @@ TYPED_TEST(ClauseIndexesTest, BuildsOccurrencesCountsAndTheUnsatisfiedSet) {
     EXPECT_EQ(TestFixture::positive_lists(indexes, 3), (Lists{{0}, {1}, {1}}));
     EXPECT_EQ(TestFixture::negative_lists(indexes, 3), (Lists{{2}, {0}, {2}}));
     EXPECT_EQ(vek::testing::true_counts_of(indexes), (std::vector<std::uint64_t>{2, 0, 1}));
-    EXPECT_EQ(indexes.clause_truth[0].payload, 0u ^ 1u);
-    EXPECT_EQ(indexes.clause_truth[2].payload, 2u);
+    EXPECT_EQ(indexes.clause_truth[0].payload(), 0u + 1u);
+    EXPECT_EQ(indexes.clause_truth[2].payload(), 2u);
     EXPECT_EQ(vek::testing::break_counts_of(indexes), (std::vector<std::uint64_t>{0, 0, 1}))
         << "only clause 2 has a single true literal, of variable 3";
     EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<TypeParam>{1}));
-    EXPECT_EQ(indexes.clause_truth[1].payload, 0u) << "its position in unsat_list";
+    EXPECT_EQ(indexes.clause_truth[1].payload(), 0u) << "its position in unsat_list";
     EXPECT_EQ(indexes.unsat_list.capacity(), 1u) << "room for the clauses unsatisfied now";
     EXPECT_EQ(indexes.longest_clause, 2u);
     EXPECT_EQ(indexes.variables.size(), 4u) << "one entry per variable and one that ends the runs";
@@ -128,7 +128,7 @@ TYPED_TEST(ClauseIndexesTest, RemovalMovesTheLastEntryIntoTheHoleAndAppendingGro
     auto appended = TestFixture::unsat_set(10, {4, 7});
     appended.mark_unsat(5);
     EXPECT_EQ(vector_of(appended.unsat_list), (Entries{4, 7, 5}));
-    EXPECT_EQ(appended.clause_truth[5].payload, 2u);
+    EXPECT_EQ(appended.clause_truth[5].payload(), 2u);
     EXPECT_GE(appended.unsat_list.capacity(), 3u);
 
     auto only = TestFixture::unsat_set(10, {3});

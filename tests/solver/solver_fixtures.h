@@ -45,7 +45,7 @@ template <class Indexes>
 std::vector<std::uint64_t> true_counts_of(const Indexes& indexes) {
     std::vector<std::uint64_t> counts;
     for (const auto& truth : indexes.clause_truth) {
-        counts.push_back(truth.true_count);
+        counts.push_back(truth.true_count());
     }
     return counts;
 }

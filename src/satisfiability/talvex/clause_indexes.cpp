@@ -78,12 +78,11 @@ template <class Index>
         VariableIndex<Index>& entry = variables[variable];
         occurrences[(literal > 0 ? entry.positive_begin : entry.negative_begin)++] = clause_index;
         if (is_true_under(literal, values[variable])) {
-            ++truth.true_count;
-            truth.payload ^= variable;
+            truth.word += ClauseTruth<Index>::literal_word(variable);
         }
         literal = static_cast<Literal>(variable);
     }
-    return truth.true_count == 0;
+    return truth.true_count() == 0;
 }
 
 // After filling, negative_begin holds the start of the positive run and positive_begin the start
@@ -104,7 +103,7 @@ template <class Index>
                                         ClauseIndexes<Index>& indexes) {
     const ClauseTruth<Index>* truth = indexes.clause_truth.data();
     for (std::uint64_t clause = first; clause < first + count; ++clause) {
-        if (truth[clause].true_count == 0) {
+        if (truth[clause].true_count() == 0) {
             indexes.mark_unsat(static_cast<Index>(clause));
         }
     }
@@ -114,8 +113,8 @@ template <class Index>
 [[gnu::noinline]] void count_breaks(const ClauseTruth<Index>* truth, std::uint64_t count,
                                     VariableIndex<Index>* variables) {
     for (std::uint64_t clause = 0; clause < count; ++clause) {
-        if (truth[clause].true_count == 1) {
-            ++variables[truth[clause].payload].break_count;
+        if (truth[clause].true_count() == 1) {
+            ++variables[truth[clause].payload()].break_count;
         }
     }
 }

@@ -2,12 +2,12 @@
 // true literals each clause has, and in which clauses a variable occurs with a given sign.
 //
 // Invariants after building and after every completed flip:
-// 1. clause_truth[c].true_count is the number of literals of clause c that are true under the
-//    values; while it is not 0, clause_truth[c].payload is the exclusive-or of their variable
-//    indices;
+// 1. clause_truth[c].true_count() is the number of literals of clause c that are true under the
+//    values; while it is not 0, clause_truth[c].payload() is the sum, modulo 2^bits of Index, of
+//    their variable indices;
 // 2. clause c is in unsat_list exactly when its true count is 0, and at most once;
-// 3. while clause c is in unsat_list, clause_truth[c].payload is its position there (a clause
-//    with no true literal has no variables to combine, so the one field serves both);
+// 3. while clause c is in unsat_list, clause_truth[c].payload() is its position there (a clause
+//    with no true literal has no variables to add up, so the one field serves both);
 // 4. variables[v].break_count is the number of clauses whose only true literal is one of
 //    variable v: the clauses that flipping v would leave with no true literal.
 // The order of unsat_list decides the trajectory of the search (it always works on position 0),
@@ -22,13 +22,41 @@
 
 namespace vek::algorithms::satisfiability::talvex {
 
-// The true literals of one clause, or its place in unsat_list when it has none. When the count
-// is 1, `payload` names the variable of the only true literal: this is what keeps the break
-// counts up to date in constant time per clause.
+// The word that holds a ClauseTruth: twice the width of Index.
+template <class Index>
+struct TruthWordOf;
+template <>
+struct TruthWordOf<std::uint32_t> {
+    using type = std::uint64_t;
+};
+template <>
+struct TruthWordOf<std::uint64_t> {
+    using type = __uint128_t;
+};
+
+// The true literals of one clause, or its place in unsat_list when it has none, in one word:
+// the low half counts them, the high half (the payload) adds up their variable indices. A
+// literal that turns true or false is then one addition or subtraction of its `literal_word`,
+// which changes both halves at once: the count never leaves [0, clause length], so it never
+// carries into the payload, and the payload wraps around harmlessly. When the count is 1, the
+// payload names the variable of the only true literal: this is what keeps the break counts up
+// to date in constant time per clause.
 template <class Index>
 struct ClauseTruth {
-    Index true_count = 0;
-    Index payload = 0;
+    using Word = typename TruthWordOf<Index>::type;
+    static constexpr unsigned kHalf = sizeof(Index) * 8;
+
+    Word word = 0;
+
+    Index true_count() const noexcept { return static_cast<Index>(word); }
+    Index payload() const noexcept { return static_cast<Index>(word >> kHalf); }
+
+    // What a true literal of `variable` adds to the word.
+    static Word literal_word(std::uint32_t variable) noexcept {
+        return (Word{variable} << kHalf) | 1;
+    }
+    // The word of a clause with no true literal at `position` of unsat_list.
+    static Word unsat_word(Index position) noexcept { return Word{position} << kHalf; }
 };
 
 // What the search reads about one variable, side by side: scoring a variable reads its break
@@ -73,21 +101,22 @@ struct ClauseIndexes {
 
     // Appends `clause`, which must not be in the set, to unsat_list.
     void mark_unsat(Index clause) {
-        clause_truth.data()[clause].payload = static_cast<Index>(unsat_list.size());
+        clause_truth.data()[clause].word =
+            ClauseTruth<Index>::unsat_word(static_cast<Index>(unsat_list.size()));
         unsat_list.push(clause);
     }
 
     // Removes `clause`, which must be in the set, by moving the last entry into its place.
     void mark_sat(Index clause) {
         ClauseTruth<Index>* truth = clause_truth.data();
-        Index position = truth[clause].payload;
+        Index position = truth[clause].payload();
         // The set holds `clause`, so it is not empty: the last entry is taken off unchecked.
         std::uint64_t remaining = unsat_list.size() - 1;
         Index last = unsat_list.data()[remaining];
         unsat_list.truncate(remaining);
         if (position < remaining) {
             unsat_list.data()[position] = last;
-            truth[last].payload = position;
+            truth[last].word = ClauseTruth<Index>::unsat_word(position);
         }
     }
 

@@ -72,55 +72,77 @@ void ask_first(const Index* clause_at, const ClauseTruth<Index>* truth) {
 
 // The literal of `variable` becomes true in every clause of `occurrences`. A clause that had no
 // true literal leaves the unsatisfied set and has `variable` as its only one; a clause that had
-// exactly one frees that literal's variable from breaking it.
+// exactly one frees that literal's variable from breaking it. Every other clause only adds the
+// literal to its word, in the one block shared by all cases. The clauses that `variable` comes to
+// break are counted on the side and added once: a case that updates no break count in memory
+// stays a block of its own, instead of being merged with the other case through a shared block.
 template <class Index>
 void gain_true_literal(std::uint32_t variable, std::span<const Index> occurrences,
                        ClauseIndexes<Index>& indexes) {
+    using Word = typename ClauseTruth<Index>::Word;
     ClauseTruth<Index>* truth = indexes.clause_truth.data();
     VariableIndex<Index>* variables = indexes.variables.data();
+    const Word literal = ClauseTruth<Index>::literal_word(variable);
+    Index now_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
         ask_ahead(clause_at, truth);
         Index clause = *clause_at;
         ClauseTruth<Index>& entry = truth[clause];
-        if (entry.true_count == 0) {
+        Word gained = entry.word + literal;
+        switch (entry.true_count()) {
+        case 0:
             indexes.mark_sat(clause);
-            entry.payload = variable;
-            ++variables[variable].break_count;
-        } else {
-            if (entry.true_count == 1) {
-                --variables[entry.payload].break_count;
-            }
-            entry.payload ^= variable;
+            ++now_broken;
+            // The payload was the clause's position, not a sum of variables.
+            gained = literal;
+            break;
+        case 1:
+            --variables[entry.payload()].break_count;
+            break;
+        default:
+            break;
         }
-        ++entry.true_count;
+        entry.word = gained;
     }
+    variables[variable].break_count += now_broken;
 }
 
 // The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
 // no true literal joins the unsatisfied set; a clause left with one makes its variable break it.
 // A clause that joins the set is most likely the next move's (see flip_step): where its literals
-// lie is fetched at once, from `clause_starts`.
+// lie is fetched at once, from `clause_starts`. As in gain_true_literal, the clauses that
+// `variable` no longer breaks are counted on the side.
 template <class Index>
 void lose_true_literal(std::uint32_t variable, std::span<const Index> occurrences,
                        ClauseIndexes<Index>& indexes, const Index* clause_starts) {
+    using Word = typename ClauseTruth<Index>::Word;
     ClauseTruth<Index>* truth = indexes.clause_truth.data();
     VariableIndex<Index>* variables = indexes.variables.data();
+    const Word literal = ClauseTruth<Index>::literal_word(variable);
+    Index no_longer_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
         ask_ahead(clause_at, truth);
         Index clause = *clause_at;
         ClauseTruth<Index>& entry = truth[clause];
-        entry.payload ^= variable;
-        if (entry.true_count == 1) {
+        Index count = entry.true_count();
+        entry.word -= literal;
+        switch (count) {
+        case 1:
+            // Overwrites the word with the clause's position in the set.
             indexes.mark_unsat(clause);
             __builtin_prefetch(clause_starts + clause);
-            --variables[variable].break_count;
-        } else if (entry.true_count == 2) {
-            ++variables[entry.payload].break_count;
+            ++no_longer_broken;
+            break;
+        case 2:
+            ++variables[entry.payload()].break_count;
+            break;
+        default:
+            break;
         }
-        --entry.true_count;
     }
+    variables[variable].break_count -= no_longer_broken;
 }
 
 // The negative occurrences are visited before the positive ones whichever way the value goes:
