@@ -8,10 +8,12 @@
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
-enum class PassOutcome { unchanged, changed, conflict };
+// Whether the pass fixed a new variable, and so calls for another pass.
+enum class PassOutcome { settled, fixed_new, conflict };
 
-// What examining one clause did to the pass.
-enum class ClauseOutcome { kept, changed, conflict };
+// What examining one clause did to the pass: `fixed_unit` when it was left with one literal and
+// fixed that literal's variable.
+enum class ClauseOutcome { written, dropped, fixed_unit, conflict };
 
 struct ExaminedClause {
     ClauseOutcome outcome;
@@ -99,16 +101,14 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
                                                 ForcedValues& forced, std::uint64_t num_variables) {
     const bool is_long = literals.size() > kLongClause;
     std::uint64_t kept = 0;
-    bool dropped_literal = false;
     for (std::size_t position = 0; position < literals.size(); ++position) {
         LiteralVerdict verdict =
             is_long ? judge_literal_of_long_clause(literals, position, forced, num_variables)
                     : judge_literal(literals, position, forced, num_variables);
         switch (verdict) {
         case LiteralVerdict::drop_clause:
-            return {ClauseOutcome::changed, 0};
+            return {ClauseOutcome::dropped, 0};
         case LiteralVerdict::drop_literal:
-            dropped_literal = true;
             break;
         case LiteralVerdict::keep:
             output[kept++] = literals[position];
@@ -120,9 +120,9 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
     }
     if (kept == 1) {
         force(forced, output[0]);
-        return {ClauseOutcome::changed, 0};
+        return {ClauseOutcome::fixed_unit, 0};
     }
-    return {dropped_literal ? ClauseOutcome::changed : ClauseOutcome::kept, kept};
+    return {ClauseOutcome::written, kept};
 }
 
 // The first pass reads the challenge's clauses.
@@ -190,7 +190,7 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
     const std::uint64_t num_clauses = input.size();
     std::uint64_t written_clauses = 0;
     Index written_literals = 0;
-    bool changed = false;
+    bool fixed_new = false;
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
         if (clause + kLookAhead < num_clauses) {
             prefetch_forced(input.peek(clause + kLookAhead), forced, num_variables);
@@ -200,10 +200,11 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
         switch (examined.outcome) {
         case ClauseOutcome::conflict:
             return PassOutcome::conflict;
-        case ClauseOutcome::changed:
-            changed = true;
+        case ClauseOutcome::fixed_unit:
+            fixed_new = true;
             break;
-        case ClauseOutcome::kept:
+        case ClauseOutcome::written:
+        case ClauseOutcome::dropped:
             break;
         }
         if (examined.kept_literals != 0) {
@@ -213,7 +214,7 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
     }
     output.starts.truncate(written_clauses + 1);
     output.literals.truncate(written_literals);
-    return changed ? PassOutcome::changed : PassOutcome::unchanged;
+    return fixed_new ? PassOutcome::fixed_new : PassOutcome::settled;
 }
 
 [[gnu::noinline]] std::uint64_t count_literals_of(const Clause* clauses, std::uint64_t count) {
@@ -245,7 +246,7 @@ Simplification<Index> simplify(const core::List<Clause>& clauses, std::uint64_t 
     result.formula.starts = core::List<Index>::zeroed(clauses.size() + 1);
     ChallengeClauses first_input(clauses);
     PassOutcome outcome = run_pass(first_input, result.formula, result.forced, num_variables);
-    while (outcome == PassOutcome::changed) {
+    while (outcome == PassOutcome::fixed_new) {
         FlatClauses<Index> input(result.formula);
         outcome = run_pass(input, result.formula, result.forced, num_variables);
     }

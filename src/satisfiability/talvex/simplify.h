@@ -1,7 +1,9 @@
 // Simplification by unit propagation and clause cleanup, on the solver's own flat copy of the
 // challenge's clauses. Passes fix every variable of a one-literal clause, drop clauses that a
 // fixed value satisfies and tautologies, drop literals that a fixed value falsifies and repeated
-// literals, until a pass changes nothing or a clause is left with no literal.
+// literals, until a pass fixes no new variable or a clause is left with no literal. A pass that
+// only drops clauses or literals leaves nothing for another pass to find: what it wrote is
+// already clean under the values fixed so far, so only a newly fixed value calls for a pass.
 //
 // The first pass reads the challenge and writes the flat copy; every later pass rewrites that
 // copy in place, front to back: a pass never writes more literals or clauses than it has read,
