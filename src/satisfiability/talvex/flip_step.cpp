@@ -8,21 +8,26 @@ namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
 // The variables of `clause` with the smallest break count, in the order of its literals, into
-// `candidates`, and that count; returns the count and sets `found` to how many there are.
-// Ranking each variable against the best so far needs only to know whether its count is below,
-// equal to or above it, so exact counts rank exactly as counts that stop as soon as they pass
-// the best; the best starts at the number of clauses, above every break count.
+// `candidates`, and that count; returns the count and sets `found` to how many there are. The
+// clause is not empty (every clause has a literal): its first variable is the best so far
+// without being compared, and each later one is ranked only by whether its count is below,
+// equal to or above the best.
 template <class Index>
 std::uint64_t collect_candidates(std::span<const std::uint32_t> clause,
-                                 const ClauseIndexes<Index>& indexes, std::uint64_t num_clauses,
-                                 std::uint32_t* candidates, std::uint64_t& found) {
+                                 const ClauseIndexes<Index>& indexes, std::uint32_t* candidates,
+                                 std::uint64_t& found) {
     const VariableIndex<Index>* variables = indexes.variables.data();
     const Index* occurrences = indexes.occurrences.data();
-    std::uint64_t best = num_clauses;
-    std::uint64_t count_found = 0;
-    for (std::uint32_t variable : clause) {
+    // Whichever variable is flipped, its occurrences are then on their way.
+    const VariableIndex<Index>& first = variables[clause.data()[0]];
+    __builtin_prefetch(occurrences + first.negative_begin);
+    std::uint64_t best = first.break_count;
+    candidates[0] = clause.data()[0];
+    std::uint64_t count_found = 1;
+    // Unrolling would only add a remainder loop: clauses are short.
+#pragma clang loop unroll(disable)
+    for (std::uint32_t variable : clause.subspan(1)) {
         const VariableIndex<Index>& entry = variables[variable];
-        // Whichever variable is flipped, its occurrences are then on their way.
         __builtin_prefetch(occurrences + entry.negative_begin);
         std::uint64_t count = entry.break_count;
         if (count < best) {
@@ -178,8 +183,7 @@ void flip_step(SearchState<Index>& state) {
     __builtin_prefetch(starts + last);
     std::uint32_t* candidates = state.candidates.data();
     std::uint64_t found = 0;
-    std::uint64_t best_count =
-        collect_candidates(clause, indexes, formula.num_clauses(), candidates, found);
+    std::uint64_t best_count = collect_candidates(clause, indexes, candidates, found);
     __builtin_prefetch(formula.literals.data() + starts[last]);
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
     flip(variable, state.values.data(), indexes, formula.starts.data());
