@@ -1,6 +1,7 @@
 #include "src/satisfiability/talvex/clause_indexes.h"
 
 #include "src/satisfiability/talvex/literal.h"
+#include "src/satisfiability/talvex/stage_look_ahead.h"
 
 #include <algorithm>
 
@@ -11,11 +12,8 @@ namespace {
 // that a call's cost stays small.
 constexpr std::uint64_t kChunk = 256;
 
-// How many clauses ahead the building loops ask for the entries they will touch: every literal
-// lands on a random variable, so without being asked for early each would wait for memory on
-// its own.
-constexpr std::uint64_t kLookAhead = 16;
-
+// The building loops ask for the entries of the clauses kLookAhead ahead, where the arrays are
+// large enough for that to pay (see stage_look_ahead.h).
 template <class Index>
 void prefetch_variables(std::span<const Literal> clause, const VariableIndex<Index>* variables) {
     for (Literal literal : clause) {
@@ -125,8 +123,9 @@ void place_occurrences(const FlatFormula<Index>& formula, std::uint64_t num_vari
     indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
     VariableIndex<Index>* variables = indexes.variables.data();
     const std::uint64_t num_clauses = formula.num_clauses();
+    const bool look_ahead = stages_look_ahead(num_variables);
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (clause + kLookAhead < num_clauses) {
+        if (look_ahead && clause + kLookAhead < num_clauses) {
             prefetch_variables(formula.clause(clause + kLookAhead), variables);
         }
         std::span<const Literal> literals = formula.clause(clause);
@@ -155,8 +154,9 @@ ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
     VariableIndex<Index>* variables = indexes.variables.data();
     std::uint64_t unsatisfied = 0;
     const Index* occurrences = indexes.occurrences.data();
+    const bool look_ahead = stages_look_ahead(num_variables);
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (clause + kLookAhead < num_clauses) {
+        if (look_ahead && clause + kLookAhead < num_clauses) {
             prefetch_variables(formula.clause(clause + kLookAhead), variables);
             prefetch_slots(formula.clause(clause + kLookAhead / 2), variables, occurrences);
         }

@@ -1,6 +1,7 @@
 #include "src/satisfiability/talvex/simplify.h"
 
 #include "src/satisfiability/talvex/literal.h"
+#include "src/satisfiability/talvex/stage_look_ahead.h"
 
 #include <algorithm>
 #include <span>
@@ -165,11 +166,8 @@ private:
     Index begin_ = 0;
 };
 
-// How many clauses ahead a pass asks for the forced flags it will read: every literal names a
-// random variable, so without being asked for early each flag would wait for memory on its own.
-constexpr std::uint64_t kLookAhead = 16;
-
-// A literal outside the variables has no flags to ask for; the pass fails when it reaches it.
+// Asks for the forced flags of a clause ahead (see stage_look_ahead.h). A literal outside the
+// variables has no flags to ask for; the pass fails when it reaches it.
 void prefetch_forced(std::span<const Literal> clause, const ForcedValues& forced,
                      std::uint64_t num_variables) {
     for (Literal literal : clause) {
@@ -191,8 +189,9 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
     std::uint64_t written_clauses = 0;
     Index written_literals = 0;
     bool fixed_new = false;
+    const bool look_ahead = stages_look_ahead(num_variables);
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (clause + kLookAhead < num_clauses) {
+        if (look_ahead && clause + kLookAhead < num_clauses) {
             prefetch_forced(input.peek(clause + kLookAhead), forced, num_variables);
         }
         ExaminedClause examined =
