@@ -117,6 +117,12 @@ public:
         return last;
     }
 
+    // Drops the last element and keeps the storage; the list must not be empty.
+    void drop_last() noexcept {
+        --length_;
+        data_[length_].~T();
+    }
+
     // Drops every element and keeps the storage.
     void clear() noexcept {
         destroy_elements(0);

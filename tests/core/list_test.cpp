@@ -97,6 +97,21 @@ TEST_F(ListTest, TruncatingDropsTheTailAndKeepsTheStorage) {
     EXPECT_EQ(vek::testing::heap_events().size(), 4u) << "then the kept list and the outer one";
 }
 
+TEST_F(ListTest, DroppingTheLastElementReleasesItAndKeepsTheStorage) {
+    List<List<std::int32_t>> lists = List<List<std::int32_t>>::with_capacity(2);
+    lists.push(List<std::int32_t>::with_capacity(1));
+    lists.push(List<std::int32_t>::with_capacity(1));
+    lists.data()[0].push(7);
+    vek::testing::clear_heap_events();
+    lists.drop_last();
+    EXPECT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists.capacity(), 2u);
+    EXPECT_EQ(lists.data()[0].data()[0], 7) << "the elements before it stay";
+    std::vector<HeapEvent> events = vek::testing::heap_events();
+    ASSERT_EQ(events.size(), 1u) << "the dropped list releases its storage";
+    EXPECT_EQ(events[0].kind, HeapEvent::Kind::release);
+}
+
 TEST_F(ListTest, CheckedIndexingFailsWithLengthAndIndex) {
     List<std::uint8_t> list = List<std::uint8_t>::zeroed(3);
     EXPECT_EQ(failure_message([&] { list.at(3); }),

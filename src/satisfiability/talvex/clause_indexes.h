@@ -113,7 +113,7 @@ struct ClauseIndexes {
         // The set holds `clause`, so it is not empty: the last entry is taken off unchecked.
         std::uint64_t remaining = unsat_list.size() - 1;
         Index last = unsat_list.data()[remaining];
-        unsat_list.truncate(remaining);
+        unsat_list.drop_last();
         if (position < remaining) {
             unsat_list.data()[position] = last;
             truth[last].word = ClauseTruth<Index>::unsat_word(position);
