@@ -53,7 +53,7 @@ TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
     RandomStream stream{c.state};
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     SearchState<std::uint32_t> state{formula, values, indexes, stream, candidates};
-    flip_step(state);
+    EXPECT_EQ(flip_step(state), !c.unsat_after.empty());
     EXPECT_EQ(vector_of(values), c.values_after);
     EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
     EXPECT_EQ(vector_of(indexes.unsat_list), c.unsat_after);
@@ -147,8 +147,9 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     SearchState<Index> state{simplified.formula, values, indexes, stream, candidates};
     for (int move = 0; move < 2000 && !reference.unsat_list.empty(); ++move) {
         ASSERT_FALSE(indexes.unsat_list.empty());
-        flip_step(state);
+        bool still_unsatisfied = flip_step(state);
         reference.flip_step();
+        ASSERT_EQ(still_unsatisfied, !reference.unsat_list.empty()) << "move " << move;
         ASSERT_EQ(vector_of(values), reference.values) << "move " << move;
         ASSERT_EQ(std::vector<std::uint64_t>(indexes.unsat_list.begin(), indexes.unsat_list.end()),
                   reference.unsat_list)

@@ -171,7 +171,7 @@ void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Index>& in
 } // namespace
 
 template <class Index>
-void flip_step(SearchState<Index>& state) {
+bool flip_step(SearchState<Index>& state) {
     const FlatFormula<Index>& formula = state.formula;
     ClauseIndexes<Index>& indexes = state.indexes;
     // unsat_list is not empty (the precondition): its first entry is read unchecked.
@@ -188,12 +188,14 @@ void flip_step(SearchState<Index>& state) {
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
     flip(variable, state.values.data(), indexes, formula.starts.data());
     // The next move's literals are fetched while this move returns.
-    if (!indexes.unsat_list.empty()) {
-        __builtin_prefetch(formula.literals.data() + starts[indexes.unsat_list.data()[0]]);
+    if (indexes.unsat_list.empty()) {
+        return false;
     }
+    __builtin_prefetch(formula.literals.data() + starts[indexes.unsat_list.data()[0]]);
+    return true;
 }
 
-template void flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
-template void flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
+template bool flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
+template bool flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -30,13 +30,14 @@ struct SearchState {
 // Performs one move; unsat_list must not be empty. Exactly one variable of the chosen clause
 // changes its value, the invariants of the indexes hold again, and the stream has advanced by
 // 0 draws (one variable breaks nothing), 1 draw (several do) or 2 draws (every variable breaks
-// something).
+// something). Returns whether some clause is still unsatisfied: the move tests that anyway,
+// and the search then need not test it again.
 //
 // Kept out of line: the metering debits fuel when a function returns, so every move debits it.
 template <class Index>
-[[gnu::noinline]] void flip_step(SearchState<Index>& state);
+[[gnu::noinline]] bool flip_step(SearchState<Index>& state);
 
-extern template void flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
-extern template void flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
+extern template bool flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
+extern template bool flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -14,8 +14,9 @@ SearchOutcome run_search(const FlatFormula<Index>& formula, core::List<std::uint
     auto candidates = core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     SearchState<Index> state{formula, values, indexes, stream, candidates};
     SearchOutcome outcome;
-    while (!indexes.unsat_list.empty() && outcome.flips != budget) {
-        flip_step(state);
+    bool unsatisfied = !indexes.unsat_list.empty();
+    while (unsatisfied && outcome.flips != budget) {
+        unsatisfied = flip_step(state);
         ++outcome.flips;
     }
     outcome.solved = indexes.unsat_list.empty();
