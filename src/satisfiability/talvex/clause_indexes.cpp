@@ -96,23 +96,24 @@ template <class Index>
     }
 }
 
+// One look at each clause of [first, first + count) serves both: a clause with no true literal
+// joins unsat_list, in ascending order, and a clause with one makes that literal's variable
+// break it.
 template <class Index>
-[[gnu::noinline]] void list_unsatisfied(std::uint64_t first, std::uint64_t count,
-                                        ClauseIndexes<Index>& indexes) {
+[[gnu::noinline]] void list_unsatisfied_and_count_breaks(std::uint64_t first, std::uint64_t count,
+                                                         ClauseIndexes<Index>& indexes) {
     const ClauseTruth<Index>* truth = indexes.clause_truth.data();
+    VariableIndex<Index>* variables = indexes.variables.data();
     for (std::uint64_t clause = first; clause < first + count; ++clause) {
-        if (truth[clause].true_count() == 0) {
+        switch (truth[clause].true_count()) {
+        case 0:
             indexes.mark_unsat(static_cast<Index>(clause));
-        }
-    }
-}
-
-template <class Index>
-[[gnu::noinline]] void count_breaks(const ClauseTruth<Index>* truth, std::uint64_t count,
-                                    VariableIndex<Index>* variables) {
-    for (std::uint64_t clause = 0; clause < count; ++clause) {
-        if (truth[clause].true_count() == 1) {
+            break;
+        case 1:
             ++variables[truth[clause].payload()].break_count;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -171,11 +172,7 @@ ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
     }
     indexes.unsat_list = core::List<Index>::with_capacity(unsatisfied);
     for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
-        list_unsatisfied(first, std::min(kChunk, num_clauses - first), indexes);
-    }
-    for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
-        count_breaks(indexes.clause_truth.data() + first, std::min(kChunk, num_clauses - first),
-                     variables);
+        list_unsatisfied_and_count_breaks(first, std::min(kChunk, num_clauses - first), indexes);
     }
     return indexes;
 }

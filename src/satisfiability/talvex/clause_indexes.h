@@ -129,9 +129,9 @@ private:
 // Builds the indexes of `formula` (the simplified formula, whose literals all name variables
 // below `num_variables`) under `values`. The occurrences are counted, then filled in ascending
 // clause order; unsat_list gets room for the clauses unsatisfied at the start and grows by
-// doubling; the break counts come last. The signs then live in the occurrence runs, and each
-// literal of `formula` is replaced by its variable index, which is all the search reads of a
-// clause (FlatFormula::clause_variables).
+// doubling; one last pass over the clauses fills it and counts the breaks. The signs then live in
+// the occurrence runs, and each literal of `formula` is replaced by its variable index, which is
+// all the search reads of a clause (FlatFormula::clause_variables).
 template <class Index>
 ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
                                    const core::List<std::uint8_t>& values,
