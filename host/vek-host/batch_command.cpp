@@ -127,12 +127,7 @@ int run_batch(const BatchOptions& options) {
         description.shard = parse_batch_shard(options.shard);
     }
     BatchSummary summary = Batch(options, track, std::move(description)).run();
-    if (options.json) {
-        summary.print_json(std::cout);
-    } else {
-        summary.print(std::cout);
-    }
-    return summary.counts().errors == 0 ? kExitSolved : kExitNotSolved;
+    return summary.report(std::cout, options.json);
 }
 
 } // namespace

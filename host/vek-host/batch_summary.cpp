@@ -1,6 +1,7 @@
 #include "host/vek-host/batch_summary.h"
 
 #include "host/vek-host/batch_seeds.h"
+#include "host/vek-host/exit_status.h"
 #include "host/vek-host/percentiles.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/seed_hex.h"
@@ -37,6 +38,15 @@ std::string wall_text(double ms) {
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
     tally_.add(index, call);
+}
+
+int BatchSummary::report(std::ostream& out, bool json) const {
+    if (json) {
+        print_json(out);
+    } else {
+        print(out);
+    }
+    return tally_.counts().errors == 0 ? kExitSolved : kExitNotSolved;
 }
 
 void BatchSummary::print(std::ostream& out) const {

@@ -37,12 +37,15 @@ public:
 
     const BatchCounts& counts() const noexcept { return tally_.counts(); }
 
-    // Labelled lines for people.
-    void print(std::ostream& out) const;
-    // The one "summary" JSON line.
-    void print_json(std::ostream& out) const;
+    // Prints the summary, as the one "summary" JSON line or as labelled lines for people, and
+    // returns the command's exit status: 0 when every call ran, 1 when some call ended in an
+    // error.
+    int report(std::ostream& out, bool json) const;
 
 private:
+    void print(std::ostream& out) const;
+    void print_json(std::ostream& out) const;
+
     BatchDescription batch_;
     BatchTally tally_;
     double elapsed_seconds_ = 0;

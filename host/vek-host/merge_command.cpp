@@ -289,12 +289,7 @@ int run_merge(const MergeOptions& options) {
             std::cout << line->text << '\n';
         }
     }
-    if (options.json) {
-        summary.print_json(std::cout);
-    } else {
-        summary.print(std::cout);
-    }
-    return summary.counts().errors == 0 ? kExitSolved : kExitNotSolved;
+    return summary.report(std::cout, options.json);
 }
 
 } // namespace
