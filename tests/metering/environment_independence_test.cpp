@@ -3,6 +3,7 @@
 // hands out. A verifier that re-runs a call in another host must get the figures of the first.
 #include "host/loader/module_loader.h"
 #include "tests/support/recording_heap.h"
+#include "tests/support/small_challenges.h"
 #include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
@@ -25,28 +26,13 @@ using vek::host::CallOptions;
 using vek::host::CallOutcome;
 using vek::host::ChallengeData;
 using vek::host::LoadedModule;
+using vek::testing::satisfiable_challenge;
+using vek::testing::unsatisfiable_challenge;
 
 constexpr std::int64_t kPlentyOfFuel = std::int64_t{1} << 60;
 
 const LoadedModule& module() {
     return vek::testing::test_module();
-}
-
-ChallengeData satisfiable_challenge() {
-    ChallengeData challenge;
-    challenge.clauses = {{3, -1, -4}, {2, -3}, {1, -4, 3}, {-1, 3, 4}};
-    challenge.seed = {1, 2, 3, 4, 5, 6, 7, 8};
-    challenge.num_variables = 4;
-    return challenge;
-}
-
-// n = 2, every assignment breaks a clause: the search spends its whole flip budget.
-ChallengeData unsatisfiable_challenge() {
-    ChallengeData challenge;
-    challenge.clauses = {{1, 2}, {-1, 2}, {1, -2}, {-1, -2}};
-    challenge.seed = {1, 2, 3, 4, 5, 6, 7, 8};
-    challenge.num_variables = 2;
-    return challenge;
 }
 
 // A literal past the variable count: the solver fails with an index out of bounds.

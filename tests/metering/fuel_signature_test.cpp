@@ -1,6 +1,7 @@
 // Fuel and runtime signature of the real, metered module. Calls that may end the process run in
 // a child process; the child reports through a pipe what the host would read.
 #include "host/loader/module_loader.h"
+#include "tests/support/small_challenges.h"
 #include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
@@ -23,29 +24,14 @@ namespace {
 
 using vek::host::ChallengeData;
 using vek::host::LoadedModule;
+using vek::testing::satisfiable_challenge;
+using vek::testing::unsatisfiable_challenge;
 
 constexpr std::int64_t kPlentyOfFuel = std::int64_t{1} << 60;
 constexpr int kOutOfFuelStatus = 87;
 
 const LoadedModule& module() {
     return vek::testing::test_module();
-}
-
-// n = 2, every assignment breaks a clause: the search spends its whole budget of 70 flips.
-ChallengeData unsatisfiable_challenge() {
-    ChallengeData challenge;
-    challenge.clauses = {{1, 2}, {-1, 2}, {1, -2}, {-1, -2}};
-    challenge.seed = {1, 2, 3, 4, 5, 6, 7, 8};
-    challenge.num_variables = 2;
-    return challenge;
-}
-
-ChallengeData satisfiable_challenge(std::uint8_t seed_byte) {
-    ChallengeData challenge;
-    challenge.clauses = {{3, -1, -4}, {2, -3}, {1, -4, 3}, {-1, 3, 4}};
-    challenge.seed = {seed_byte, 2, 3, 4, 5, 6, 7, 8};
-    challenge.num_variables = 4;
-    return challenge;
 }
 
 struct Spent {

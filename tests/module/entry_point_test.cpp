@@ -1,6 +1,7 @@
 // The calling contract of the real module, driven through the host loader on a recording heap.
 #include "host/loader/module_loader.h"
 #include "tests/support/recording_heap.h"
+#include "tests/support/small_challenges.h"
 #include "tests/support/test_module.h"
 
 #include <gmock/gmock.h>
@@ -23,19 +24,12 @@ using vek::host::CallOutcome;
 using vek::host::ChallengeData;
 using vek::host::LoadedModule;
 using vek::testing::HeapEvent;
+using vek::testing::satisfiable_challenge;
 
 constexpr const char* kPanic = "Panic occurred calling solve_challenge";
 
 const LoadedModule& module() {
     return vek::testing::test_module();
-}
-
-ChallengeData small_challenge() {
-    ChallengeData challenge;
-    challenge.clauses = {{3, -1, -4}, {2, -3}, {1, -4, 3}, {-1, 3, 4}};
-    challenge.seed = {1, 2, 3, 4, 5, 6, 7, 8};
-    challenge.num_variables = 4;
-    return challenge;
 }
 
 // Releases of blocks of exactly `size` bytes with alignment 1 since the heap was cleared.
@@ -50,7 +44,7 @@ int byte_buffer_releases(std::uint64_t size) {
 
 TEST(EntryPointTest, FirstReportIsAllFalseAndMemoryReturnsToWhereItWas) {
     std::int64_t before = module().figures().current_memory;
-    CallOutcome outcome = module().call(small_challenge());
+    CallOutcome outcome = module().call(satisfiable_challenge());
     EXPECT_FALSE(outcome.error_message);
     ASSERT_FALSE(outcome.reports.empty());
     EXPECT_EQ(outcome.reports[0], (std::vector<std::uint8_t>{0, 0, 0, 0}));
@@ -90,7 +84,7 @@ TEST_P(HyperparameterTextTest, IsReleasedExactlyOnceWithItsCapacity) {
     std::int64_t before = module().figures().current_memory;
     vek::testing::clear_heap_events();
     ::testing::internal::CaptureStderr();
-    CallOutcome outcome = module().call(small_challenge(), {c.text, c.capacity, false});
+    CallOutcome outcome = module().call(satisfiable_challenge(), {c.text, c.capacity, false});
     std::string report = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(byte_buffer_releases(c.capacity), c.capacity == 0 ? 0 : 1);
@@ -119,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, HyperparameterTextTest,
 TEST(EntryPointTest, AbsentTextReleasesNothingOnItsAccount) {
     vek::testing::clear_heap_events();
     std::int64_t before = module().figures().current_memory;
-    CallOutcome outcome = module().call(small_challenge());
+    CallOutcome outcome = module().call(satisfiable_challenge());
     EXPECT_FALSE(outcome.error_message);
     // Every block released during the call was allocated during it.
     std::set<const void*> allocated;
@@ -150,7 +144,7 @@ TEST(EntryPointTest, ANullTextRecordIsAnAbsentText) {
     auto call_entry_point = reinterpret_cast<decltype(&entry_point)>(dlsym(handle, "entry_point"));
     ASSERT_NE(call_entry_point, nullptr);
 
-    const ChallengeData challenge = small_challenge();
+    const ChallengeData challenge = satisfiable_challenge();
     vek::host::ChallengeRecord record(challenge);
     const TalvexHyperparameters absent = {TALVEX_NO_HYPERPARAMETERS, nullptr, 0};
     struct Seen {
@@ -178,7 +172,7 @@ TEST(EntryPointTest, ANullTextRecordIsAnAbsentText) {
 TEST(EntryPointTest, RejectedTextReportsTheDiagnosticWithItsPosition) {
     ::testing::internal::CaptureStderr();
     CallOutcome outcome =
-        module().call(small_challenge(), {std::string("   "), std::nullopt, false});
+        module().call(satisfiable_challenge(), {std::string("   "), std::nullopt, false});
     std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome.error_message, kPanic);
     EXPECT_THAT(report, HasSubstr("Error(\"EOF while parsing a value\", line: 1, column: 3)"));
@@ -198,8 +192,9 @@ TEST(EntryPointTest, ReleasingTheErrorObjectIsCountedByTheModule) {
 }
 
 TEST(EntryPointTest, ACallbackThatFailsEveryTimeChangesNothing) {
-    CallOutcome plain = module().call(small_challenge());
-    CallOutcome failing = module().call(small_challenge(), {std::nullopt, std::nullopt, true});
+    CallOutcome plain = module().call(satisfiable_challenge());
+    CallOutcome failing =
+        module().call(satisfiable_challenge(), {std::nullopt, std::nullopt, true});
     ASSERT_EQ(plain.reports.size(), 2u) << "the all-false report and the solution";
     EXPECT_EQ(failing.reports, plain.reports);
     EXPECT_EQ(failing.error_message, plain.error_message);
