@@ -104,6 +104,7 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
         FormulaInput input(options.challenge_file, "--challenge", options.input_byte_bound);
         loaded.detail = input.name();
         loaded.challenge = read_challenge_json(input.stream(), input.name());
+        loaded.formula_sha256 = input.decoded_sha256();
         warn_if_seed_stalls_solver("--challenge", loaded.challenge.seed);
         return loaded;
     }
@@ -113,6 +114,7 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
         FormulaInput input(path, option, options.input_byte_bound);
         loaded.detail = input.name();
         loaded.challenge = read_dimacs(input.stream(), input.name());
+        loaded.formula_sha256 = input.decoded_sha256();
         loaded.challenge.seed = seed;
         return loaded;
     }

@@ -36,6 +36,8 @@ struct LoadedChallenge {
     Source source = Source::track;
     // The track text or the file's path.
     std::string detail;
+    // For a file: the SHA-256 of its whole decoded text, which pins the formula it held.
+    std::string formula_sha256;
     FlatChallenge challenge;
 };
 

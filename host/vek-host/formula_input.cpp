@@ -91,6 +91,7 @@ DecodingBuffer::int_type DecodingBuffer::underflow() {
                      " bytes");
             }
             decoded_ += written;
+            decoded_digest_.update({reinterpret_cast<const std::uint8_t*>(output_.get()), written});
             setg(output_.get(), output_.get(), output_.get() + written);
             return traits_type::to_int_type(output_[0]);
         }
@@ -107,6 +108,15 @@ DecodingBuffer::int_type DecodingBuffer::underflow() {
                  " data cannot be decoded past byte " + std::to_string(consumed_));
         }
     }
+}
+
+std::string DecodingBuffer::decoded_sha256() {
+    // What the get area holds was taken into the digest when it was decoded.
+    setg(eback(), egptr(), egptr());
+    while (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
+        setg(eback(), egptr(), egptr());
+    }
+    return decoded_digest_.hex_digest();
 }
 
 void DecodingBuffer::fail(std::string_view what) const {

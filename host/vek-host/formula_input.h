@@ -3,6 +3,7 @@
 // buffers. The path "-" is standard input, which may be a pipe.
 #pragma once
 
+#include "host/vek-host/sha256.h"
 #include "host/vek-host/stream_decoders.h"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ public:
     DecodingBuffer(int fd, std::string name, std::uint64_t byte_bound);
 
     Compression compression() const noexcept { return compression_; }
+    // Decodes whatever the reader left unread (a trailer after the formula's end, say) and
+    // gives the SHA-256 of the whole decoded text: the formula's content, whatever form the
+    // file has. The bound and the decoding errors hold for the rest as for the text read.
+    std::string decoded_sha256();
 
 protected:
     int_type underflow() override;
@@ -49,6 +54,8 @@ private:
     std::unique_ptr<char[]> output_;
     Compression compression_ = Compression::none;
     std::unique_ptr<StreamDecoder> decoder_;
+    // Every decoded byte, taken as it is decoded.
+    Sha256 decoded_digest_;
 };
 
 // A formula file opened for reading: its path or "-" for standard input.
@@ -67,6 +74,8 @@ public:
     // The path, or "standard input".
     const std::string& name() const noexcept { return name_; }
     Compression compression() const noexcept { return buffer_->compression(); }
+    // The SHA-256 of the file's whole decoded text, as DecodingBuffer::decoded_sha256.
+    std::string decoded_sha256() { return buffer_->decoded_sha256(); }
 
 private:
     int fd_;

@@ -3,6 +3,7 @@
 // refused with the file's name.
 #include "host/vek-host/formula_input.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/sha256.h"
 
 #include <bzlib.h>
 #include <gmock/gmock.h>
@@ -108,6 +109,16 @@ public:
         return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
     }
 
+    // Reads the first bytes of the text as a reader would, then takes the digest.
+    std::string digest_after_reading(std::size_t count) const {
+        DecodingBuffer buffer(fd_, "test.cnf", vek::host::kUnboundedInput);
+        std::istream stream(&buffer);
+        stream.exceptions(std::ios::badbit);
+        std::string first(count, '\0');
+        stream.read(first.data(), static_cast<std::streamsize>(count));
+        return buffer.decoded_sha256();
+    }
+
 private:
     int fd_;
 };
@@ -143,6 +154,21 @@ TEST(FormulaInput, EveryFormDecodesToThePlainTextAndIsToldByItsContent) {
             text);
         EXPECT_EQ(detected, compression);
     }
+}
+
+// The digest covers the whole decoded text in every form, also when the reader stopped early.
+TEST(FormulaInput, TheDigestIsTakenOverTheWholeDecodedText) {
+    const std::string text = formula_text(15000) + "%\n0\n";
+    const std::string expected = vek::host::sha256_hex(text);
+    for (Compression compression : {Compression::none, Compression::gzip, Compression::xz,
+                                    Compression::bzip2, Compression::zstd}) {
+        SCOPED_TRACE(std::string(vek::host::compression_name(compression)));
+        for (std::size_t read_first : {std::size_t{0}, std::size_t{100}, text.size()}) {
+            FormulaFile file(compress(compression, text));
+            EXPECT_EQ(file.digest_after_reading(read_first), expected);
+        }
+    }
+    EXPECT_EQ(FormulaFile("").digest_after_reading(0), vek::host::sha256_hex(""));
 }
 
 TEST(FormulaInput, ConcatenatedMembersReadAsOneText) {
