@@ -16,7 +16,8 @@ rm -f "$work/default.txt" "$work/solution.txt"
 
 echo "== the default challenge: vek-host solve $*"
 status=0
-build/native/vek-host solve "$@" > "$work/default.txt" || status=$?
+# From /dev/null: the default challenge, whatever standard input the demo was started with.
+build/native/vek-host solve "$@" < /dev/null > "$work/default.txt" || status=$?
 cat "$work/default.txt"
 # 0 solved, 1 not solved, 3 out of fuel (with --fuel): the module ran. 2 is bad usage, and a
 # call that failed (status 1 with an error result) or any other status is not a correct run.

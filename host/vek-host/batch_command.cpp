@@ -16,6 +16,7 @@
 #include "host/vek-host/module_process.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/standard_streams.h"
+#include "host/vek-host/usable_cpus.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
@@ -24,7 +25,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace vek::host {
@@ -37,7 +37,7 @@ struct BatchOptions {
     std::string track;
     std::uint64_t seeds = 0;
     std::string first_seed;
-    std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t jobs = usable_cpu_count();
     std::string shard;
     ModuleOptions module;
     bool json = false;
@@ -144,7 +144,9 @@ CommandAction add_batch_command(CLI::App& app) {
     command->add_option("--first-seed", options->first_seed,
                         "Seed of challenge 0, 64 hex digits (default: " +
                             std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule));
-    command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
+    command
+        ->add_option("--jobs", options->jobs,
+                     "Processes at a time (default: one per CPU this process may use)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
     command->add_option("--shard", options->shard,
                         "Run only shard I of N: the seed indexes i with i mod N = I, for one "

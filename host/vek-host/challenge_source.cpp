@@ -11,6 +11,9 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace vek::host {
@@ -18,10 +21,21 @@ namespace {
 
 namespace sat = challenges::satisfiability;
 
-// The DIMACS file named either way; which option named it, for messages.
+bool standard_input_redirected() noexcept {
+    struct stat status{};
+    return ::fstat(STDIN_FILENO, &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode));
+}
+
+// The DIMACS file named either way, or standard input taken for it; which option named it, for
+// messages. Empty when the challenge is drawn.
 std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& options) {
     if (!options.formula_file.empty()) {
         return {options.formula_file, ""};
+    }
+    if (options.dimacs_file.empty() && options.track.empty() &&
+        options.formula_from_redirected_input && standard_input_redirected()) {
+        return {"-", ""};
     }
     return {options.dimacs_file, "--dimacs"};
 }

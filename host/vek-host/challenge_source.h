@@ -2,7 +2,8 @@
 // --track, read from a DIMACS file (the positional FILE or --dimacs, with the seed from --seed),
 // or read from the JSON structured form (--challenge, which carries its own seed). Files may be
 // compressed (gzip, xz, bzip2, zstd, told by their content), and "-" is standard input. With none
-// of them, the default: the default track and the default seed.
+// of them, the default: the default track and the default seed; but solve, as the SAT tools do,
+// reads a DIMACS formula from standard input when it is a pipe or a regular file.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
@@ -27,6 +28,9 @@ struct ChallengeOptions {
     std::string challenge_file;
     // The most bytes a challenge file may hold once decoded.
     std::uint64_t input_byte_bound = kUnboundedInput;
+    // With no formula and no track: standard input, when it is a pipe or a regular file, holds
+    // the formula (a terminal, /dev/null and the like leave the default challenge).
+    bool formula_from_redirected_input = false;
 };
 
 void add_challenge_options(CLI::App& command, ChallengeOptions& options);

@@ -115,6 +115,7 @@ CommandAction add_solve_command(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("solve", "Solve one challenge through the module and check its answer");
     auto options = std::make_shared<SolveOptions>();
+    options->challenge.formula_from_redirected_input = true;
     add_challenge_options(*command, options->challenge);
     add_module_options(*command, options->module);
     CLI::Option* json =
@@ -131,6 +132,9 @@ CommandAction add_solve_command(CLI::App& app) {
                      "Also write the solution's text form to this file (only when solved)")
         ->check(non_empty_path());
     command->footer(
+        "With no FILE, --dimacs, --challenge or --track, the formula is read from standard input "
+        "when that is a pipe or a regular file, and the default challenge is drawn otherwise (a "
+        "terminal, say).\n\n"
         "Exit status: 0 solved, 1 not solved (or timed out, or the call failed), 2 bad "
         "usage or input, 3 out of fuel, 4 out of memory (the module's request went beyond "
         "--memory-limit). With --competition: 10 satisfiable, 0 "

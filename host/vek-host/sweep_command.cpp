@@ -18,6 +18,7 @@
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/sweep_grid.h"
 #include "host/vek-host/sweep_output.h"
+#include "host/vek-host/usable_cpus.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
@@ -26,7 +27,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace vek::host {
@@ -40,7 +40,7 @@ struct SweepOptions {
     std::string ratios;
     std::uint64_t seeds = 0;
     std::string first_seed;
-    std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t jobs = usable_cpu_count();
     ModuleOptions module;
     std::string output;
 };
@@ -227,7 +227,9 @@ CommandAction add_sweep_command(CLI::App& app) {
     command->add_option("--first-seed", options->first_seed,
                         "Seed of challenge 0 of every track, 64 hex digits (default: " +
                             std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule));
-    command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
+    command
+        ->add_option("--jobs", options->jobs,
+                     "Processes at a time (default: one per CPU this process may use)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
     add_module_options(*command, options->module);
     command

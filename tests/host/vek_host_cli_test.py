@@ -39,8 +39,9 @@ class CliTestCase(harness.ScratchTestCase):
         return self.path(name)
 
     def vek(self, *args):
+        # Standard input is closed off: solve would read a formula from a pipe the test inherits.
         return subprocess.run(self.vek_command(*args), capture_output=True,
-                              text=True, timeout=900)
+                              stdin=subprocess.DEVNULL, text=True, timeout=900)
 
     def vek_json(self, *args):
         result = self.vek(*args, "--json")

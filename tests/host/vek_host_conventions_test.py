@@ -65,8 +65,11 @@ class ToolTestCase(harness.ScratchTestCase):
         return self.path(name)
 
     def vek(self, *args, stdin=None):
-        return subprocess.run(self.vek_command(*args), capture_output=True,
-                              input=stdin, timeout=600)
+        # Without data of its own, standard input is closed off: solve would read a formula from
+        # a pipe the test inherits.
+        streams = {"stdin": subprocess.DEVNULL} if stdin is None else {"input": stdin}
+        return subprocess.run(self.vek_command(*args), capture_output=True, timeout=600,
+                              **streams)
 
     def scripted(self, *args, stdin=None):
         return self.vek(*args, "--module", harness.ARGS.scripted_module, stdin=stdin)
@@ -108,6 +111,37 @@ class ConventionsTest(ToolTestCase):
                 verified = self.vek("verify", name, "--solution", call["solution"], "--quiet")
                 self.assertEqual((verified.returncode, verified.stdout), (0, b""))
 
+    def test_solve_reads_a_redirected_standard_input_when_no_formula_is_named(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        seed = "02" + "0" * 62
+        track = ["--track", "num_variables=4,clause_ratio=1000"]
+        # (arguments, standard input, the challenge's source and seed)
+        cases = [([], "pipe", "dimacs", DEFAULT_SEED),
+                 ([], "regular file", "dimacs", DEFAULT_SEED),
+                 (["--seed", seed], "pipe", "dimacs", seed),
+                 (track, "pipe", "track", DEFAULT_SEED),
+                 (track + ["--seed", seed], "regular file", "track", seed),
+                 (["--challenge", self.write("small.json", json.dumps(
+                     {"seed": seed, "num_variables": 1, "clauses": [[1]]}))],
+                  "pipe", "challenge", seed)]
+        for args, stdin, source, expected_seed in cases:
+            with self.subTest(args=args, stdin=stdin):
+                with open(cnf, "rb") as file:
+                    streams = {"input": SMALL_CNF.encode()} if stdin == "pipe" else {"stdin": file}
+                    result = subprocess.run(
+                        self.vek_command("solve", "--json", *args, "--module",
+                                         harness.ARGS.scripted_module),
+                        capture_output=True, timeout=600, **streams)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                challenge = json.loads(result.stdout)["challenge"]
+                self.assertEqual((challenge["source"], challenge["seed"]), (source, expected_seed))
+                if source == "dimacs":
+                    self.assertEqual((challenge["file"], challenge["num_clauses"]),
+                                     ("standard input", 5))
+        # Neither a pipe nor a regular file: the default challenge, as on a terminal.
+        result = self.scripted("solve", "--json", "--hyperparameters", "fail")
+        self.assertEqual(json.loads(result.stdout)["challenge"]["track"], DEFAULT_TRACK)
+
     def test_competition_output_and_its_exit_statuses(self):
         cnf = self.write("small.cnf", SMALL_CNF)
         result = self.scripted("solve", "--competition", cnf)
@@ -148,6 +182,20 @@ class ConventionsTest(ToolTestCase):
         lines = [json.loads(line) for line in result.stdout.splitlines()]
         self.assertEqual([line["status"] for line in lines[:-1]], ["timed_out"] * 3)
         self.assertEqual(lines[-1]["summary"]["not_solved"], 3)
+
+    def test_jobs_default_to_the_cpus_the_process_may_use(self):
+        allowed = sorted(os.sched_getaffinity(0))
+        for cpus in ({allowed[0]}, set(allowed[:2])):
+            with self.subTest(cpus=cpus):
+                result = subprocess.run(
+                    self.vek_command("batch", "--track", "num_variables=4,clause_ratio=1000",
+                                     "--seeds", "3", "--json", "--quiet", "--module",
+                                     harness.ARGS.scripted_module),
+                    capture_output=True, stdin=subprocess.DEVNULL, timeout=600,
+                    preexec_fn=lambda: os.sched_setaffinity(0, cpus))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                summary = json.loads(result.stdout.splitlines()[-1])["summary"]
+                self.assertEqual(summary["jobs"], len(cpus))
 
     def test_quiet_prints_nothing_and_the_status_tells(self):
         cnf = self.write("small.cnf", SMALL_CNF)
@@ -310,7 +358,8 @@ class ReadmeExamplesTest(ToolTestCase):
             with self.subTest(commands=commands[0]):
                 result = subprocess.run(["bash", "-o", "pipefail", "-c",
                                          guard + "\n".join(commands) + "\n:"],
-                                        cwd=root, capture_output=True, text=True, timeout=600)
+                                        cwd=root, capture_output=True, text=True, timeout=600,
+                                        stdin=subprocess.DEVNULL)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertNotIn("vek-host:", result.stderr)
                 self.assertEqual(sorted(os.listdir(root)), sorted(["build", *CHECKOUT_ENTRIES]))

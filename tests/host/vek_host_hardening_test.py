@@ -120,7 +120,8 @@ class HardeningTestCase(harness.ScratchTestCase):
         return self.path(name)
 
     def vek(self, *args, cwd=None, **streams):
-        options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE}
+        # Standard input is closed off: solve would read a formula from a pipe the test inherits.
+        options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, "stdin": subprocess.DEVNULL}
         options.update(streams)
         return subprocess.run(self.vek_command(*args), text=True, timeout=600, cwd=cwd, **options)
 
