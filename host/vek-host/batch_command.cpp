@@ -14,6 +14,7 @@
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
+#include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/standard_streams.h"
 #include "host/vek-host/usable_cpus.h"
@@ -137,17 +138,20 @@ CommandAction add_batch_command(CLI::App& app) {
         "batch", "Solve many challenges of one track in parallel processes and summarise");
     auto options = std::make_shared<BatchOptions>();
     command->add_option("--track", options->track, "The track, e.g. " + std::string(kDefaultTrack))
-        ->required();
+        ->required()
+        ->check(non_empty_value());
     command->add_option("--seeds", options->seeds, "How many challenges")
         ->required()
         ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
-    command->add_option("--first-seed", options->first_seed,
-                        "Seed of challenge 0, 64 hex digits (default: " +
-                            std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule));
+    command
+        ->add_option("--first-seed", options->first_seed,
+                     "Seed of challenge 0, 64 hex digits (default: " +
+                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
+        ->check(non_empty_value());
     command
         ->add_option("--jobs", options->jobs,
                      "Processes at a time (default: one per CPU this process may use)")
-        ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
+        ->transform(decimal_count_in(1, 4096));
     command->add_option("--shard", options->shard,
                         "Run only shard I of N: the seed indexes i with i mod N = I, for one "
                         "machine's part of a batch that vek-host merge puts together again");

@@ -73,12 +73,17 @@ sat::Track track_option(std::string_view text) {
 }
 
 void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
-    CLI::Option* seed = command.add_option(
-        "--seed", options.seed,
-        "Challenge seed, 64 hex digits (default: " + std::string(kDefaultSeedText) + ")");
-    CLI::Option* track = command.add_option("--track", options.track,
-                                            "Draw the challenge on this track, e.g. " +
-                                                std::string(kDefaultTrack) + " (the default)");
+    CLI::Option* seed =
+        command
+            .add_option("--seed", options.seed,
+                        "Challenge seed, 64 hex digits (default: " + std::string(kDefaultSeedText) +
+                            ")")
+            ->check(non_empty_value());
+    CLI::Option* track = command
+                             .add_option("--track", options.track,
+                                         "Draw the challenge on this track, e.g. " +
+                                             std::string(kDefaultTrack) + " (the default)")
+                             ->check(non_empty_value());
     CLI::Option* dimacs = command
                               .add_option("--dimacs", options.dimacs_file,
                                           "Read the challenge from a DIMACS CNF file")
@@ -89,9 +94,11 @@ void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
                                              "form, as 'generate --format json' "
                                              "writes it")
                                  ->check(non_empty_path());
-    CLI::Option* formula = command.add_option(
-        "FILE", options.formula_file,
-        "DIMACS CNF file, plain or compressed (gzip, xz, bzip2, zstd); - reads standard input");
+    CLI::Option* formula = command
+                               .add_option("FILE", options.formula_file,
+                                           "DIMACS CNF file, plain or compressed (gzip, xz, bzip2, "
+                                           "zstd); - reads standard input")
+                               ->check(non_empty_path());
     dimacs->excludes(track);
     formula->excludes(track)->excludes(dimacs);
     challenge->excludes(track)->excludes(dimacs)->excludes(seed)->excludes(formula);

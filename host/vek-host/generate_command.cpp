@@ -11,6 +11,7 @@
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/instance_formats.h"
 #include "host/vek-host/memory_limit_option.h"
+#include "host/vek-host/option_checks.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/replacing_file.h"
 
@@ -89,12 +90,15 @@ CommandAction add_generate_command(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "generate", "Draw the challenge of a seed and a track, as DIMACS CNF or JSON");
     auto options = std::make_shared<GenerateOptions>();
-    command->add_option("--seed", options->seed,
-                        "The challenge seed: 64 hexadecimal digits (default: " +
-                            std::string(kDefaultSeedText) + ")");
-    command->add_option("--track", options->track,
-                        "num_variables=N,clause_ratio=R (default: " + std::string(kDefaultTrack) +
-                            ")");
+    command
+        ->add_option("--seed", options->seed,
+                     "The challenge seed: 64 hexadecimal digits (default: " +
+                         std::string(kDefaultSeedText) + ")")
+        ->check(non_empty_value());
+    command
+        ->add_option("--track", options->track,
+                     "num_variables=N,clause_ratio=R (default: " + std::string(kDefaultTrack) + ")")
+        ->check(non_empty_value());
     command->add_option("--format", options->format, "Output form (default dimacs)")
         ->check(CLI::IsMember({"dimacs", "json"}));
     command->add_option("--output", options->output, "Output file (default standard output)");

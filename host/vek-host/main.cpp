@@ -2,11 +2,14 @@
 #include "host/loader/module_loader.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/standard_streams.h"
+#include "host/vek-host/system_out_of_memory.h"
 #include "host/vek-host/version.h"
 
 #include <cstdio>
+#include <new>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -43,6 +46,15 @@ int main(int argc, char** argv) {
     } catch (const vek::host::OutputError& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
         return vek::host::kUsageError;
+    } catch (const vek::host::SystemOutOfMemory& error) {
+        std::fprintf(stderr, "vek-host: out of memory: %s\n", error.what());
+        return vek::host::kExitOutOfMemory;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr,
+                     "vek-host: out of memory: the system refused an allocation within the "
+                     "memory limit of %llu bytes\n",
+                     static_cast<unsigned long long>(vek::host::memory_limit()));
+        return vek::host::kExitOutOfMemory;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
         return vek::host::kExitNotSolved;

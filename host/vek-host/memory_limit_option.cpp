@@ -3,24 +3,33 @@
 #include "host/heap/host_heap.h"
 #include "host/vek-host/exit_status.h"
 #include "host/vek-host/memory_limit.h"
+#include "host/vek-host/system_memory.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace vek::host {
 namespace {
 
+// A request within the limit that still failed was refused by the system (an rlimit, the
+// control group, or memory that is not there): out of memory, as a module's request would be.
 [[noreturn]] void report_refused_request(std::uint64_t size, std::uint64_t alignment) {
+    std::uint64_t limit = heap_limit();
+    std::int64_t in_use = heap_figures().current_bytes;
+    std::uint64_t held = static_cast<std::uint64_t>(std::max<std::int64_t>(0, in_use));
+    bool within_limit = held <= limit && size <= limit - held;
     std::fprintf(stderr,
-                 "vek-host: out of memory: a request of %llu bytes (aligned to %llu) goes beyond "
-                 "the memory limit of %llu bytes, %lld of them in use (--memory-limit)\n",
+                 "vek-host: out of memory: a request of %llu bytes (aligned to %llu) %s the "
+                 "memory limit of %llu bytes, %lld of them in use%s\n",
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(alignment),
-                 static_cast<unsigned long long>(heap_limit()),
-                 static_cast<long long>(heap_figures().current_bytes));
+                 within_limit ? "within" : "goes beyond", static_cast<unsigned long long>(limit),
+                 static_cast<long long>(in_use),
+                 within_limit ? ", was refused by the system" : " (--memory-limit)");
     std::fflush(stderr);
-    _exit(kUsageError);
+    _exit(within_limit ? kExitOutOfMemory : kUsageError);
 }
 
 } // namespace
@@ -29,8 +38,8 @@ void add_memory_limit_option(CLI::App& command, std::string& text) {
     command
         .add_option("--memory-limit", text,
                     "Most bytes a call's module and the tool's own reading may hold, with an "
-                    "optional suffix K, M or G (default: half the physical memory, shared by the "
-                    "calls at a time)")
+                    "optional suffix K, M or G (default: half of what the system lets the "
+                    "process have, shared by the calls at a time)")
         ->check(CLI::Validator(
             [](const std::string& value) -> std::string {
                 return parse_memory_size(value)
@@ -43,14 +52,11 @@ void add_memory_limit_option(CLI::App& command, std::string& text) {
 }
 
 std::uint64_t default_memory_limit(std::uint64_t processes) noexcept {
-    long pages = ::sysconf(_SC_PHYS_PAGES);
-    long page_size = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0) {
+    std::optional<std::uint64_t> system = system_memory_bound();
+    if (!system) {
         return kNoHeapLimit;
     }
-    std::uint64_t physical =
-        static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
-    return std::max<std::uint64_t>(1, physical / 2 / std::max<std::uint64_t>(1, processes));
+    return std::max<std::uint64_t>(1, *system / 2 / std::max<std::uint64_t>(1, processes));
 }
 
 void apply_memory_limit(const std::string& text, std::uint64_t processes) {

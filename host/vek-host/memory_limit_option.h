@@ -1,6 +1,7 @@
 // --memory-limit BYTES (K, M, G suffixes): the memory limit of vek-host's processes. The default
-// is a safe share of the machine's physical memory: half of it, split between the calls that
-// run at a time.
+// is a safe share of what the system lets the process have (the tightest of physical memory,
+// available memory, the control group's limit and the rlimits): half of it, split between the
+// calls that run at a time.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -13,7 +14,7 @@ namespace vek::host {
 // The option's text stays in `text`, empty when the option was not given.
 void add_memory_limit_option(CLI::App& command, std::string& text);
 
-// Half the physical memory, shared by `processes` processes.
+// Half the system's bound on this process's memory, shared by `processes` processes.
 std::uint64_t default_memory_limit(std::uint64_t processes) noexcept;
 
 // Puts the limit in effect in this process and the processes it starts: the host heap refuses

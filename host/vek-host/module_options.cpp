@@ -4,7 +4,6 @@
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/option_checks.h"
 
-#include <cmath>
 #include <string>
 
 namespace vek::host {
@@ -25,17 +24,7 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
     command
         .add_option("--timeout", options.timeout_seconds,
                     "Wall-clock limit of a call in seconds; past it the call's process is ended")
-        ->check(CLI::Validator(
-            [](std::string& text) -> std::string {
-                double seconds = 0;
-                // Checked here, not by a range: NaN passes every comparison-based check.
-                if (!CLI::detail::lexical_cast(text, seconds) || !std::isfinite(seconds) ||
-                    seconds <= 0) {
-                    return "the timeout must be a positive number of seconds, not '" + text + "'";
-                }
-                return "";
-            },
-            "SECONDS"));
+        ->check(decimal_seconds());
     add_memory_limit_option(command, options.memory_limit);
 }
 

@@ -1,6 +1,8 @@
 #include "host/vek-host/option_checks.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace vek::host {
@@ -9,6 +11,12 @@ CLI::Validator non_empty_path() {
     return CLI::Validator(
         [](const std::string& path) { return path.empty() ? std::string("empty path") : ""; },
         "PATH");
+}
+
+CLI::Validator non_empty_value() {
+    return CLI::Validator(
+        [](const std::string& value) { return value.empty() ? std::string("empty value") : ""; },
+        "");
 }
 
 CLI::Validator module_path_check() {
@@ -26,16 +34,21 @@ CLI::Validator module_path_check() {
 }
 
 CLI::Validator decimal_count(std::uint64_t highest) {
+    return decimal_count_in(0, highest);
+}
+
+CLI::Validator decimal_count_in(std::uint64_t lowest, std::uint64_t highest) {
     return CLI::Validator(
-        [highest](std::string& text) {
-            std::string expected = "expected a decimal count in 0.." + std::to_string(highest) +
-                                   ", found '" + text + "'";
+        [lowest, highest](std::string& text) {
+            std::string expected = "expected a decimal count in " + std::to_string(lowest) + ".." +
+                                   std::to_string(highest) + ", found '" + text + "'";
             if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
                 return expected;
             }
             std::uint64_t value = 0;
             auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-            if (error != std::errc() || end != text.data() + text.size() || value > highest) {
+            if (error != std::errc() || end != text.data() + text.size() || value < lowest ||
+                value > highest) {
                 return expected;
             }
             // Without its leading zeros, so that CLI11's own conversion cannot take it for octal.
@@ -43,6 +56,27 @@ CLI::Validator decimal_count(std::uint64_t highest) {
             return std::string();
         },
         "COUNT");
+}
+
+CLI::Validator decimal_seconds() {
+    return CLI::Validator(
+        [](const std::string& text) {
+            std::string expected = "the timeout must be a positive number of seconds, not '" +
+                                   text + "' (decimal digits, with an optional fraction)";
+            std::size_t point = text.find('.');
+            std::string whole = text.substr(0, point);
+            std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+            auto digits = [](const std::string& part) {
+                return part.find_first_not_of("0123456789") == std::string::npos;
+            };
+            if (whole.empty() || !digits(whole) || !digits(fraction) ||
+                (point != std::string::npos && fraction.empty())) {
+                return expected;
+            }
+            double seconds = std::strtod(text.c_str(), nullptr);
+            return std::isfinite(seconds) && seconds > 0 ? std::string() : expected;
+        },
+        "SECONDS");
 }
 
 } // namespace vek::host

@@ -2,6 +2,7 @@
 
 #include "host/vek-host/module_options.h"
 
+#include <algorithm>
 #include <string>
 
 namespace vek::host {
@@ -11,11 +12,16 @@ using Json = nlohmann::ordered_json;
 using Ending = RunOutcome::Ending;
 using Status = Assessment::Status;
 
+// A request within the limit that still failed was refused by the system (an rlimit, the
+// control group, or memory that is not there), not by the limit.
 std::string refused_request_text(const RefusedRequest& request) {
+    std::uint64_t held = static_cast<std::uint64_t>(std::max<std::int64_t>(0, request.held));
+    bool within_limit = held <= request.limit && request.size <= request.limit - held;
     return "the module asked for " + std::to_string(request.size) + " bytes (aligned to " +
            std::to_string(request.alignment) + ") with " + std::to_string(request.held) +
-           " in use, beyond the memory limit of " + std::to_string(request.limit) +
-           " bytes (--memory-limit)";
+           " in use, " + (within_limit ? "within" : "beyond") + " the memory limit of " +
+           std::to_string(request.limit) + " bytes" +
+           (within_limit ? ", and the system refused them" : " (--memory-limit)");
 }
 
 std::string result_text(const RunReport& run) {

@@ -1,6 +1,7 @@
 #include "host/vek-host/stream_decoders.h"
 
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/system_out_of_memory.h"
 
 #include <bzlib.h>
 #include <lzma.h>
@@ -84,6 +85,8 @@ public:
         input = input.subspan(static_cast<std::size_t>(stream_.next_in - input.data()));
         if (result == Z_STREAM_END) {
             member_ended_ = true;
+        } else if (result == Z_MEM_ERROR) {
+            throw SystemOutOfMemory("the system refused the gzip decoder's memory");
         } else if (result != Z_OK && result != Z_BUF_ERROR) {
             throw InputError(std::string("the gzip data is damaged: ") +
                              (stream_.msg != nullptr ? stream_.msg : "inflate failed"));
@@ -120,6 +123,8 @@ public:
         input = input.subspan(input.size() - stream_.avail_in);
         if (result == BZ_STREAM_END) {
             member_ended_ = true;
+        } else if (result == BZ_MEM_ERROR) {
+            throw SystemOutOfMemory("the system refused the bzip2 decoder's memory");
         } else if (result != BZ_OK) {
             throw InputError("the bzip2 data is damaged (error " + std::to_string(result) + ")");
         }
@@ -166,6 +171,10 @@ public:
         } else if (result == LZMA_MEMLIMIT_ERROR) {
             throw InputError("the xz data needs more memory to decode than the limit of " +
                              std::to_string(memory_bound_) + " bytes");
+        } else if (result == LZMA_MEM_ERROR) {
+            throw SystemOutOfMemory("the system refused the xz decoder's memory, within the "
+                                    "limit of " +
+                                    std::to_string(memory_bound_) + " bytes");
         } else if (result != LZMA_OK && result != LZMA_BUF_ERROR) {
             throw InputError("the xz data is damaged (error " + std::to_string(result) + ")");
         }
@@ -205,6 +214,9 @@ public:
         if (ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge) {
             throw InputError("the zstd data needs more memory to decode than the limit of " +
                              std::to_string(memory_bound_) + " bytes");
+        }
+        if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) {
+            throw SystemOutOfMemory("the system refused the zstd decoder's memory");
         }
         if (ZSTD_isError(result)) {
             throw InputError(std::string("the zstd data cannot be decoded: ") +

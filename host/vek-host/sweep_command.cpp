@@ -14,6 +14,7 @@
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
+#include "host/vek-host/option_checks.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/sweep_grid.h"
@@ -224,13 +225,15 @@ CommandAction add_sweep_command(CLI::App& app) {
     command->add_option("--seeds", options->seeds, "How many challenges per track")
         ->required()
         ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
-    command->add_option("--first-seed", options->first_seed,
-                        "Seed of challenge 0 of every track, 64 hex digits (default: " +
-                            std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule));
+    command
+        ->add_option("--first-seed", options->first_seed,
+                     "Seed of challenge 0 of every track, 64 hex digits (default: " +
+                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
+        ->check(non_empty_value());
     command
         ->add_option("--jobs", options->jobs,
                      "Processes at a time (default: one per CPU this process may use)")
-        ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
+        ->transform(decimal_count_in(1, 4096));
     add_module_options(*command, options->module);
     command
         ->add_option("--output", options->output,

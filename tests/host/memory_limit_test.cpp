@@ -1,6 +1,7 @@
 // The memory limit's byte counts and its check, which every reader of outside input uses.
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/memory_limit.h"
+#include "host/vek-host/system_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,18 @@ TEST(MemoryLimitTest, TheCheckNamesTheNeedAndTheLimit) {
                   "(--memory-limit)");
     }
     vek::host::set_memory_limit(UINT64_MAX);
+}
+
+TEST(SystemMemoryTest, TheSystemsFiguresAreReadFromTheirFiles) {
+    EXPECT_EQ(vek::host::meminfo_available("MemTotal:  100 kB\nMemAvailable:   2048 kB\n"),
+              2048u << 10);
+    EXPECT_EQ(vek::host::meminfo_available("MemTotal:  100 kB\n"), std::nullopt);
+    EXPECT_EQ(vek::host::unified_cgroup_path("0::/user.slice/a.scope\n"), "/user.slice/a.scope");
+    EXPECT_EQ(vek::host::unified_cgroup_path("12:cpu:/x\n0::/y\n"), "/y");
+    EXPECT_EQ(vek::host::unified_cgroup_path("12:memory:/x\n"), std::nullopt);
+    EXPECT_EQ(vek::host::cgroup_memory_max("1073741824\n"), std::uint64_t{1} << 30);
+    EXPECT_EQ(vek::host::cgroup_memory_max("max\n"), std::nullopt);
+    EXPECT_EQ(vek::host::cgroup_memory_max(""), std::nullopt);
 }
 
 } // namespace
