@@ -11,21 +11,12 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 namespace vek::host {
 namespace {
 
 namespace sat = challenges::satisfiability;
-
-bool standard_input_redirected() noexcept {
-    struct stat status{};
-    return ::fstat(STDIN_FILENO, &status) == 0 &&
-           (S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode));
-}
 
 // The DIMACS file named either way, or standard input taken for it; which option named it, for
 // messages. Empty when the challenge is drawn.

@@ -4,6 +4,7 @@
 #include "host/vek-host/memory_limit.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +145,12 @@ FormulaInput::~FormulaInput() {
     if (fd_ != STDIN_FILENO) {
         ::close(fd_);
     }
+}
+
+bool standard_input_redirected() noexcept {
+    struct stat status{};
+    return ::fstat(STDIN_FILENO, &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode));
 }
 
 } // namespace vek::host

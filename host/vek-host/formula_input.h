@@ -84,4 +84,8 @@ private:
     std::istream stream_;
 };
 
+// Whether standard input is a pipe or a regular file: input meant for the tool, as a terminal or
+// /dev/null is not.
+bool standard_input_redirected() noexcept;
+
 } // namespace vek::host

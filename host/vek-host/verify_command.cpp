@@ -1,10 +1,15 @@
-// `vek-host verify`: checks a solution, given in its text form, against a challenge: one value
-// per variable, and every clause satisfied.
+// `vek-host verify`: checks a solution against a challenge: one value per variable, and every
+// clause satisfied. The solution comes in its text form, or as a model in the SAT competition's
+// output form (what `solve --competition` and other solvers print), from a file or standard
+// input.
 #include "host/vek-host/challenge_report.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
+#include "host/vek-host/competition_model.h"
+#include "host/vek-host/formula_input.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/input_file.h"
+#include "host/vek-host/memory_limit.h"
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/solution_codec.h"
@@ -20,16 +25,55 @@ struct VerifyOptions {
     ChallengeOptions challenge;
     std::string solution;
     std::string solution_file;
+    // A file of either form; "-" is standard input.
+    std::string model_file;
     bool quiet = false;
     std::string memory_limit;
 };
 
-std::string read_solution_file(const std::string& path) {
-    std::string content = read_input_file(path, "--solution-file");
+std::string trimmed(const std::string& content) {
     constexpr std::string_view kSpace = " \t\r\n";
     std::size_t begin = content.find_first_not_of(kSpace);
     std::size_t end = content.find_last_not_of(kSpace);
     return begin == std::string::npos ? std::string() : content.substr(begin, end - begin + 1);
+}
+
+// The whole of a file or of standard input ("-"), within the memory limit.
+std::string read_model_file(const std::string& path) {
+    FormulaInput input(path, "--model");
+    std::string content;
+    char buffer[1 << 16];
+    while (input.stream().read(buffer, sizeof buffer) || input.stream().gcount() > 0) {
+        std::size_t count = static_cast<std::size_t>(input.stream().gcount());
+        check_memory_limit("--model: reading " + input.name(), content.size() + count);
+        content.append(buffer, count);
+    }
+    return content;
+}
+
+// The given solution's text, of either form.
+std::string solution_text(const VerifyOptions& options) {
+    if (!options.model_file.empty()) {
+        return trimmed(read_model_file(options.model_file));
+    }
+    if (!options.solution_file.empty()) {
+        return trimmed(read_input_file(options.solution_file, "--solution-file"));
+    }
+    return options.solution;
+}
+
+// The assignment the text gives, or why it gives none.
+struct GivenAssignment {
+    std::vector<std::uint8_t> values;
+    std::string refusal;
+};
+
+GivenAssignment given_assignment(const std::string& text, const FlatChallenge& challenge) {
+    if (is_competition_output(text)) {
+        CompetitionModel model = read_competition_model(text, challenge.num_variables);
+        return {model.assignment.value_or(std::vector<std::uint8_t>()), model.refusal};
+    }
+    return {decode_solution(text, challenge.num_variables), ""};
 }
 
 std::string clause_text(std::span<const std::int32_t> clause) {
@@ -62,20 +106,31 @@ std::string verdict_text(const Verdict& verdict, const FlatChallenge& challenge)
 
 int run_verify(const VerifyOptions& options) {
     apply_memory_limit(options.memory_limit);
-    std::string text = options.solution_file.empty() ? options.solution
-                                                     : read_solution_file(options.solution_file);
+    std::string text = solution_text(options);
     // A text that is plainly not a solution is refused before the challenge is read; the
     // challenge then bounds what the text may decompress to.
-    check_solution_form(text);
+    bool competition = is_competition_output(text);
+    if (!competition) {
+        check_solution_form(text);
+    }
     LoadedChallenge loaded = load_challenge(options.challenge);
-    std::vector<std::uint8_t> assignment = decode_solution(text, loaded.challenge.num_variables);
-    Verdict verdict = check_assignment(loaded.challenge, assignment);
+    GivenAssignment given = given_assignment(text, loaded.challenge);
+    if (!given.refusal.empty()) {
+        if (!options.quiet) {
+            LabelledLines lines(std::cout);
+            print_challenge(lines, loaded);
+            lines.line("verdict", "invalid: " + given.refusal);
+        }
+        return kExitNotSolved;
+    }
+    Verdict verdict = check_assignment(loaded.challenge, given.values);
     if (options.quiet) {
         return verdict.satisfies() ? kExitSolved : kExitNotSolved;
     }
     LabelledLines lines(std::cout);
     print_challenge(lines, loaded);
-    lines.line("solution", count_of(assignment.size(), "value", "values"));
+    lines.line(competition ? "model" : "solution",
+               count_of(given.values.size(), "value", "values"));
     lines.line("verdict", verdict_text(verdict, loaded.challenge));
     return verdict.satisfies() ? kExitSolved : kExitNotSolved;
 }
@@ -93,16 +148,36 @@ CommandAction add_verify_command(CLI::App& app) {
                             ->add_option("--solution-file", options->solution_file,
                                          "Read the solution's text form from this file")
                             ->check(non_empty_path());
+    CLI::Option* model =
+        command
+            ->add_option("--model", options->model_file,
+                         "Read the solution from this file (- standard input), in its text form "
+                         "or as a model in the SAT competition's output form: 's SATISFIABLE' "
+                         "and 'v' lines, as solve --competition prints them")
+            ->check(non_empty_path());
     add_memory_limit_option(*command, options->memory_limit);
-    solution->excludes(file);
+    solution->excludes(file)->excludes(model);
+    file->excludes(model);
     command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
-    command->footer("Exit status: 0 valid, 1 invalid, 2 bad usage or input.");
-    return [command, options, solution, file]() -> int {
+    command->footer("The solution: --solution, --solution-file or --model; with none of them, "
+                    "standard input when that is a pipe or a regular file.\n\nExit status: 0 "
+                    "valid, 1 invalid, 2 bad usage or input.");
+    return [command, options, solution, file, model]() -> int {
         if (!command->parsed()) {
             return -1;
         }
-        if (solution->count() == 0 && file->count() == 0) {
-            throw InputError("verify: give the solution with --solution or --solution-file");
+        if (solution->count() == 0 && file->count() == 0 && model->count() == 0) {
+            if (!standard_input_redirected()) {
+                throw InputError("verify: give the solution with --solution, --solution-file or "
+                                 "--model, or on standard input");
+            }
+            options->model_file = "-";
+        }
+        if (options->model_file == "-" &&
+            (options->challenge.formula_file == "-" || options->challenge.dimacs_file == "-" ||
+             options->challenge.challenge_file == "-")) {
+            throw InputError("verify: the challenge and the solution cannot both come from "
+                             "standard input");
         }
         return run_verify(*options);
     };

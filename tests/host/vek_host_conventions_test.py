@@ -164,6 +164,38 @@ class ConventionsTest(ToolTestCase):
                 self.assertEqual((lines, values), (["s UNKNOWN"], []))
                 self.assertTrue(any(line.startswith(comment) for line in comments), comments)
 
+    def test_verify_reads_the_competition_output_form(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        printed = self.scripted("solve", "--competition", cnf).stdout
+        model_file = self.write("model.out", printed)
+        solution_file = self.write("solution.txt", "KLUv/SAKUQAAAQQAAAAAAAAAAg==\n")
+        unknown = self.scripted("solve", "--competition", cnf, "--hyperparameters", "fail").stdout
+        # Variable 2 false: the unit clause [2], the fifth, fails.
+        wrong = printed.replace(b"v -1 2 -3 -4 0", b"v -1 -2 -3 -4 0")
+        # (arguments, standard input, status, what standard output or error holds)
+        cases = [
+            (["--model", model_file], None, 0, "verdict        valid"),
+            (["--model", "-"], printed, 0, "model          4 values"),
+            ([], printed, 0, "verdict        valid"),
+            (["--model", solution_file], None, 0, "solution       4 values"),
+            (["--model", "-"], unknown, 1, "invalid: the output states 'UNKNOWN', not a model"),
+            ([], wrong, 1, "invalid: clause 5 [2] is not satisfied"),
+            ([], b"s SATISFIABLE\nv 1 2 3 4 0\nv 1 0\n", 2, "after the model's closing 0"),
+            ([], b"s SATISFIABLE\nv 1 2 3\n", 2, "the model does not end with 0"),
+            (["--model", self.path("missing.out")], None, 2, "--model: cannot open"),
+            ([], None, 2, "give the solution with --solution"),
+        ]
+        for args, stdin, status, expected in cases:
+            with self.subTest(args=args, stdin=stdin):
+                result = self.vek("verify", cnf, *args, stdin=stdin)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(expected, self.text(result)[0 if status < 2 else 1])
+        both = self.vek("verify", "-", "--model", "-", stdin=SMALL_CNF.encode())
+        self.assertEqual(both.returncode, 2)
+        self.assertIn("cannot both come from standard input", self.text(both)[1])
+        quiet = self.vek("verify", cnf, "--quiet", stdin=printed)
+        self.assertEqual((quiet.returncode, quiet.stdout), (0, b""))
+
     def test_the_timeout_ends_the_call(self):
         cnf = self.write("small.cnf", SMALL_CNF)
         result = self.scripted("solve", cnf, "--hyperparameters", "hang", "--timeout", "0.5")

@@ -1,0 +1,158 @@
+#include "host/vek-host/competition_model.h"
+
+#include "host/vek-host/input_error.h"
+
+#include <charconv>
+
+namespace vek::host {
+namespace {
+
+constexpr std::string_view kSpace = " \t\r";
+
+[[noreturn]] void fail(const std::string& what) {
+    throw InputError(std::string(kCompetitionFormExpectation) + ": " + what);
+}
+
+std::string_view first_word(std::string_view line) noexcept {
+    std::size_t begin = line.find_first_not_of(kSpace);
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    line.remove_prefix(begin);
+    return line.substr(0, line.find_first_of(kSpace));
+}
+
+// The words of a line after its first.
+std::vector<std::string_view> rest_words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = line.find_first_not_of(kSpace);
+    at = line.find_first_of(kSpace, at);
+    while (at != std::string_view::npos) {
+        std::size_t begin = line.find_first_not_of(kSpace, at);
+        if (begin == std::string_view::npos) {
+            break;
+        }
+        at = line.find_first_of(kSpace, begin);
+        words.push_back(line.substr(begin, at == std::string_view::npos ? at : at - begin));
+    }
+    return words;
+}
+
+std::int64_t literal_of(std::string_view word, std::size_t line_number) {
+    std::int64_t value = 0;
+    std::string_view digits = word.starts_with('-') ? word.substr(1) : word;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        fail("line " + std::to_string(line_number) + ": '" + std::string(word) +
+             "' is not a literal");
+    }
+    return word.starts_with('-') ? -value : value;
+}
+
+// The literals of the "v" lines in order, the final 0 left out; checks the form.
+struct ParsedOutput {
+    std::optional<std::string> status;
+    std::vector<std::int64_t> literals;
+};
+
+ParsedOutput parse(std::string_view text) {
+    ParsedOutput parsed;
+    bool ended = false;
+    bool any_values = false;
+    for (std::size_t line_number = 1; !text.empty(); ++line_number) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        std::string_view kind = first_word(line);
+        std::string where = "line " + std::to_string(line_number);
+        if (kind.empty() || kind == "c") {
+            continue;
+        }
+        if (kind == "s") {
+            if (parsed.status) {
+                fail(where + ": a second status line");
+            }
+            std::vector<std::string_view> words = rest_words(line);
+            std::string status;
+            for (std::string_view word : words) {
+                status += (status.empty() ? "" : " ") + std::string(word);
+            }
+            parsed.status = status;
+            continue;
+        }
+        if (kind != "v") {
+            fail(where + " is neither a comment, a status nor a model line");
+        }
+        any_values = true;
+        for (std::string_view word : rest_words(line)) {
+            std::int64_t literal = literal_of(word, line_number);
+            if (ended) {
+                fail(where + ": literals after the model's closing 0");
+            }
+            if (literal == 0) {
+                ended = true;
+            } else {
+                parsed.literals.push_back(literal);
+            }
+        }
+    }
+    if (!parsed.status) {
+        fail("no status line");
+    }
+    if (any_values && *parsed.status != "SATISFIABLE") {
+        fail("a model under the status '" + *parsed.status + "'");
+    }
+    if (*parsed.status == "SATISFIABLE" && !ended) {
+        fail("the model does not end with 0");
+    }
+    return parsed;
+}
+
+} // namespace
+
+bool is_competition_output(std::string_view text) noexcept {
+    std::size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return false;
+    }
+    text.remove_prefix(begin);
+    std::string_view word = text.substr(0, text.find_first_of(" \t\r\n"));
+    return word == "c" || word == "s" || word == "v";
+}
+
+CompetitionModel read_competition_model(std::string_view text, std::uint64_t num_variables) {
+    ParsedOutput parsed = parse(text);
+    CompetitionModel model;
+    if (*parsed.status != "SATISFIABLE") {
+        model.refusal = "the output states '" + *parsed.status + "', not a model";
+        return model;
+    }
+    // 2 marks a variable the model has not named yet.
+    std::vector<std::uint8_t> assignment(num_variables, 2);
+    for (std::int64_t literal : parsed.literals) {
+        std::uint64_t variable = literal < 0 ? 0 - static_cast<std::uint64_t>(literal)
+                                             : static_cast<std::uint64_t>(literal);
+        if (variable > num_variables) {
+            model.refusal = "the model names variable " + std::to_string(variable) +
+                            ", but the challenge has " + std::to_string(num_variables);
+            return model;
+        }
+        std::uint8_t& value = assignment[variable - 1];
+        if (value != 2) {
+            model.refusal =
+                "the model gives variable " + std::to_string(variable) + " a value twice";
+            return model;
+        }
+        value = literal > 0 ? 1 : 0;
+    }
+    for (std::uint64_t i = 0; i < num_variables; ++i) {
+        if (assignment[i] == 2) {
+            model.refusal = "the model gives variable " + std::to_string(i + 1) + " no value";
+            return model;
+        }
+    }
+    model.assignment = std::move(assignment);
+    return model;
+}
+
+} // namespace vek::host
