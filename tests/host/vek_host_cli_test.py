@@ -178,7 +178,7 @@ class RefusalTest(CliTestCase):
             (["batch", "--track", "clause_ratio=1", "--seeds", "2"], "--track"),
             (["batch", *track, "--seeds", "2", "--module", self.path("none.so")],
              "cannot load the module"),
-            (["verify", *track], "give the solution with --solution or --solution-file"),
+            (["verify", *track], "give the solution with --solution, --solution-file or --model"),
             (["verify", *track, "--solution", "!!!!"], EXPECTATION + "character 1 ('!')"),
             (["verify", *track, "--solution", "QUJD"], EXPECTATION + "the decoded bytes are not"),
             (["verify", *track, "--solution-file", missing], "--solution-file: cannot open"),
