@@ -9,10 +9,12 @@ namespace {
 
 constexpr std::uint64_t kBarWidth = 30;
 
-std::string counts_text(const BatchCounts& counts, std::uint64_t total) {
-    return std::to_string(counts.done) + "/" + std::to_string(total) + " done, " +
-           std::to_string(counts.solved) + " solved, " + std::to_string(counts.out_of_fuel) +
-           " out of fuel, " + std::to_string(counts.errors) + " errors";
+// Every figure after its name, so that a line read alone in a log tells what each number is.
+std::string counts_text(const BatchCounts& counts, std::uint64_t total, double elapsed_seconds) {
+    return "done " + std::to_string(counts.done) + " of " + std::to_string(total) + ", solved " +
+           std::to_string(counts.solved) + ", out of fuel " + std::to_string(counts.out_of_fuel) +
+           ", out of memory " + std::to_string(counts.out_of_memory) + ", errors " +
+           std::to_string(counts.errors) + ", elapsed " + format_duration(elapsed_seconds);
 }
 
 } // namespace
@@ -21,15 +23,13 @@ void BatchProgress::update(const BatchCounts& counts, double elapsed_seconds) {
     if (terminal_) {
         std::uint64_t filled = total_ == 0 ? kBarWidth : counts.done * kBarWidth / total_;
         out_ << "\r\x1b[2K[" << std::string(filled, '#') << std::string(kBarWidth - filled, '.')
-             << "] " << counts_text(counts, total_) << ", " << format_duration(elapsed_seconds)
-             << std::flush;
+             << "] " << counts_text(counts, total_, elapsed_seconds) << std::flush;
         return;
     }
     std::uint64_t tenths = total_ == 0 ? 10 : counts.done * 10 / total_;
     if (tenths > tenths_shown_) {
         tenths_shown_ = tenths;
-        out_ << label_ << ": " << counts_text(counts, total_) << ", "
-             << format_duration(elapsed_seconds) << '\n'
+        out_ << label_ << ": " << counts_text(counts, total_, elapsed_seconds) << '\n'
              << std::flush;
     }
 }

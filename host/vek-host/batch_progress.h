@@ -22,7 +22,7 @@ struct BatchCounts {
 
 class BatchProgress {
 public:
-    // `label` begins the plain lines ("batch: 3/10 done, ...").
+    // `label` begins the plain lines ("batch: done 3 of 10, solved 2, ...").
     BatchProgress(std::ostream& out, std::uint64_t total, bool terminal,
                   std::string_view label = "batch") noexcept
         : out_(out), total_(total), terminal_(terminal), label_(label) {}

@@ -11,6 +11,7 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace vek::host {
@@ -44,6 +45,17 @@ std::uint64_t drawn_clauses(const sat::Track& track) {
 
 } // namespace
 
+void warn_if_ratio_looks_per_variable(std::string_view option, const sat::Track& track) {
+    if (track.clause_ratio > 0 && track.clause_ratio < 1000) {
+        std::fprintf(stderr,
+                     "vek-host: warning: %.*s: clause_ratio is in thousandths: clause_ratio=%u "
+                     "means %g clauses per variable (%u per variable is clause_ratio=%llu)\n",
+                     static_cast<int>(option.size()), option.data(), track.clause_ratio,
+                     track.clause_ratio / 1000.0, track.clause_ratio,
+                     static_cast<unsigned long long>(track.clause_ratio) * 1000);
+    }
+}
+
 sat::Track track_option(std::string_view text) {
     sat::Track track;
     try {
@@ -60,6 +72,7 @@ sat::Track track_option(std::string_view text) {
     std::uint64_t clauses = drawn_clauses(track);
     check_memory_limit("--track: drawing a challenge of " + std::to_string(clauses) + " clauses",
                        clauses * kDrawnBytesPerClause);
+    warn_if_ratio_looks_per_variable("--track", track);
     return track;
 }
 

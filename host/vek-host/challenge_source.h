@@ -51,7 +51,14 @@ LoadedChallenge load_challenge(const ChallengeOptions& options);
 // "track", "dimacs", "challenge": the names in JSON output.
 std::string_view source_name(LoadedChallenge::Source source) noexcept;
 
-// The --track option's value, for a track the generator can draw; throws InputError.
+// A clause ratio below 1000 (fewer clauses than variables) is most often a ratio written per
+// variable, not in thousandths: clause_ratio=4 gives 0.004 clauses per variable. Warns on
+// standard error, naming the option.
+void warn_if_ratio_looks_per_variable(std::string_view option,
+                                      const challenges::satisfiability::Track& track);
+
+// The --track option's value, for a track the generator can draw; throws InputError. Warns as
+// warn_if_ratio_looks_per_variable does.
 challenges::satisfiability::Track track_option(std::string_view text);
 
 // The seed option's value, the default seed when it was not given; throws InputError. A given

@@ -35,19 +35,21 @@ struct GenerateOptions {
     std::string memory_limit;
 };
 
-void write_format(const Challenge& challenge, const std::string& format, BufferedOutput& output) {
+void write_format(const Challenge& challenge, const challenges::satisfiability::Track& track,
+                  const std::string& format, BufferedOutput& output) {
     if (format == "json") {
         write_json(challenge, output);
     } else {
-        write_dimacs(challenge, output);
+        write_dimacs(challenge, track, output);
     }
     output.flush();
 }
 
-void write_instance(const Challenge& challenge, const GenerateOptions& options) {
+void write_instance(const Challenge& challenge, const challenges::satisfiability::Track& track,
+                    const GenerateOptions& options) {
     if (!options.output) {
         BufferedOutput output(STDOUT_FILENO, "standard output");
-        write_format(challenge, options.format, output);
+        write_format(challenge, track, options.format, output);
         return;
     }
     if (options.output->empty()) {
@@ -55,7 +57,7 @@ void write_instance(const Challenge& challenge, const GenerateOptions& options) 
     }
     ReplacingFile file(*options.output);
     BufferedOutput output(file.descriptor(), "'" + file.path() + "'");
-    write_format(challenge, options.format, output);
+    write_format(challenge, track, options.format, output);
     file.commit();
 }
 
@@ -70,8 +72,9 @@ int run_generate(const GenerateOptions& options) {
         challenges::satisfiability::Seed seed = seed_option("--seed", options.seed);
         challenges::satisfiability::Track track =
             challenges::satisfiability::parse_track_text(options.track);
+        warn_if_ratio_looks_per_variable("--track", track);
         Challenge challenge = challenges::satisfiability::generate_instance(seed, track);
-        write_instance(challenge, options);
+        write_instance(challenge, track, options);
         return 0;
     } catch (const std::invalid_argument& error) {
         return report(error.what());

@@ -12,8 +12,15 @@ using challenges::satisfiability::Challenge;
 using challenges::satisfiability::Clause;
 using challenges::satisfiability::Literal;
 
-void write_dimacs(const Challenge& challenge, BufferedOutput& output) {
-    output.append("p cnf ");
+void write_dimacs(const Challenge& challenge, const challenges::satisfiability::Track& track,
+                  BufferedOutput& output) {
+    output.append("c track num_variables=");
+    output.append_integer(static_cast<std::int64_t>(track.num_variables));
+    output.append(",clause_ratio=");
+    output.append_integer(static_cast<std::int64_t>(track.clause_ratio));
+    output.append("\nc seed ");
+    output.append(seed_hex(challenge.seed));
+    output.append("\np cnf ");
     output.append_integer(static_cast<std::int64_t>(challenge.num_variables));
     output.append(" ");
     output.append_integer(static_cast<std::int64_t>(challenge.clauses.size()));

@@ -42,10 +42,10 @@ expect_equal("dimacs status" "${status}" "0")
 string(REGEX REPLACE "\n$" "" body "${stdout}")
 string(REPLACE "\n" ";" lines "${body}")
 list(LENGTH lines line_count)
-expect_equal("dimacs lines" "${line_count}" "81")
-list(SUBLIST lines 0 5 head)
-expect_equal("dimacs head" "${head}" "p cnf 20 80;3 16 -18 0;-19 19 18 0;-5 -20 4 0;-14 -18 8 0")
-list(GET lines 80 last)
+expect_equal("dimacs lines" "${line_count}" "83")
+list(SUBLIST lines 0 7 head)
+expect_equal("dimacs head" "${head}" "c track num_variables=20,clause_ratio=4000;c seed ${zero_seed};p cnf 20 80;3 16 -18 0;-19 19 18 0;-5 -20 4 0;-14 -18 8 0")
+list(GET lines 82 last)
 expect_equal("dimacs last clause" "${last}" "1 8 13 0")
 
 # --- DIMACS into a file: n = 3, ratio 999 ------------------------------------------------------
@@ -53,7 +53,10 @@ run_generate(--seed ${zero_seed} --track clause_ratio=999,num_variables=3 --outp
 expect_equal("file status" "${status}" "0")
 expect_equal("file leaves standard output empty" "${stdout}" "")
 file(READ ${work}/small.cnf small)
-expect_equal("small.cnf" "${small}" "p cnf 3 2\n-1 3 -3 0\n3 3 -3 0\n")
+expect_equal("small.cnf" "${small}" "c track num_variables=3,clause_ratio=999\nc seed ${zero_seed}\np cnf 3 2\n-1 3 -3 0\n3 3 -3 0\n")
+if(NOT stderr MATCHES "warning: --track: clause_ratio is in thousandths: clause_ratio=999 means 0.999 clauses per variable")
+  message(SEND_ERROR "no warning for clause_ratio=999:\n${stderr}")
+endif()
 expect_files("after small.cnf" small.cnf)
 
 # --- JSON into a file, replacing what was there: n = 20, ratio 2000 -----------------------------

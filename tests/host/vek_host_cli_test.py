@@ -319,7 +319,7 @@ class BatchTest(CliTestCase):
         self.assertIn("               " + SEED_RULE + "\n", result.stdout)
         self.assertIn("p50             p90             max", result.stdout)
         # Not a terminal: plain progress lines, the last one complete.
-        self.assertIn("batch: 10/10 done", result.stderr.splitlines()[-1])
+        self.assertIn("batch: done 10 of 10, solved ", result.stderr.splitlines()[-1])
 
 
 class MeteredFuelTest(CliTestCase):

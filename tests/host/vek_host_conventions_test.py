@@ -264,6 +264,19 @@ class ConventionsTest(ToolTestCase):
         quiet = self.scripted("solve", cnf, "--seed", "02" + "0" * 62)
         self.assertEqual(quiet.stderr, b"")
 
+    def test_a_clause_ratio_below_one_clause_per_variable_draws_a_warning(self):
+        warning = ("warning: --track: clause_ratio is in thousandths: clause_ratio=4 means 0.004 "
+                   "clauses per variable (4 per variable is clause_ratio=4000)")
+        track = "num_variables=300,clause_ratio=4"
+        for args in (["solve", "--track", track], ["batch", "--track", track, "--seeds", "1"],
+                     ["generate", "--track", track]):
+            with self.subTest(args=args):
+                result = self.scripted(*args) if args[0] != "generate" else self.vek(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn(warning, self.text(result)[1])
+        result = self.scripted("solve", "--track", "num_variables=300,clause_ratio=1000")
+        self.assertEqual(result.stderr, b"")
+
     def test_refusals(self):
         cnf = self.write("small.cnf", SMALL_CNF)
         truncated = self.write("cut.gz", gzip.compress(SMALL_CNF.encode())[:-6])
@@ -308,7 +321,8 @@ class DefaultSeedTest(ToolTestCase):
         self.assertEqual((drawn.returncode, drawn.stderr), (0, b""))
         self.assertEqual(json.loads(drawn.stdout)["seed"], DEFAULT_SEED)
         default = self.vek("generate")
-        self.assertEqual(default.stdout.decode().splitlines()[0], "p cnf 10000 42000")
+        self.assertEqual(default.stdout.decode().splitlines()[:3],
+                         ["c track " + DEFAULT_TRACK, "c seed " + DEFAULT_SEED, "p cnf 10000 42000"])
         batch = self.vek("batch", "--track", "num_variables=300,clause_ratio=4200", "--seeds",
                          "2", "--json")
         self.assertEqual(json.loads(batch.stdout.splitlines()[-1])["summary"]["first_seed"],

@@ -66,7 +66,7 @@ class SweepTest(SweepTestCase):
         output = self.path("sweep.jsonl")
         result = self.sweep(output)
         self.assertIn(f"calls          {len(TRACKS) * SEEDS} run now, 0 found in", result.stdout)
-        self.assertIn("sweep: 24/24 done", result.stderr.splitlines()[-1])
+        self.assertIn("sweep: done 24 of 24, solved ", result.stderr.splitlines()[-1])
         lines = read_lines(output)
         header = lines[0]["sweep"]
         self.assertEqual((header["variables"], header["ratios"], header["seeds"],
