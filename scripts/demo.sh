@@ -6,7 +6,7 @@
 # report, a web page. Exits 0 when the module ran correctly, whatever the first result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --demo
 cmake --preset native >/dev/null
 cmake --build --preset native >/dev/null
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the cross build need. Idempotent:
-# when everything is present it changes nothing and asks no package server.
+# Installs every Debian package that the build, the tests and the cross build need; with --demo,
+# leaves out those only the tests need. Idempotent: when everything is present it changes
+# nothing and asks no package server.
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,13 @@ packages=(
   # The sweep report's plots, and the decoder its test reads them back with.
   python3-matplotlib python3-pil
 )
+# The one-node Slurm cluster that runs the guide's job array in the tests.
+test_packages=(slurm-wlm munge)
+case "${1:-}" in
+  --demo) ;;
+  "") packages+=("${test_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [--demo]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
