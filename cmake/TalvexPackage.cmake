@@ -1,6 +1,6 @@
 # The installed package: `cmake --install <build> --prefix P` puts the module, its header,
-# vek-host with its manual page, the host heap, and the CMake and pkg-config files that let
-# another project use them. The installed tree is relocatable: every file finds the others
+# vek-host with its manual page, the report script as vek-report, the guides, the host heap, and
+# the CMake and pkg-config files that let another project use them. The installed tree is relocatable: every file finds the others
 # relative to itself.
 include(GNUInstallDirs)
 
@@ -17,16 +17,23 @@ install(TARGETS vek_host_heap ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/host/heap/host_entry_points.list
         DESTINATION ${CMAKE_INSTALL_DATADIR}/talvex)
 install(TARGETS vek-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME vek-report)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/batches-across-machines.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The manual page, from the help of the vek-host just built.
+# The manual page, from the help of the vek-host just built and of the report script.
 set(manual ${CMAKE_BINARY_DIR}/man/vek-host.1)
 add_custom_command(
   OUTPUT ${manual}
   COMMAND ${CMAKE_COMMAND} -DVEK_HOST=$<TARGET_FILE:vek-host>
           "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -DVERSION=${PROJECT_VERSION}
           -DOUTPUT=${manual} -DWORK_DIR=${CMAKE_BINARY_DIR}/man
+          -DREPORT_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
+          -DEXAMPLES=${CMAKE_SOURCE_DIR}/cmake/vek-host-manual.h2m
           -P ${CMAKE_SOURCE_DIR}/cmake/VekHostManual.cmake
   DEPENDS vek-host ${CMAKE_SOURCE_DIR}/cmake/VekHostManual.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/vek-host-manual.h2m ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
   COMMENT "Writing the manual page of vek-host"
   VERBATIM)
 add_custom_target(vek_host_manual ALL DEPENDS ${manual})

@@ -3,8 +3,8 @@
 prefix, moves the prefix elsewhere (the tree must be relocatable), builds the consumer project
 under consumer/ against it with find_package and runs it on one challenge; on the build
 machine's own architecture also builds the consumer through pkg-config. Then runs the
-installed vek-host, which must find the installed module and name its digest, and checks the
-manual page.
+installed vek-host, which must find the installed module and name its digest, checks the
+manual page, and draws a sweep's report with the installed tools alone.
 
     package_test.py --build-dir DIR --work-dir DIR --cxx-compiler PATH
                     [--toolchain-file PATH] [--emulator ARG]...
@@ -13,6 +13,7 @@ manual page.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -49,7 +50,9 @@ class InstalledPackageTest(unittest.TestCase):
     def test_installs_every_part(self):
         for path in ["include/talvex/module.h", "include/talvex/host_heap.h", "lib/libtalvex.so",
                      "lib/libtalvex_host_heap.a", "share/talvex/host_entry_points.list",
-                     "bin/vek-host", "share/man/man1/vek-host.1",
+                     "bin/vek-host", "bin/vek-report", "share/man/man1/vek-host.1",
+                     "share/doc/talvex/README.md",
+                     "share/doc/talvex/batches-across-machines.md",
                      "lib/cmake/talvex/talvexConfig.cmake",
                      "lib/cmake/talvex/talvexConfigVersion.cmake", "lib/pkgconfig/talvex.pc",
                      "lib/pkgconfig/talvex-host-heap.pc"]:
@@ -101,9 +104,37 @@ class InstalledPackageTest(unittest.TestCase):
         with open(self.installed("share", "man", "man1", "vek-host.1")) as file:
             page = file.read()
         self.assertRegex(page, r'\.TH VEK-HOST "1" "[^"]+" "vek-host \d+\.\d+\.\d+"')
-        for command in ["solve", "batch", "verify", "generate", "merge"]:
+        listed = run(*ARGS.emulator, self.installed("bin", "vek-host"), "--help")
+        commands = re.findall(r"^  ([a-z]+) ", listed.split("Subcommands:")[1], re.M)
+        self.assertTrue({"solve", "batch", "verify", "generate", "sweep", "merge"}
+                        <= set(commands), listed)
+        for command in commands:
             self.assertIn(f'.SS "vek-host {command}"', page)
         self.assertIn("--shard", page)
+        for section in ["REPORTS", "EXAMPLES", "SEE ALSO"]:
+            self.assertRegex(page, f'\n\\.SH "?{section}"?\n')
+        self.assertIn("usage: vek-report", page)
+        # Every path that SEE ALSO names is installed.
+        see_also = page.split('.SH "SEE ALSO"')[1]
+        named = re.findall(r"^\.B (.*)$", see_also, re.M)
+        self.assertTrue(named, see_also)
+        for paths in named:
+            for path in paths.replace("\\-", "-").split(", "):
+                self.assertTrue(os.path.exists(self.installed(path)), path)
+
+    def test_installed_tools_alone_draw_a_sweep_s_report(self):
+        if ARGS.toolchain_file:
+            self.skipTest("the report is drawn on the build machine's architecture only")
+        sweep = os.path.join(ARGS.work_dir, "sweep.jsonl")
+        report = os.path.join(ARGS.work_dir, "sweep.html")
+        # Only the prefix's own directories: the tools find each other and the module there.
+        env = {"PATH": self.installed("bin") + ":/usr/bin:/bin"}
+        run(self.installed("bin", "vek-host"), "sweep", "--variables", "50", "--ratios",
+            "3000,4000", "--seeds", "3", "--first-seed", SEED, "--output", sweep, env=env)
+        run("vek-report", sweep, "--output", report, env=env)
+        with open(report) as file:
+            page = file.read()
+        self.assertTrue("2 tracks, 6 calls" in page and "<img" in page, page[:2000])
 
 
 def main():
