@@ -1,8 +1,9 @@
 """A one-node Slurm cluster of its own, for a test: munged, slurmctld and slurmd in a scratch
 directory, on free loopback ports, with a fresh munge key, started as child processes and
-stopped by their process ids. Nothing outside the scratch directory is written but the daemons'
-sockets (munged's, and slurmd's spool where each job's step has one), in a temporary directory
-of a short path (a socket's path is at most 107 bytes long), removed when the cluster stops.
+stopped by their process ids. Nothing outside the scratch directory is written but munged's
+files and slurmd's spool, in a temporary directory of a short path, removed when the cluster
+stops: a socket's path is at most 107 bytes long (munged's socket, and each job step's in the
+spool), and munged checks every directory above its key and its log.
 
     with SlurmCluster(directory) as cluster:
         subprocess.run(["sbatch", ...], env=cluster.environment())
@@ -89,10 +90,10 @@ class SlurmCluster:
         self.write_key()
         self.write_configuration()
         self.launch("munged", "-F", "--socket=" + self.munge_socket(),
-                    "--key-file=" + self.path("munge.key"),
-                    "--pid-file=" + self.path("munged.pid"),
-                    "--seed-file=" + self.path("munged.seed"),
-                    "--log-file=" + self.path("log", "munged.log"))
+                    "--key-file=" + self.runtime("munge.key"),
+                    "--pid-file=" + self.runtime("munged.pid"),
+                    "--seed-file=" + self.runtime("munged.seed"),
+                    "--log-file=" + self.runtime("munged.log"))
         self.wait_for("munged", lambda: os.path.exists(self.munge_socket()))
         self.launch("slurmctld", "-D", "-i", "-f", self.path("slurm.conf"))
         self.wait_for("slurmctld", lambda: self.scontrol("ping").returncode == 0)
@@ -106,7 +107,7 @@ class SlurmCluster:
         return self.runtime("munge.socket")
 
     def write_key(self):
-        key = self.path("munge.key")
+        key = self.runtime("munge.key")
         descriptor = os.open(key, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o400)
         with os.fdopen(descriptor, "wb") as file:
             file.write(os.urandom(1024))
@@ -214,9 +215,12 @@ class SlurmCluster:
 
     def logs(self):
         text = []
-        for name in sorted(os.listdir(self.path("log"))):
-            with open(self.path("log", name), errors="replace") as file:
-                text.append(f"--- {name}\n" + "".join(file.readlines()[-20:]))
+        logs = [self.path("log", name) for name in sorted(os.listdir(self.path("log")))]
+        for path in [*logs, self.runtime("munged.log")]:
+            if os.path.exists(path):
+                with open(path, errors="replace") as file:
+                    text.append(f"--- {os.path.basename(path)}\n" +
+                                "".join(file.readlines()[-20:]))
         return "\n".join(text)
 
     def stop(self):
