@@ -11,6 +11,7 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/interruption.h"
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
@@ -70,6 +71,10 @@ public:
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
+        if (int signal = interruption_signal(); signal != 0) {
+            summary_.set_interrupted_by(signal);
+            print_pending_lines();
+        }
         summary_.set_elapsed_seconds(static_cast<double>(monotonic_ns() - start) * 1e-9);
         return std::move(summary_);
     }
@@ -106,6 +111,15 @@ private:
         finish_standard_output();
     }
 
+    // Interrupted, the batch prints the calls that ended after a gap too: each line names its
+    // index.
+    void print_pending_lines() {
+        for (const auto& [k, line] : pending_lines_) {
+            std::cout << line << '\n';
+        }
+        pending_lines_.clear();
+    }
+
     const BatchOptions& options_;
     sat::Track track_;
     BatchShard shard_;
@@ -127,8 +141,14 @@ int run_batch(const BatchOptions& options) {
     if (!options.shard.empty()) {
         description.shard = parse_batch_shard(options.shard);
     }
+    InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
-    return summary.report(std::cout, options.json);
+    int status = summary.report(std::cout, options.json);
+    if (int signal = interruption_signal(); signal != 0) {
+        finish_standard_output();
+        end_by_signal(signal);
+    }
+    return status;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "host/vek-host/batch_seeds.h"
 #include "host/vek-host/exit_status.h"
+#include "host/vek-host/interruption.h"
 #include "host/vek-host/percentiles.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/seed_hex.h"
@@ -54,6 +55,11 @@ void BatchSummary::print(std::ostream& out) const {
     LabelledLines lines(out);
     lines.line("batch", count_of(batch_.seeds, "challenge", "challenges") + " on track " +
                             batch_.track + ", " + std::to_string(batch_.jobs) + " at a time");
+    if (interrupted_by_ != 0) {
+        lines.line("partial", "interrupted by " + signal_name(interrupted_by_) +
+                                  ": the figures are those of the " +
+                                  count_of(counts.done, "call", "calls") + " that ended before");
+    }
     lines.line("seeds", "first seed " + seed_hex(batch_.first_seed));
     lines.line("", std::string(kBatchSeedRule));
     if (batch_.shard) {
@@ -93,6 +99,10 @@ void BatchSummary::print_json(std::ostream& out) const {
     json["fuel_budget"] = batch_.fuel_budget;
     json.update(tally_.figures_json());
     json["elapsed_ms"] = elapsed_seconds_ * 1e3;
+    if (interrupted_by_ != 0) {
+        json["partial"] = true;
+        json["interrupted_by"] = signal_name(interrupted_by_);
+    }
     out << Json{{"summary", json}}.dump() << '\n';
 }
 

@@ -34,6 +34,9 @@ public:
     // One call's JSON line, of the challenge at seed index `index`.
     void record(std::uint64_t index, const nlohmann::ordered_json& call);
     void set_elapsed_seconds(double seconds) noexcept { elapsed_seconds_ = seconds; }
+    // The batch was interrupted by `signal`: the summary is of the calls that ended before it,
+    // and says so.
+    void set_interrupted_by(int signal) noexcept { interrupted_by_ = signal; }
 
     const BatchCounts& counts() const noexcept { return tally_.counts(); }
 
@@ -49,6 +52,7 @@ private:
     BatchDescription batch_;
     BatchTally tally_;
     double elapsed_seconds_ = 0;
+    int interrupted_by_ = 0;
 };
 
 } // namespace vek::host

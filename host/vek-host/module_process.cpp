@@ -2,6 +2,7 @@
 
 #include "host/vek-host/child_report.h"
 #include "host/vek-host/end_with_parent.h"
+#include "host/vek-host/interruption.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -232,6 +233,13 @@ int ModuleProcess::poll_timeout_ms() const noexcept {
     return static_cast<int>(std::min<std::uint64_t>(ms, 1'000'000));
 }
 
+void ModuleProcess::end_on_interruption() {
+    if (!interrupted_ && interruption_signal() != 0) {
+        ::kill(pid_, SIGKILL);
+        interrupted_ = true;
+    }
+}
+
 void ModuleProcess::end_at_deadline() {
     if (deadline_ns_ && !timed_out_ && monotonic_ns() >= *deadline_ns_) {
         // The pipes close as the process dies; the loop then reaps it as usual.
@@ -243,11 +251,13 @@ void ModuleProcess::end_at_deadline() {
 RunOutcome ModuleProcess::wait() {
     while (!all_pipes_closed()) {
         end_at_deadline();
-        std::array<pollfd, 3> watched{};
+        end_on_interruption();
+        std::array<pollfd, 4> watched{};
         for (std::size_t i = 0; i < pipes_.size(); ++i) {
             // poll skips negative descriptors: the closed pipes.
             watched[i] = {pipes_[i], POLLIN, 0};
         }
+        watched[3] = {interrupted_ ? -1 : interruption_descriptor(), POLLIN, 0};
         if (::poll(watched.data(), watched.size(), poll_timeout_ms()) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -259,6 +269,7 @@ RunOutcome ModuleProcess::wait() {
                 read_from(i);
             }
         }
+        end_on_interruption();
     }
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
@@ -287,6 +298,10 @@ RunOutcome ModuleProcess::wait() {
         outcome.heap = report.returned->heap;
         outcome.wall_seconds = static_cast<double>(report.returned->end_ns - start_ns) * 1e-9;
         return outcome;
+    } else if (interrupted_) {
+        outcome.ending = RunOutcome::Ending::crashed;
+        outcome.failure = "the call was interrupted by " + signal_name(interruption_signal()) +
+                          ", and its process was ended";
     } else if (timed_out_) {
         outcome.ending = RunOutcome::Ending::timed_out;
     } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfFuelStatus) {

@@ -2,7 +2,8 @@
 // ends the process that loaded the module, so the tool never loads it itself. The child loads
 // the module, stores the fuel, calls entry_point and sends everything back through a pipe; its
 // standard output and standard error are captured, since the module reports there. The parent
-// polls the three pipes until all of them are closed, then reaps the child.
+// polls the three pipes until all of them are closed, then reaps the child. An interruption (see
+// interruption.h) ends the child at once, and the call ends as crashed, saying so.
 #pragma once
 
 #include "host/vek-host/call_outcome.h"
@@ -45,6 +46,7 @@ private:
     // How long poll may wait: until the deadline, or without end when there is none.
     int poll_timeout_ms() const noexcept;
     void end_at_deadline();
+    void end_on_interruption();
 
     pid_t pid_ = -1;
     std::array<int, 3> pipes_{-1, -1, -1}; // report, standard output, standard error
@@ -52,6 +54,7 @@ private:
     std::uint64_t closed_ns_ = 0;
     std::optional<std::uint64_t> deadline_ns_;
     bool timed_out_ = false;
+    bool interrupted_ = false;
 };
 
 // The monotonic clock in nanoseconds; it is one clock for every process of the machine.

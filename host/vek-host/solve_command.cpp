@@ -7,6 +7,7 @@
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/competition_output.h"
+#include "host/vek-host/interruption.h"
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/option_checks.h"
@@ -14,6 +15,7 @@
 #include "host/vek-host/run_report.h"
 #include "host/vek-host/single_call.h"
 #include "host/vek-host/solution_codec.h"
+#include "host/vek-host/standard_streams.h"
 
 #include <iostream>
 #include <memory>
@@ -85,6 +87,12 @@ int run_solve(const SolveOptions& options) {
     if (!options.solution_output.empty()) {
         solution_file.emplace(options.solution_output);
     }
+    // The competition form answers an interrupt with its report and "s UNKNOWN", as the SAT
+    // solvers do, before the signal ends the process.
+    std::optional<InterruptionWatch> watch;
+    if (options.competition) {
+        watch.emplace();
+    }
     RunOutcome outcome = run_single_call(loaded.challenge, options.module);
     Assessment assessment = assess(loaded.challenge, options.module.fuel, outcome);
     std::optional<std::string> solution;
@@ -96,7 +104,12 @@ int run_solve(const SolveOptions& options) {
     }
     RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
     if (options.competition) {
-        return print_competition(options, loaded, run);
+        int status = print_competition(options, loaded, run);
+        if (int signal = interruption_signal(); signal != 0) {
+            finish_standard_output();
+            end_by_signal(signal);
+        }
+        return status;
     }
     if (options.json) {
         nlohmann::ordered_json json = {{"challenge", challenge_json(loaded)}};

@@ -11,12 +11,14 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/interruption.h"
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/seed_hex.h"
+#include "host/vek-host/standard_streams.h"
 #include "host/vek-host/sweep_grid.h"
 #include "host/vek-host/sweep_output.h"
 #include "host/vek-host/usable_cpus.h"
@@ -97,6 +99,8 @@ public:
     }
 
     std::uint64_t missing() const noexcept { return missing_.size(); }
+    // The calls this run has completed.
+    std::uint64_t ran() const noexcept { return this_run_.counts().done; }
 
     void run() {
         BatchProgress progress(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
@@ -165,14 +169,20 @@ private:
     std::optional<std::string> load_failure_;
 };
 
+// `ran`: the calls this run has completed; `missing`: those it set out to run.
 void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_t ran,
-                   const std::string& output) {
+                   std::uint64_t missing, const std::string& output) {
     LabelledLines lines(std::cout);
     std::uint64_t calls = sweep.tracks().size() * options.seeds;
     lines.line("sweep", count_of(sweep.tracks().size(), "track", "tracks") + " of " +
                             count_of(options.seeds, "challenge", "challenges") + ", " +
                             std::to_string(options.jobs) + " at a time");
-    lines.line("calls", std::to_string(ran) + " run now, " + std::to_string(calls - ran) +
+    if (int signal = interruption_signal(); signal != 0) {
+        lines.line("partial", "interrupted by " + signal_name(signal) + " after " +
+                                  std::to_string(ran) + " of the " + std::to_string(missing) +
+                                  " calls to run; run the same sweep again to resume it");
+    }
+    lines.line("calls", std::to_string(ran) + " run now, " + std::to_string(calls - missing) +
                             " found in '" + output + "'");
     for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
         const BatchTally& tally = sweep.tally(track);
@@ -199,9 +209,13 @@ int run_sweep(const SweepOptions& options) {
     }
     Sweep sweep(options, std::move(tracks), first_seed,
                 sweep_header(options, variables, ratios, first_seed));
-    std::uint64_t ran = sweep.missing();
+    InterruptionWatch watch;
     sweep.run();
-    print_summary(options, sweep, ran, options.output);
+    print_summary(options, sweep, sweep.ran(), sweep.missing(), options.output);
+    if (int signal = interruption_signal(); signal != 0) {
+        finish_standard_output();
+        end_by_signal(signal);
+    }
     bool errors = false;
     for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
         errors = errors || sweep.tally(track).counts().errors != 0;

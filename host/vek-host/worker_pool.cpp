@@ -1,6 +1,7 @@
 #include "host/vek-host/worker_pool.h"
 
 #include "host/vek-host/end_with_parent.h"
+#include "host/vek-host/interruption.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -125,8 +126,10 @@ public:
     void run(std::uint64_t count, const ResultReceiver& receive) {
         std::uint64_t next = 0;
         bool carry_on = true;
+        // After an interruption nothing more is handed out: the signal may have ended the
+        // workers too, and a task written to a worker that has gone would end this process.
         auto dispatch = [&](Worker& worker) {
-            if (carry_on && next < count) {
+            if (carry_on && next < count && interruption_signal() == 0) {
                 worker.task = next;
                 std::string raw;
                 encode_u64(raw, next++);
@@ -141,6 +144,9 @@ public:
         while (wait_for_results()) {
             for (Worker& worker : workers_) {
                 while (std::optional<std::string> result = take_result(worker)) {
+                    if (interruption_signal() != 0) {
+                        return;
+                    }
                     std::uint64_t index = *std::exchange(worker.task, std::nullopt);
                     carry_on = receive(index, std::move(*result)) && carry_on;
                     dispatch(worker);
@@ -194,7 +200,7 @@ private:
     }
 
     // Blocks until some worker has sent something; false once every worker's results are
-    // closed.
+    // closed, or on an interruption.
     bool wait_for_results() {
         std::vector<pollfd> watched;
         std::vector<Worker*> owners;
@@ -207,12 +213,19 @@ private:
         if (watched.empty()) {
             return false;
         }
+        // Last, and with no owner: poll skips it when there is no watch (-1).
+        watched.push_back({interruption_descriptor(), POLLIN, 0});
         while (::poll(watched.data(), watched.size(), -1) < 0) {
             if (errno != EINTR) {
                 throw_errno("cannot wait for the batch workers");
             }
         }
-        for (std::size_t i = 0; i < watched.size(); ++i) {
+        // Checked before any result is read: workers that the same signal ended (a terminal's
+        // interrupt reaches them all) are not failures.
+        if (interruption_signal() != 0) {
+            return false;
+        }
+        for (std::size_t i = 0; i < owners.size(); ++i) {
             if (watched[i].revents != 0) {
                 read_results(*owners[i]);
             }

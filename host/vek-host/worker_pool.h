@@ -18,7 +18,9 @@ using WorkerTask = std::function<std::string(std::uint64_t index)>;
 using ResultReceiver = std::function<bool(std::uint64_t index, std::string result)>;
 
 // Tasks 0..count-1 on min(workers, count) processes. Throws std::runtime_error when a worker
-// ends before delivering its task's result, std::system_error when no process can be had.
+// ends before delivering its task's result, std::system_error when no process can be had. An
+// interruption (see interruption.h) ends the run early: no result is received after it, and the
+// workers are ended before this returns.
 void run_in_workers(std::uint64_t count, std::size_t workers, const WorkerTask& task,
                     const ResultReceiver& receive);
 

@@ -18,6 +18,7 @@ import lzma
 import os
 import re
 import shlex
+import signal
 import subprocess
 import sys
 
@@ -305,6 +306,82 @@ class ConventionsTest(ToolTestCase):
         result = self.scripted("solve", "-", "--competition", stdin=b"\x28\xb5\x2f\xfd garbage")
         self.assertEqual(result.returncode, 2)
         self.assertIn("standard input: the zstd data cannot be decoded", self.text(result)[1])
+
+
+class InterruptTest(ToolTestCase):
+    """SIGINT and SIGTERM, to the tool alone (kill, a scheduler) or to its whole process group
+    (a terminal's interrupt): solve --competition still prints its report and "s UNKNOWN",
+    batch and sweep the summary of the calls that ended, marked partial; then the signal ends
+    the tool (130 or 143 in a shell), with nothing it started left running."""
+
+    # Every call hangs until the timeout ends it, so that calls end steadily and the last never.
+    HANG = ["--hyperparameters", "hang", "--timeout", "0.1"]
+    TRACK = ["--track", "num_variables=4,clause_ratio=1000"]
+
+    def start(self, *args):
+        process = subprocess.Popen(
+            self.vek_command(*args, "--module", harness.ARGS.scripted_module),
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            start_new_session=True)
+        self.addCleanup(self.end_session, process)
+        return process
+
+    def end_session(self, process):
+        for pid in harness.session_processes(process.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.communicate()
+
+    def interrupt(self, process, signal_number, group):
+        if group:
+            os.killpg(process.pid, signal_number)
+        else:
+            process.send_signal(signal_number)
+        stdout, stderr = process.communicate(timeout=120)
+        self.assertEqual(process.returncode, -signal_number, stderr)
+        harness.wait_until(lambda: not harness.session_processes(process.pid),
+                           "nothing the tool started runs")
+        return stdout.decode(), stderr.decode()
+
+    def test_each_command_answers_an_interrupt_before_it_ends(self):
+        sweep_output = self.path("sweep.jsonl")
+        for signal_number in (signal.SIGINT, signal.SIGTERM):
+            for group in (False, True):
+                name = signal.Signals(signal_number).name
+                with self.subTest(signal=name, group=group, command="solve"):
+                    process = self.start("solve", "--competition", *self.TRACK, "--hyperparameters",
+                                         "hang")
+                    harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 2,
+                                       "the call is under way")
+                    stdout, _ = self.interrupt(process, signal_number, group)
+                    comments, status, values, _ = competition_parts(stdout)
+                    self.assertEqual((status, values), (["s UNKNOWN"], []))
+                    self.assertIn("c result         error: the call was interrupted by " + name +
+                                  ", and its process was ended", comments)
+                with self.subTest(signal=name, group=group, command="batch"):
+                    process = self.start("batch", *self.TRACK, "--seeds", "1000", "--jobs", "2",
+                                         *self.HANG, "--json", "--quiet")
+                    first = [process.stdout.readline(), process.stdout.readline()]
+                    stdout, _ = self.interrupt(process, signal_number, group)
+                    lines = [json.loads(line) for line in first + stdout.splitlines()]
+                    summary = lines[-1]["summary"]
+                    self.assertEqual((summary["partial"], summary["interrupted_by"]), (True, name))
+                    self.assertEqual(summary["not_solved"], len(lines) - 1)
+                    self.assertEqual(len({line["index"] for line in lines[:-1]}), len(lines) - 1)
+                with self.subTest(signal=name, group=group, command="sweep"):
+                    if os.path.exists(sweep_output):
+                        os.unlink(sweep_output)
+                    process = self.start("sweep", "--variables", "4", "--ratios", "1000,2000",
+                                         "--seeds", "50", "--jobs", "2", *self.HANG, "--output",
+                                         sweep_output)
+                    process.stderr.readline()  # a tenth of the calls have ended
+                    stdout, _ = self.interrupt(process, signal_number, group)
+                    with open(sweep_output) as file:
+                        calls = [json.loads(line) for line in file.read().splitlines()][1:]
+                    self.assertRegex(stdout, r"partial +interrupted by %s after %d of the 100 "
+                                     r"calls to run" % (name, len(calls)))
 
 
 class DefaultSeedTest(ToolTestCase):

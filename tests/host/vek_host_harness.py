@@ -13,6 +13,7 @@ SKIP_RETURN_CODE).
 import argparse
 import os
 import shutil
+import time
 import unittest
 
 # The parsed command line, set by run_test_class before any test runs.
@@ -25,6 +26,35 @@ def batch_seed(first_hex, index):
     first = bytes.fromhex(first_hex)
     low = (int.from_bytes(first[:8], "little") + index) % (1 << 64)
     return (low.to_bytes(8, "little") + first[8:]).hex()
+
+
+def session_processes(session):
+    """The live processes of a session, by reading /proc: every process vek-host starts stays in
+    the session of the command it was started from."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        # After the command: state, ppid, pgrp, session.
+        if int(fields[3]) == session and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
+def wait_until(condition, what, seconds=60, interval=0.02):
+    """Polls until the condition holds; fails after `seconds`, a bound on a hang, not a
+    measurement."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(interval)
+    raise AssertionError("timed out waiting until " + what)
 
 
 class ScratchTestCase(unittest.TestCase):
