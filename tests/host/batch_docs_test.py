@@ -2,7 +2,8 @@
 """The guide to batches across machines, run as a reader pastes it: its GNU parallel blocks on
 this machine (the ssh one through a stand-in for ssh that runs each host's jobs here), and its
 Slurm job array on a one-node Slurm cluster of the test's own. Each run's merged output must be
-that of one batch of the same seeds, call by call, but for the wall times.
+that of one batch of the same seeds, call by call, but for the wall times. The image recipe of
+its Kubernetes section must install every shared library the installed tools load.
 
     batch_docs_test.py --vek-host PATH --work-dir DIR --source-dir DIR --build-dir DIR CLASS
 
@@ -26,6 +27,8 @@ GUIDE = os.path.join("docs", "batches-across-machines.md")
 WALL_TIME_KEYS = {"wall_time_ms", "elapsed_ms"}
 TEXT_TIMING_LINES = ("batch ", "elapsed ", "wall time ")
 SLURM_SECONDS = 120
+# Libraries that every Debian image has: the C library and the GCC runtime beneath libstdc++.
+BASE_IMAGE_PACKAGES = {"libc6", "libgcc-s1"}
 REPORTED_JOB_FIELDS = ("JobId", "Name", "ArrayJobId", "ArrayTaskId", "JobState", "ProcCnt",
                        "SubmitTime", "StartTime", "EndTime", "ExitCode")
 
@@ -214,6 +217,34 @@ class SlurmTest(GuideTestCase):
         with open(self.path("summary.txt")) as file:
             self.assertIn(f"solved         {summary['solved']} of {summary['seeds']}",
                           file.read())
+
+
+def owning_package(library):
+    """The Debian package that installed a library, found by any of the paths it has (with a
+    merged /usr, /lib/x/libz.so.1 is /usr/lib/x/libz.so.1 too)."""
+    names = {library, os.path.realpath(library)}
+    names |= {"/usr" + name for name in set(names) if name.startswith("/lib")}
+    names |= {name.removeprefix("/usr") for name in set(names) if name.startswith("/usr/lib")}
+    for name in sorted(names):
+        found = subprocess.run(["dpkg-query", "--search", name], capture_output=True, text=True)
+        if found.returncode == 0:
+            return found.stdout.split(":", 1)[0]
+    raise AssertionError(f"no Debian package holds {library}")
+
+
+class KubernetesImageTest(GuideTestCase):
+    def test_the_image_installs_every_library_the_tools_load(self):
+        recipe = guide_blocks("Kubernetes", "dockerfile")[0]
+        words = command_words(recipe, "apt-get")
+        installed = words[words.index("--no-install-recommends") + 1:]
+        installed = set(installed[:installed.index("&&")] if "&&" in installed else installed)
+        loaded = subprocess.run(["ldd", os.path.join(self.prefix, "bin", "vek-host"),
+                                 os.path.join(self.prefix, "lib", "libtalvex.so")],
+                                capture_output=True, text=True, check=True).stdout
+        libraries = set(re.findall(r"=> (/\S+)", loaded))
+        self.assertTrue(libraries, loaded)
+        needed = {owning_package(library) for library in libraries} - BASE_IMAGE_PACKAGES
+        self.assertEqual(needed - installed, set(), loaded)
 
 
 if __name__ == "__main__":
