@@ -1,6 +1,13 @@
 // The metered module against the plain build on the same challenges, in one run: the time of a
 // whole solve in each, their ratio, and the fuel one flip costs. The module is loaded as a host
 // loads it; the plain build's solve_challenge is linked in.
+//
+// BM_FuelProfile takes the fuel apart: the stages of a call, each on its own, from the fuel
+// probe (a metered copy of the stages), and one move of the search split into choosing, scoring
+// and updating. A move's fuel is a sum of block costs, so it is linear in the counts of what the
+// move did; the coefficients are fitted once on a formula of mixed clause lengths, where every
+// count varies, and each part of a move is its coefficients times the mean counts at that n.
+#include "bench/stage_fuel_probe.h"
 #include "challenges/satisfiability/generator.h"
 #include "src/satisfiability/talvex/mod.h"
 
@@ -9,16 +16,24 @@
 
 #include <dlfcn.h>
 
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 namespace talvex = vek::algorithms::satisfiability::talvex;
+using vek::bench::FlipRecord;
+using vek::bench::StageFuel;
 using vek::challenges::satisfiability::Challenge;
+using vek::challenges::satisfiability::Clause;
 using vek::challenges::satisfiability::Seed;
 using vek::challenges::satisfiability::Track;
 
@@ -127,6 +142,226 @@ BENCHMARK(BM_MeteredAgainstPlain)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+using ProfileStages = decltype(&::vek_profile_stages);
+
+ProfileStages probe() {
+    static const ProfileStages loaded = [] {
+        void* handle = dlopen(TALVEX_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            throw std::runtime_error(dlerror());
+        }
+        return resolve<ProfileStages>(handle, vek::bench::kStageFuelSymbol);
+    }();
+    return loaded;
+}
+
+// The counts of a move that its fuel is fitted on, the constant first.
+constexpr std::size_t kFeatures = 12;
+using Features = std::array<double, kFeatures>;
+
+Features features_of(const FlipRecord& flip) {
+    return {1.0,
+            static_cast<double>(flip.clause_length),
+            static_cast<double>(flip.lower),
+            static_cast<double>(flip.equal),
+            flip.draws == 1 ? 1.0 : 0.0,
+            flip.draws == 2 ? 1.0 : 0.0,
+            static_cast<double>(flip.gaining),
+            static_cast<double>(flip.losing),
+            static_cast<double>(flip.satisfied),
+            static_cast<double>(flip.freed),
+            static_cast<double>(flip.unsatisfied),
+            static_cast<double>(flip.made_critical)};
+}
+
+constexpr std::array<const char*, kFeatures> kFeatureNames = {
+    "constant", "literal", "lower",     "equal", "one_draw",    "two_draws",
+    "gaining",  "losing",  "satisfied", "freed", "unsatisfied", "made_critical"};
+
+// Which part of a move each count belongs to.
+enum class MovePart { choosing, scoring, updating };
+constexpr std::array<MovePart, kFeatures> kPartOf = {
+    MovePart::choosing, MovePart::scoring,  MovePart::scoring,  MovePart::scoring,
+    MovePart::choosing, MovePart::choosing, MovePart::updating, MovePart::updating,
+    MovePart::updating, MovePart::updating, MovePart::updating, MovePart::updating};
+
+struct FlipSamples {
+    std::vector<std::pair<Features, double>> samples;
+};
+
+void keep_flip(void* context, const FlipRecord& flip) {
+    static_cast<FlipSamples*>(context)->samples.emplace_back(features_of(flip),
+                                                             static_cast<double>(flip.fuel));
+}
+
+// Least squares by the normal equations, solved by elimination with partial pivoting. A count
+// that never varies leaves its column zero apart from the constant: it is then fitted as 0.
+Features fit(const FlipSamples& flips) {
+    std::array<std::array<long double, kFeatures + 1>, kFeatures> system{};
+    for (const auto& [x, y] : flips.samples) {
+        for (std::size_t row = 0; row < kFeatures; ++row) {
+            for (std::size_t column = 0; column < kFeatures; ++column) {
+                system[row][column] += x[row] * x[column];
+            }
+            system[row][kFeatures] += x[row] * y;
+        }
+    }
+    for (std::size_t pivot = 0; pivot < kFeatures; ++pivot) {
+        std::size_t best = pivot;
+        for (std::size_t row = pivot + 1; row < kFeatures; ++row) {
+            if (std::fabs(system[row][pivot]) > std::fabs(system[best][pivot])) {
+                best = row;
+            }
+        }
+        std::swap(system[pivot], system[best]);
+        if (std::fabs(system[pivot][pivot]) < 1e-9L) {
+            continue;
+        }
+        for (std::size_t row = 0; row < kFeatures; ++row) {
+            if (row == pivot) {
+                continue;
+            }
+            long double factor = system[row][pivot] / system[pivot][pivot];
+            for (std::size_t column = pivot; column <= kFeatures; ++column) {
+                system[row][column] -= factor * system[pivot][column];
+            }
+        }
+    }
+    Features coefficients{};
+    for (std::size_t row = 0; row < kFeatures; ++row) {
+        if (std::fabs(system[row][row]) >= 1e-9L) {
+            coefficients[row] = static_cast<double>(system[row][kFeatures] / system[row][row]);
+        }
+    }
+    return coefficients;
+}
+
+double predict(const Features& coefficients, const Features& x) {
+    double sum = 0;
+    for (std::size_t feature = 0; feature < kFeatures; ++feature) {
+        sum += coefficients[feature] * x[feature];
+    }
+    return sum;
+}
+
+// Clauses of 2 to 7 distinct variables with random signs, 4 per variable: lengths, draws and
+// occurrence counts all vary from move to move.
+Challenge mixed_length_challenge(std::uint64_t num_variables) {
+    std::mt19937_64 random(7);
+    std::uniform_int_distribution<std::uint64_t> length_of(2, 7);
+    std::uniform_int_distribution<std::uint64_t> variable_of(1, num_variables);
+    auto clauses = vek::core::List<Clause>::with_capacity(4 * num_variables);
+    for (std::uint64_t clause = 0; clause < 4 * num_variables; ++clause) {
+        std::uint64_t length = length_of(random);
+        auto literals = Clause::with_capacity(length);
+        while (literals.size() < length) {
+            auto variable = static_cast<std::int32_t>(variable_of(random));
+            bool repeated = false;
+            for (std::int32_t literal : literals.span()) {
+                repeated = repeated || literal == variable || literal == -variable;
+            }
+            if (!repeated) {
+                literals.push((random() & 1) != 0 ? variable : -variable);
+            }
+        }
+        clauses.push(std::move(literals));
+    }
+    Challenge challenge{std::move(clauses), {}, num_variables};
+    challenge.seed[0] = 1;
+    return challenge;
+}
+
+struct MoveModel {
+    Features coefficients{};
+    double largest_error = 0; // the largest |fitted - measured| of one move, in units
+};
+
+const MoveModel& move_model() {
+    static const MoveModel model = [] {
+        Challenge challenge = mixed_length_challenge(5'000);
+        FlipSamples flips;
+        StageFuel ignored;
+        probe()(&challenge, keep_flip, &flips, &ignored);
+        MoveModel fitted{fit(flips), 0};
+        for (const auto& [x, y] : flips.samples) {
+            fitted.largest_error =
+                std::max(fitted.largest_error, std::fabs(predict(fitted.coefficients, x) - y));
+        }
+        return fitted;
+    }();
+    return model;
+}
+
+struct FlipMeans {
+    Features sums{};
+    double fuel = 0;
+    std::uint64_t flips = 0;
+};
+
+void add_flip(void* context, const FlipRecord& flip) {
+    auto& means = *static_cast<FlipMeans*>(context);
+    Features x = features_of(flip);
+    for (std::size_t feature = 0; feature < kFeatures; ++feature) {
+        means.sums[feature] += x[feature];
+    }
+    means.fuel += static_cast<double>(flip.fuel);
+    ++means.flips;
+}
+
+// Argument: n. The same challenge as the first iteration of BM_MeteredAgainstPlain. Fuel of the
+// stages per clause of the challenge, of the search per flip; the move's parts per flip.
+void BM_FuelProfile(benchmark::State& state) {
+    const auto num_variables = static_cast<std::uint64_t>(state.range(0));
+    const MoveModel& model = move_model();
+    for (auto _ : state) {
+        Challenge challenge = challenge_for(num_variables, 1);
+        FlipMeans means;
+        StageFuel fuel;
+        probe()(&challenge, add_flip, &means, &fuel);
+        const auto clauses = static_cast<double>(challenge.clauses.size());
+        {
+            int reports = 0;
+            const TalvexHyperparameters none{TALVEX_NO_HYPERPARAMETERS, nullptr, 0};
+            *module().fuel_remaining = kPlentyOfFuel;
+            module().entry_point(reinterpret_cast<const TalvexChallenge*>(&challenge), &reports,
+                                 &kCountReports, &none);
+            state.counters["module_call"] =
+                static_cast<double>(kPlentyOfFuel - *module().fuel_remaining);
+            state.counters["probe_call"] =
+                static_cast<double>(fuel.count_literals + fuel.simplify + fuel.initial_values +
+                                    fuel.indexes + fuel.search);
+        }
+        const auto flips = static_cast<double>(fuel.flips);
+        state.counters["simplify_per_clause"] =
+            static_cast<double>(fuel.count_literals + fuel.simplify) / clauses;
+        state.counters["values_per_clause"] = static_cast<double>(fuel.initial_values) / clauses;
+        state.counters["indexes_per_clause"] = static_cast<double>(fuel.indexes) / clauses;
+        state.counters["before_search_per_flip"] =
+            static_cast<double>(fuel.count_literals + fuel.simplify + fuel.initial_values +
+                                fuel.indexes) /
+            flips;
+        state.counters["search_per_flip"] = static_cast<double>(fuel.search) / flips;
+        const auto moves = static_cast<double>(means.flips);
+        state.counters["move_per_flip"] = means.fuel / moves;
+        std::array<double, 3> parts{};
+        for (std::size_t feature = 0; feature < kFeatures; ++feature) {
+            parts[static_cast<std::size_t>(kPartOf[feature])] +=
+                model.coefficients[feature] * means.sums[feature] / moves;
+        }
+        state.counters["choose_per_flip"] = parts[0];
+        state.counters["score_per_flip"] = parts[1];
+        state.counters["update_per_flip"] = parts[2];
+        state.counters["fit_largest_error"] = model.largest_error;
+        for (std::size_t feature = 0; feature < kFeatures; ++feature) {
+            state.counters[std::string("unit_") + kFeatureNames[feature]] =
+                model.coefficients[feature];
+            state.counters[std::string("mean_") + kFeatureNames[feature]] =
+                means.sums[feature] / moves;
+        }
+    }
+}
+BENCHMARK(BM_FuelProfile)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Iterations(1);
 
 } // namespace
 
