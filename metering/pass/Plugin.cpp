@@ -9,6 +9,7 @@
 #include "AccumulatorShadow.h"
 #include "MeteringPass.h"
 
+#include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Passes/OptimizationLevel.h"
 #include "llvm/Passes/PassBuilder.h"
@@ -34,7 +35,14 @@ constexpr StringLiteral CleanupPipelineName = "talvex-metering-cleanup";
 // locals that SROA makes registers, written back before every call and commit, where the values
 // count; the remaining passes forward and hoist what is left. The passes see only memory
 // semantics and cannot change what the charges add up to.
+//
+// They must see what the instrumentation did, though. The pipeline's global mod/ref summary, if
+// one is cached, was made before it: there a function that only read its arguments writes no
+// global, so a pass would forward the accumulator written back before a call of it past the call,
+// and the caller would debit again what the callee's commit had already debited. The summary is
+// made again first: every instrumented function now calls the commit.
 void addCleanup(ModulePassManager& MPM) {
+    MPM.addPass(RecomputeGlobalsAAPass());
     FunctionPassManager FPM;
     FPM.addPass(AccumulatorShadowPass());
     FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
