@@ -92,6 +92,26 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
     return judge_literal(literals, position, forced, num_variables);
 }
 
+// Whether the clause is the common one of three literals over three distinct unforced variables,
+// all below the variable count: judging each literal would keep every one of them (none is
+// satisfied, falsified, repeated or complemented). One test of all three, without branches,
+// costs a fraction of the judgements; any other clause is judged literal by literal, which also
+// reports a literal outside the variables in its order.
+bool keeps_all_three(std::span<const Literal> literals, const ForcedValues& forced,
+                     std::uint64_t num_variables) {
+    const std::uint64_t first = unchecked_variable_index(literals[0]);
+    const std::uint64_t second = unchecked_variable_index(literals[1]);
+    const std::uint64_t third = unchecked_variable_index(literals[2]);
+    if ((first >= num_variables) | (second >= num_variables) | (third >= num_variables)) {
+        return false;
+    }
+    const std::uint8_t* forced_true = forced.forced_true.data();
+    const std::uint8_t* forced_false = forced.forced_false.data();
+    const unsigned any_forced = forced_true[first] | forced_false[first] | forced_true[second] |
+                                forced_false[second] | forced_true[third] | forced_false[third];
+    return (any_forced == 0) & (first != second) & (first != third) & (second != third);
+}
+
 // Examines the literals of a clause in order and writes what survives of it to `output`, or
 // records its unit, or reports that it was left with no literal. The forced values are read live,
 // so a unit found here affects every later clause. `output` may be the clause's own storage or
@@ -100,6 +120,16 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
 // Kept out of line: the metering debits fuel when a function returns, so every clause debits it.
 [[gnu::noinline]] ExaminedClause examine_clause(std::span<const Literal> literals, Literal* output,
                                                 ForcedValues& forced, std::uint64_t num_variables) {
+    if (literals.size() == 3 && keeps_all_three(literals, forced, num_variables)) {
+        // All three are read before any is written: `output` may overlap them.
+        const Literal first = literals[0];
+        const Literal second = literals[1];
+        const Literal third = literals[2];
+        output[0] = first;
+        output[1] = second;
+        output[2] = third;
+        return {ClauseOutcome::written, 3};
+    }
     const bool is_long = literals.size() > kLongClause;
     std::uint64_t kept = 0;
     for (std::size_t position = 0; position < literals.size(); ++position) {
