@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """vek-host sweep end to end and the report drawn from its output: a small grid agrees with
 single batches of its tracks, a rerun resumes, bad grids and foreign output files are refused
-and left alone, and the report is a page whose images decode.
+and left alone, and the report is a page whose images decode: the curves of a sweep, and the
+run-length distributions and per-file table of a batch over files.
 
     vek_host_sweep_test.py --vek-host PATH --work-dir DIR [--scripted-module PATH]
                            [--report-script PATH] [--emulator ARG]... CLASS
@@ -16,9 +17,11 @@ import fcntl
 import html.parser
 import io
 import json
+import math
 import os
 import subprocess
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import vek_host_harness as harness
 
@@ -204,10 +207,13 @@ class ImageSources(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.images, self.links, self.cells, self.headings = [], [], [], []
+        self.items, self.tables = [], []
         self._in = None
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
+        if tag == "table":
+            self.tables.append(attrs.get("id"))
         if tag == "img":
             self.images.append(attrs.get("src", ""))
         for name in ("src", "href"):
@@ -220,33 +226,48 @@ class ImageSources(html.parser.HTMLParser):
             self.cells.append(data)
         if self._in == "h2":
             self.headings.append(data)
+        if self._in == "li":
+            self.items.append(data)
 
     def handle_endtag(self, tag):
         self._in = None
 
 
+TRACK_FIGURES = ["Solve rate against clause ratio", "Fuel per call", "Wall time per call",
+                 "Unsatisfied clauses left by unsolved calls"]
+# The report's own figure names, as --figures-dir writes them.
+TRACK_FIGURE_FILES = ["solve-rate", "fuel", "wall-time", "unsatisfied"]
+TRACK_COLUMNS = 12
+FILE_COLUMNS = 11
+
+
+def nearest_rank(values, percent):
+    values = sorted(values)
+    return values[max(1, math.ceil(percent * len(values) / 100)) - 1]
+
+
 class ReportTest(SweepTestCase):
-    """The report of a sweep and of a batch: a self-contained page whose images decode."""
+    """The report of a sweep and of a batch: a self-contained page whose images decode, with
+    every figure also as PNG and SVG files."""
 
     def report(self, *inputs):
         output = self.path("report.html")
         result = subprocess.run([harness.ARGS.report_script, *inputs, "--output", output,
                                  "--curve-png", self.path("curve.png"),
-                                 "--table-md", self.path("table.md")],
+                                 "--table-md", self.path("table.md"),
+                                 "--figures-dir", self.path("figures")],
                                 capture_output=True, text=True, timeout=300)
         return result, output
 
-    def check_page(self, page, tracks):
+    def check_page(self, page, headings, figure_files):
         from PIL import Image
 
         with open(page) as file:
             parser = ImageSources()
             parser.feed(file.read())
         self.assertEqual(parser.links, [])
-        self.assertEqual(len(parser.images), 4)
-        self.assertEqual(parser.headings[:4], [
-            "Solve rate against clause ratio", "Fuel per call", "Wall time per call",
-            "Unsatisfied clauses left by unsolved calls"])
+        self.assertEqual(len(parser.images), len(headings))
+        self.assertEqual(parser.headings[:len(headings)], headings)
         for source in parser.images:
             prefix = "data:image/png;base64,"
             self.assertTrue(source.startswith(prefix))
@@ -255,10 +276,21 @@ class ReportTest(SweepTestCase):
             self.assertEqual(image.format, "PNG")
             self.assertGreater(min(image.size), 200)
             self.assertGreater(len(image.convert("RGB").getcolors(1 << 24)), 8)  # not blank
-        with Image.open(self.path("curve.png")) as curve:
-            self.assertEqual(curve.format, "PNG")
-        self.assertEqual(len(parser.cells), 11 * tracks)
-        return parser.cells
+        written = [self.path("curve")] + [os.path.join(self.path("figures"), name)
+                                           for name in figure_files]
+        self.assertEqual(sorted(os.listdir(self.path("figures"))),
+                         sorted(f"{name}.{kind}" for name in figure_files
+                                for kind in ("png", "svg")))
+        for stem in written:
+            with self.subTest(figure=stem):
+                with Image.open(stem + ".png") as image:
+                    self.assertEqual(image.format, "PNG")
+                root = ElementTree.parse(stem + ".svg").getroot()
+                self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+        return parser
+
+    def rows_of(self, cells, columns):
+        return [cells[i:i + columns] for i in range(0, len(cells), columns)]
 
     def test_the_report_of_a_sweep(self):
         output = self.path("sweep.jsonl")
@@ -266,9 +298,10 @@ class ReportTest(SweepTestCase):
         result, page = self.report(output)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"sweep-report: {len(TRACKS)} tracks; report written to", result.stdout)
-        cells = self.check_page(page, len(TRACKS))
+        cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES).cells
+        self.assertEqual(len(cells), TRACK_COLUMNS * len(TRACKS))
         summaries = [line["summary"] for line in read_lines(output) if "summary" in line]
-        rows = [cells[i:i + 11] for i in range(0, len(cells), 11)]
+        rows = self.rows_of(cells, TRACK_COLUMNS)
         by_track = {f"num_variables={row[0]},clause_ratio={int(float(row[1]) * 1000)}": row
                     for row in rows}
         for summary in summaries:
@@ -297,16 +330,84 @@ class ReportTest(SweepTestCase):
                 file.write(text)
         result, page = self.report(first, second)
         self.assertEqual(result.returncode, 0, result.stderr)
-        cells = self.check_page(page, 1)
+        cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES).cells
+        # 7 unsatisfied of the track's 80 clauses.
         self.assertEqual(cells, ["20", "4.000", "4", "3", "0.750", "0.301–0.954", "200", "900",
-                                 "2.50", "4.50", "7"])
+                                 "2.50", "4.50", "7", "0.0875"])
+
+    def file_batch_lines(self, files, seeds):
+        """Call lines as a batch over files writes them: each names its file and its formula's
+        digest beside the fields of every call line; a file that could not be read gives error
+        lines with no digest. Fuel and status vary with the file and the seed."""
+        lines, index = [], 0
+        for number, name in enumerate(files):
+            for seed in range(seeds):
+                unread = name.startswith("missing")
+                solved = not unread and (number + seed) % 3 != 0
+                status = "error" if unread else "solved" if solved else "not_solved"
+                fuel = None if unread else 1000 * (number + 1) * (seed + 1) + 17 * seed
+                lines.append({
+                    "index": index, "file": name, "seed": f"{seed + 1:02x}" + "0" * 62,
+                    "formula_sha256": None if unread else f"{number:064x}", "status": status,
+                    "solved": solved, "error": "cannot open " + name if unread else None,
+                    "last_report": None, "fuel": {"budget": (1 << 63) - 1, "consumed": fuel},
+                    "wall_time_ms": None if unread else 0.5 + seed})
+                index += 1
+        return lines
+
+    def write_lines(self, name, lines):
+        with open(self.path(name), "w") as file:
+            file.write("".join(json.dumps(line) + "\n" for line in lines))
+            file.write(json.dumps({"summary": {"files": sorted({l["file"] for l in lines})}}))
+        return self.path(name)
+
+    def test_the_report_of_a_batch_over_files(self):
+        files = ["uf20-01.cnf", "uf20-02.cnf.xz", "flat30-1.cnf", "missing.cnf"]
+        lines = self.file_batch_lines(files, 3)
+        result, page = self.report(self.write_lines("files.jsonl", lines))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("sweep-report: 4 files; report written to", result.stdout)
+        parser = self.check_page(page, ["Run-length distribution"], ["run-length"])
+        self.assertEqual(parser.tables, ["files"])
+        rows = {row[0]: row for row in self.rows_of(parser.cells, FILE_COLUMNS)}
+        self.assertEqual(sorted(rows), sorted(files))
+        for name in files:
+            with self.subTest(file=name):
+                calls = [line for line in lines if line["file"] == name]
+                solved = sum(call["solved"] for call in calls)
+                fuel = [call["fuel"]["consumed"] for call in calls
+                        if call["fuel"]["consumed"] is not None]
+                expected_fuel = ([str(nearest_rank(fuel, 50)), str(nearest_rank(fuel, 90)),
+                                  str(max(fuel))] if fuel else ["none"] * 3)
+                errors = sum(call["status"] == "error" for call in calls)
+                self.assertEqual(rows[name][2:10], [str(len(calls)), str(solved),
+                                                    f"{solved / len(calls):.3f}", "0", str(errors),
+                                                    *expected_fuel])
+                # A curve per file, named with its solved runs.
+                self.assertIn(f"{name}: {solved} of {len(calls)} runs solved", parser.items)
+
+    def test_many_files_are_drawn_per_family(self):
+        files = [f"uf50-{i:02d}.cnf" for i in range(8)] + [f"flat50-{i}.cnf" for i in range(6)]
+        lines = self.file_batch_lines(files, 2)
+        result, page = self.report(self.write_lines("many.jsonl", lines))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        parser = self.check_page(page, ["Run-length distribution"], ["run-length"])
+        for family, count in (("uf50", 8), ("flat50", 6)):
+            solved = sum(line["solved"] for line in lines if line["file"].startswith(family))
+            self.assertIn(f"{family} ({count} files): {solved} of {2 * count} runs solved",
+                          parser.items)
+        self.assertEqual(len(parser.cells), FILE_COLUMNS * len(files))
 
     def test_bad_input_is_refused(self):
         cases = [("no-such.jsonl", None, "cannot read"),
                  ("junk.jsonl", "{\"status\": \n", "line 1 of"),
                  ("stray.jsonl", json.dumps({"status": "solved", "seed": "00", "fuel": {}}) + "\n",
                   "ends with calls of a batch but no summary"),
-                 ("empty.jsonl", "", "the input holds no calls")]
+                 ("empty.jsonl", "", "the input holds no calls"),
+                 ("digests.jsonl", "".join(json.dumps(
+                     {"file": "a.cnf", "formula_sha256": digest, "seed": seed, "status": "solved",
+                      "fuel": {}}) + "\n" for digest, seed in (("aa", "01"), ("bb", "02"))),
+                  "'a.cnf' has another formula_sha256")]
         for name, text, message in cases:
             with self.subTest(name=name):
                 if text is not None:
