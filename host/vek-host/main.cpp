@@ -8,12 +8,36 @@
 #include "host/vek-host/system_out_of_memory.h"
 #include "host/vek-host/version.h"
 
+#include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <new>
+#include <sstream>
+#include <string>
 #include <vector>
+
+namespace {
+
+// --help and --version end the parse: their text must still reach standard output, and a
+// failure to write it is reported as every command reports it.
+int print_and_finish(const std::string& text) {
+    try {
+        std::cout << text;
+        vek::host::finish_standard_output();
+        return 0;
+    } catch (const vek::host::OutputError& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+        return vek::host::kUsageError;
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     vek::host::occupy_closed_standard_streams();
+    // Beyond the file size limit (ulimit -f) a write fails with EFBIG, which the command
+    // reports, and its temporary file is removed; the signal's default would end it at once.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app("vek-host: drive the talvex satisfiability module", "vek-host");
     app.require_subcommand(1);
     app.set_version_flag(
@@ -26,8 +50,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        int status = app.exit(error);
-        return status == 0 ? 0 : vek::host::kUsageError;
+        std::ostringstream printed;
+        int status = app.exit(error, printed);
+        return status == 0 ? print_and_finish(printed.str()) : vek::host::kUsageError;
     }
     try {
         for (const auto& action : actions) {

@@ -3,6 +3,7 @@
 #include "host/vek-host/child_report.h"
 #include "host/vek-host/end_with_parent.h"
 #include "host/vek-host/interruption.h"
+#include "host/vek-host/removal_on_signal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -151,8 +152,10 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     std::cout.flush();
     std::fflush(nullptr);
     pid_t parent = ::getpid();
+    SignalsHeld held; // until the child is registered to end with this process
     pid_ = ::fork();
     if (pid_ == 0) {
+        held.release();
         end_with_parent(parent);
         int null_input = ::open("/dev/null", O_RDONLY);
         redirect(null_input, STDIN_FILENO);
@@ -172,6 +175,8 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
         errno = fork_errno;
         throw_errno("cannot start a process for the module");
     }
+    end_child_on_signal(pid_);
+    held.release();
     for (int pipe : pipes_) {
         ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
     }
@@ -192,6 +197,7 @@ ModuleProcess::~ModuleProcess() {
         ::kill(pid_, SIGKILL);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        forget_child(pid_);
     }
 }
 
@@ -277,7 +283,7 @@ RunOutcome ModuleProcess::wait() {
             throw_errno("cannot wait for the module's process");
         }
     }
-    pid_ = -1;
+    forget_child(std::exchange(pid_, -1));
 
     RunOutcome outcome;
     outcome.module_stdout = std::move(received_[kStdoutPipe]);

@@ -2,6 +2,7 @@
 
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/output_error.h"
+#include "host/vek-host/parent_only_descriptors.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,6 +45,30 @@ std::string read_all(int descriptor, const std::string& path) {
     }
 }
 
+// The output file, opened or created, never through a symbolic link: one planted at the path
+// would make the sweep write, or create, a file it was not given. A file created between the
+// two attempts (another sweep starting) is opened by the second.
+int open_without_following(const std::string& path) {
+    constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int descriptor = ::open(path.c_str(), kFlags);
+        if (descriptor < 0 && errno == ENOENT) {
+            descriptor = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        }
+        if (descriptor >= 0) {
+            return descriptor;
+        }
+        if (errno == ELOOP) {
+            throw OutputError(in_quotes(path) +
+                              " is a symbolic link; a sweep writes only a file at the path itself");
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    throw_system("open", path);
+}
+
 std::optional<Json> parse_line(std::string_view line) {
     Json json = Json::parse(line, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
@@ -82,10 +107,8 @@ SweepOutput::SweepOutput(std::string path, const Json& sweep,
     if (path_.empty()) {
         throw OutputError("the output file name is empty");
     }
-    descriptor_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (descriptor_ < 0) {
-        throw_system("open", path_);
-    }
+    descriptor_ = open_without_following(path_);
+    keep_from_children(descriptor_);
     try {
         struct stat status{};
         if (::fstat(descriptor_, &status) != 0) {
@@ -108,12 +131,14 @@ SweepOutput::SweepOutput(std::string path, const Json& sweep,
             read_back(text, sweep, tracks, seeds, earlier_call);
         }
     } catch (...) {
+        stop_keeping_from_children(descriptor_);
         ::close(descriptor_);
         throw;
     }
 }
 
 SweepOutput::~SweepOutput() {
+    stop_keeping_from_children(descriptor_);
     ::close(descriptor_);
 }
 

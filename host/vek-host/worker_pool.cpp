@@ -2,6 +2,7 @@
 
 #include "host/vek-host/end_with_parent.h"
 #include "host/vek-host/interruption.h"
+#include "host/vek-host/removal_on_signal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -119,6 +120,7 @@ public:
             if (worker.pid > 0) {
                 int status = 0;
                 ::waitpid(worker.pid, &status, 0);
+                forget_child(worker.pid);
             }
         }
     }
@@ -176,8 +178,10 @@ private:
         std::cout.flush();
         std::fflush(nullptr);
         pid_t parent = ::getpid();
+        SignalsHeld held; // until the worker is registered to end with this process
         pid_t pid = ::fork();
         if (pid == 0) {
+            held.release();
             end_with_parent(parent);
             // The earlier workers' pipes: a copy of a task pipe's write end held here would
             // keep that worker from ever seeing the end of its tasks.
@@ -196,6 +200,7 @@ private:
             ::close(results[0]);
             throw_errno("cannot start a batch worker");
         }
+        end_child_on_signal(pid);
         workers_.push_back({pid, tasks[1], results[0], std::nullopt, {}});
     }
 

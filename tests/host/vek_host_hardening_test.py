@@ -14,9 +14,12 @@ was skipped (CTest's SKIP_RETURN_CODE).
 import base64
 import json
 import os
+import resource
 import signal
+import stat
 import subprocess
 import sys
+import threading
 import time
 
 import vek_host_harness as harness
@@ -264,6 +267,8 @@ class OutputFailureTest(HardeningTestCase):
             ["batch", "--track", SMALL_TRACK, "--seeds", "2", *self.scripted()],
             ["batch", "--track", SMALL_TRACK, "--seeds", "2", "--json", *self.scripted()],
             ["generate", "--seed", ZERO_SEED, "--track", SMALL_TRACK],
+            ["--version"],
+            ["solve", "--help"],
         ]
         for args in commands:
             with open("/dev/full", "w") as full:
@@ -279,6 +284,68 @@ class OutputFailureTest(HardeningTestCase):
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn("cannot write to standard output: Bad file descriptor",
                               result.stderr)
+
+
+class OutputPlaceTest(HardeningTestCase):
+    """Where an output goes: a path that is not a regular file is written in place, never
+    renamed over, and a sweep never writes through a symbolic link it did not make."""
+
+    def writers(self, output):
+        generate = ["generate", "--seed", ZERO_SEED, "--track", SMALL_TRACK, "--output", output]
+        solve = ["solve", "--dimacs", self.cnf, "--solution-output", output, *self.scripted()]
+        return [generate, solve]
+
+    def read_fifo(self, fifo):
+        received = []
+        reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()))
+        reader.start()
+        return reader, received
+
+    def test_fifos_devices_and_links_are_written_in_place(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # The null device and /dev/stdout, made here so that a fault cannot replace the
+        # system's own: a device node needs the privilege to make one.
+        null = self.path("null")
+        try:
+            os.mknod(null, stat.S_IFCHR | 0o666, os.makedev(1, 3))
+            open(null, "w").close()
+        except OSError:
+            null = None
+        stdout = self.path("stdout")
+        os.symlink("/proc/self/fd/1", stdout)
+        for args in self.writers(fifo):
+            with self.subTest(args=args[0], target="fifo"):
+                reader, received = self.read_fifo(fifo)
+                result = self.vek(*args)
+                reader.join(timeout=WAIT_SECONDS)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(received and received[0], "the FIFO's reader got nothing")
+                self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        for args in self.writers(stdout):
+            with self.subTest(args=args[0], target="/dev/stdout"):
+                result = self.vek(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(os.path.islink(stdout))
+                self.assertIn("p cnf 50 210" if args[0] == "generate" else "\n", result.stdout)
+        for args in self.writers(null) if null else []:
+            with self.subTest(args=args[0], target="/dev/null"):
+                result = self.vek(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertTrue(stat.S_ISCHR(os.lstat(null).st_mode))
+        self.assertEqual(sorted(os.listdir(self.work)),
+                         sorted(["fifo", "small.cnf", "stdout", "three.cnf"] +
+                                (["null"] if null else [])))
+
+    def test_a_sweep_does_not_follow_a_planted_link(self):
+        target = self.path("planted-target")
+        link = self.path("sweep.jsonl")
+        os.symlink(target, link)
+        result = self.vek("sweep", "--variables", "50", "--ratios", "4200", "--seeds", "1",
+                          "--output", link, *self.scripted())
+        self.assertEqual(result.returncode, 2, result.stderr)
+        self.assertIn("'%s' is a symbolic link" % link, result.stderr)
+        self.assertFalse(os.path.lexists(target))
 
 
 class SignalTest(HardeningTestCase):
@@ -325,22 +392,56 @@ class SignalTest(HardeningTestCase):
         self.assert_ends_alone(process, signal.SIGTERM)
         self.assertNotIn("solution.txt", " ".join(os.listdir(self.work)))
 
-    def test_generate_leaves_no_temporary_file(self):
+    def start_generate(self, **options):
         output = self.path("k.cnf")
-        process = self.start("generate", "--seed", ZERO_SEED, "--track",
-                             "num_variables=1000000,clause_ratio=4200", "--output", output)
-        # Held still once the temporary file appears, so that the signal comes while it is
-        # being written.
-        wait_until(lambda: any(name.startswith("k.cnf.partial-")
-                               for name in os.listdir(self.work)) or process.poll() is not None,
-                   "the temporary file appears", interval=0.001)
-        process.send_signal(signal.SIGSTOP)
-        self.assertIsNone(process.poll(), "generate finished before the signal")
-        process.send_signal(signal.SIGTERM)
-        process.send_signal(signal.SIGCONT)
-        self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        process = subprocess.Popen(
+            self.vek_command("generate", "--seed", ZERO_SEED, "--track",
+                             "num_variables=1000000,clause_ratio=4200", "--output", output),
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+            **options)
+        self.addCleanup(self.kill_session, process)
+        return process
+
+    def test_generate_leaves_no_temporary_file(self):
+        for signal_number in (signal.SIGTERM, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM,
+                              signal.SIGXCPU, signal.SIGPIPE):
+            with self.subTest(signal=signal_number):
+                process = self.start_generate()
+                # Held still once the temporary file appears, so that the signal comes while
+                # it is being written.
+                wait_until(lambda: any(name.startswith("k.cnf.partial-")
+                                       for name in os.listdir(self.work))
+                           or process.poll() is not None,
+                           "the temporary file appears", interval=0.001)
+                process.send_signal(signal.SIGSTOP)
+                self.assertIsNone(process.poll(), "generate finished before the signal")
+                process.send_signal(signal_number)
+                process.send_signal(signal.SIGCONT)
+                self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal_number)
+                process.stderr.close()
+                self.assertEqual(sorted(os.listdir(self.work)), ["small.cnf", "three.cnf"])
+
+    def test_the_file_size_limit_is_a_write_error(self):
+        limit = 1 << 20
+        process = self.start_generate(preexec_fn=lambda: resource.setrlimit(
+            resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), 2)
+        self.assertIn("File too large", process.stderr.read().decode())
+        process.stderr.close()
         self.assertEqual(sorted(os.listdir(self.work)), ["small.cnf", "three.cnf"])
 
+    def test_a_sweep_ends_its_calls_first_and_can_be_rerun_at_once(self):
+        output = self.path("sweep.jsonl")
+        sweep = ["sweep", "--variables", "50", "--ratios", "4200", "--seeds", "4", "--jobs",
+                 "2", "--output", output, *self.scripted("--hyperparameters", "hang")]
+        process = self.start(*sweep)
+        wait_until(lambda: len(session_processes(process.pid)) >= 5, "the calls are under way")
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
+        self.assertEqual(session_processes(process.pid), [])
+        rerun = self.vek(*sweep, "--timeout", "0.1")
+        self.assertEqual(rerun.returncode, 0, rerun.stderr)
+        self.assertIn("4/4 done", rerun.stderr)
 
 if __name__ == "__main__":
     sys.exit(harness.run_test_class(globals()))
