@@ -441,7 +441,9 @@ class SignalTest(HardeningTestCase):
         self.assertEqual(session_processes(process.pid), [])
         rerun = self.vek(*sweep, "--timeout", "0.1")
         self.assertEqual(rerun.returncode, 0, rerun.stderr)
-        self.assertIn("4/4 done", rerun.stderr)
+        with open(output) as lines:
+            calls = [line for line in map(json.loads, lines) if "index" in line]
+        self.assertEqual(len(calls), 4)
 
 if __name__ == "__main__":
     sys.exit(harness.run_test_class(globals()))
