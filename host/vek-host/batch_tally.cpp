@@ -2,6 +2,8 @@
 
 #include "host/vek-host/assessment.h"
 
+#include <cstdint>
+
 namespace vek::host {
 namespace {
 
@@ -44,6 +46,20 @@ void BatchTally::add(std::uint64_t index, const Json& call) {
             first_error_.emplace(index, call.at("error").get<std::string>());
         }
     }
+}
+
+bool BatchTally::figures_in_range(const Json& call) {
+    const Json* consumed =
+        call.contains("fuel") && call.at("fuel").is_object() && call.at("fuel").contains("consumed")
+            ? &call.at("fuel").at("consumed")
+            : nullptr;
+    const Json* wall = call.contains("wall_time_ms") ? &call.at("wall_time_ms") : nullptr;
+    bool fuel_fits = consumed && (consumed->is_null() ||
+                                  (consumed->is_number_integer() && !consumed->is_number_float() &&
+                                   (consumed->is_number_unsigned()
+                                        ? consumed->get<std::uint64_t>() <= std::uint64_t{INT64_MAX}
+                                        : consumed->get<std::int64_t>() >= 0)));
+    return fuel_fits && wall && wall->is_number() && wall->get<double>() >= 0;
 }
 
 std::optional<Percentiles<std::int64_t>> BatchTally::fuel_consumed() const {

@@ -20,6 +20,9 @@ class BatchTally {
 public:
     // `call` is a call's JSON line as the batch worker wrote it (see solve_batch_call).
     void add(std::uint64_t index, const nlohmann::ordered_json& call);
+    // Whether the figures add() takes from a line read back are ones a call can have: fuel
+    // consumed null or a count in 0..2^63-1, a wall time of at least 0 ms.
+    static bool figures_in_range(const nlohmann::ordered_json& call);
 
     const BatchCounts& counts() const noexcept { return counts_; }
     // The error of the call with the lowest seed index that ended in one.

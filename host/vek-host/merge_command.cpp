@@ -5,8 +5,12 @@
 #include "host/vek-host/batch_seeds.h"
 #include "host/vek-host/batch_shard.h"
 #include "host/vek-host/batch_summary.h"
+#include "host/vek-host/batch_tally.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/json_line_limits.h"
+#include "host/vek-host/memory_limit.h"
+#include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/seed_hex.h"
 
 #include <nlohmann/json.hpp>
@@ -14,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -32,6 +37,7 @@ using Json = nlohmann::ordered_json;
 struct MergeOptions {
     std::vector<std::string> files;
     bool json = false;
+    std::string memory_limit;
 };
 
 // One call of the batch: its line as the shard printed it, and that line read.
@@ -51,15 +57,16 @@ struct ShardOutput {
 
 class ShardReader {
 public:
-    explicit ShardReader(std::string name) : name_(std::move(name)) {}
+    // `held_bytes` counts what the outputs read so far hold, those of earlier files included.
+    ShardReader(std::string name, std::uint64_t& held_bytes)
+        : name_(std::move(name)), held_bytes_(held_bytes) {}
 
     // Every output in the stream, one after the other: each ends with its summary line, so that
     // the outputs of several shards may also come concatenated, as GNU parallel gathers them.
     std::vector<ShardOutput> read(std::istream& in) {
         std::vector<ShardOutput> outputs;
         std::string text;
-        while (std::getline(in, text)) {
-            ++line_number_;
+        while (read_line(in, text)) {
             Json line = parse(text);
             if (!line.contains("summary")) {
                 calls_.push_back({line_number_, CallLine{std::move(text), std::move(line)}});
@@ -87,7 +94,42 @@ private:
         throw InputError(name_ + " line " + std::to_string(line_number_) + ": " + what);
     }
 
-    Json parse(const std::string& text) const {
+    // The next line, without its line break; false at the end of the input. A line is refused
+    // as soon as it outgrows the memory limit, before the rest of it is read.
+    bool read_line(std::istream& in, std::string& line) {
+        line.clear();
+        std::streambuf& buffer = *in.rdbuf();
+        std::uint64_t limit = memory_limit();
+        for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
+            if (line.empty()) {
+                ++line_number_;
+            }
+            if (c == '\n') {
+                return true;
+            }
+            if (held_bytes_ + line.size() >= limit) {
+                check_memory_limit(where(), held_bytes_ + line.size() + 1);
+            }
+            line.push_back(static_cast<char>(c));
+        }
+        return !line.empty();
+    }
+
+    std::string where() const { return name_ + " line " + std::to_string(line_number_); }
+
+    // Every line read is kept, as its text and parsed, until the merge is printed.
+    void hold(const std::string& text) {
+        std::uint64_t bytes = text.size() * (1 + kParsedBytesPerTextByte);
+        check_memory_limit(where(), held_bytes_ + bytes);
+        held_bytes_ += bytes;
+    }
+
+    Json parse(const std::string& text) {
+        hold(text);
+        if (nested_deeper_than(text, kLineNestingLimit)) {
+            fail("nested more than " + std::to_string(kLineNestingLimit) +
+                 " deep: not a JSON line of batch --json");
+        }
         try {
             Json line = Json::parse(text);
             if (!line.is_object()) {
@@ -133,8 +175,16 @@ private:
             fail(std::string("the summary's first_seed: ") + error.what());
         }
         batch.jobs = field<std::uint64_t>(summary, "jobs");
-        batch.fuel_budget = field<std::int64_t>(summary, "fuel_budget");
+        std::uint64_t budget = field<std::uint64_t>(summary, "fuel_budget");
+        if (budget > std::uint64_t{INT64_MAX}) {
+            fail("the summary's fuel_budget " + std::to_string(budget) +
+                 " is beyond the largest budget, 2^63-1");
+        }
+        batch.fuel_budget = static_cast<std::int64_t>(budget);
         output.elapsed_ms = field<double>(summary, "elapsed_ms");
+        if (output.elapsed_ms < 0) {
+            fail("the summary's elapsed_ms is negative");
+        }
         if (summary.contains("shard")) {
             try {
                 output.shard = parse_batch_shard(field<std::string>(summary, "shard"));
@@ -165,6 +215,10 @@ private:
             if (seed != seed_hex(batch_seed(output.batch.first_seed, index))) {
                 fail("the seed of index " + std::to_string(index) +
                      " is not the batch's seed rule's");
+            }
+            if (!BatchTally::figures_in_range(line.call)) {
+                fail("not a call's line of batch --json: its fuel consumed or wall time is "
+                     "missing, negative or beyond 2^63-1");
             }
             try {
                 counted.record(index, line.call);
@@ -197,18 +251,19 @@ private:
 
     std::string name_;
     std::uint64_t line_number_ = 0;
+    std::uint64_t& held_bytes_;
     std::vector<std::pair<std::uint64_t, CallLine>> calls_;
 };
 
-std::vector<ShardOutput> read_shards(const std::string& file) {
+std::vector<ShardOutput> read_shards(const std::string& file, std::uint64_t& held_bytes) {
     if (file == "-") {
-        return ShardReader("standard input").read(std::cin);
+        return ShardReader("standard input", held_bytes).read(std::cin);
     }
     std::ifstream in(file);
     if (!in) {
         throw InputError("cannot open " + file + ": " + std::strerror(errno));
     }
-    return ShardReader(file).read(in);
+    return ShardReader(file, held_bytes).read(in);
 }
 
 // Shards of one batch agree on what the batch is, and on how many shards it has.
@@ -255,12 +310,14 @@ void check_shards_cover(const std::vector<ShardOutput>& outputs) {
 }
 
 int run_merge(const MergeOptions& options) {
+    apply_memory_limit(options.memory_limit);
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw InputError("standard input (-) can be read only once");
     }
     std::vector<ShardOutput> outputs;
+    std::uint64_t held_bytes = 0;
     for (const std::string& file : options.files) {
-        for (ShardOutput& output : read_shards(file)) {
+        for (ShardOutput& output : read_shards(file, held_bytes)) {
             outputs.push_back(std::move(output));
             check_same_batch(outputs.front(), outputs.back());
         }
@@ -307,6 +364,7 @@ CommandAction add_merge_command(CLI::App& app) {
     command->add_flag("--json", options->json,
                       "Print every call's line in seed order, then the summary line, as batch "
                       "--json does");
+    add_memory_limit_option(*command, options->memory_limit);
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input: outputs of different batches, a shard "
                     "given twice or missing, an output cut short.");

@@ -46,6 +46,7 @@ struct SweepOptions {
     std::size_t jobs = usable_cpu_count();
     ModuleOptions module;
     std::string output;
+    bool quiet = false;
 };
 
 // What a sweep lacks is listed at its start, 16 bytes a call.
@@ -103,7 +104,10 @@ public:
     std::uint64_t ran() const noexcept { return this_run_.counts().done; }
 
     void run() {
-        BatchProgress progress(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
+        std::optional<BatchProgress> progress;
+        if (!options_.quiet) {
+            progress.emplace(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
+        }
         std::uint64_t start = monotonic_ns();
         run_in_workers(
             missing_.size(), options_.jobs,
@@ -119,11 +123,15 @@ public:
                     return false;
                 }
                 received(missing_[task].track, std::move(call));
-                progress.update(this_run_.counts(),
-                                static_cast<double>(monotonic_ns() - start) * 1e-9);
+                if (progress) {
+                    progress->update(this_run_.counts(),
+                                     static_cast<double>(monotonic_ns() - start) * 1e-9);
+                }
                 return true;
             });
-        progress.finish();
+        if (progress) {
+            progress->finish();
+        }
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
@@ -254,6 +262,7 @@ CommandAction add_sweep_command(CLI::App& app) {
                      "JSON lines file: created, or resumed when it holds an earlier run of "
                      "the same sweep")
         ->required();
+    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
     return [command, options]() -> int {

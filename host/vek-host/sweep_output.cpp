@@ -1,6 +1,9 @@
 #include "host/vek-host/sweep_output.h"
 
+#include "host/vek-host/batch_tally.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/json_line_limits.h"
+#include "host/vek-host/memory_limit.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/parent_only_descriptors.h"
 
@@ -42,6 +45,7 @@ std::string read_all(int descriptor, const std::string& path) {
             return text;
         }
         text.append(chunk, static_cast<std::size_t>(count));
+        check_memory_limit(in_quotes(path), text.size());
     }
 }
 
@@ -70,6 +74,9 @@ int open_without_following(const std::string& path) {
 }
 
 std::optional<Json> parse_line(std::string_view line) {
+    if (nested_deeper_than(line, kLineNestingLimit)) {
+        return std::nullopt;
+    }
     Json json = Json::parse(line, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         return std::nullopt;
@@ -80,11 +87,9 @@ std::optional<Json> parse_line(std::string_view line) {
 // What the tally and the report read of a call line.
 bool is_call_line(const Json& line) {
     return line.contains("index") && line["index"].is_number_unsigned() &&
-           line.contains("status") && line["status"].is_string() && line.contains("fuel") &&
-           line["fuel"].is_object() && line["fuel"].contains("consumed") &&
-           (line["fuel"]["consumed"].is_null() || line["fuel"]["consumed"].is_number_integer()) &&
-           line.contains("wall_time_ms") && line["wall_time_ms"].is_number() &&
-           line.contains("error") && (line["error"].is_null() || line["error"].is_string());
+           line.contains("status") && line["status"].is_string() &&
+           BatchTally::figures_in_range(line) && line.contains("error") &&
+           (line["error"].is_null() || line["error"].is_string());
 }
 
 // The first argument in which two headers differ, for the refusal's message.
@@ -166,6 +171,8 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
     std::size_t number = 1;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         ++number;
+        check_memory_limit("line " + std::to_string(number) + " of " + in_quotes(path_),
+                           text.size() + (end - start) * kParsedBytesPerTextByte);
         std::optional<Json> line = parse_line({text.data() + start, end - start});
         auto refuse = [&](const std::string& why) {
             throw InputError("line " + std::to_string(number) + " of " + in_quotes(path_) + " " +

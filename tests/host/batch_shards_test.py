@@ -141,6 +141,13 @@ class ShardsTest(unittest.TestCase):
         edited_seed["seed"] = harness.batch_seed(FIRST_SEED, 99)
         edited_count = json.loads(lines[-1])
         edited_count["summary"]["solved"] += 1
+
+        def edited_call(edit):
+            call = json.loads(lines[0])
+            edit(call)
+            return json.dumps(call) + "\n" + "".join(lines[1:])
+        huge_budget = json.loads(lines[-1])
+        huge_budget["summary"]["fuel_budget"] = 1 << 63
         cases = [
             ("overlapping", [paths[0], paths[1], paths[2], paths[1]],
              "shard 1/3 is given twice"),
@@ -178,6 +185,24 @@ class ShardsTest(unittest.TestCase):
                                                      lines[-1].replace('"seeds":10,',
                                                                        '"seeds":10.5,')),
                                    paths[2]], 'the summary has no valid "seeds"'),
+            ("nested deep", [paths[0], variant("deep", "[" * 100000 + "]" * 100000 + "\n"
+                                               + "".join(lines)), paths[2]],
+             "line 1: nested more than 64 deep"),
+            ("line beyond the limit", ["--memory-limit", "64K", paths[0], variant(
+                "long", '{"index": "%s"}\n' % ("x" * 70000) + "".join(lines)), paths[2]],
+             "long line 1 needs 65537 bytes, beyond the memory limit of 65536 bytes"),
+            ("budget beyond 2^63-1", [paths[0], variant("budget", "".join(lines[:-1]) +
+                                                        json.dumps(huge_budget) + "\n"),
+                                      paths[2]],
+             "the summary's fuel_budget 9223372036854775808 is beyond the largest budget"),
+            ("negative fuel", [paths[0], variant("fuel", edited_call(
+                lambda call: call["fuel"].update(consumed=-5))), paths[2]],
+             "line 1: not a call's line of batch --json: its fuel consumed or wall time is "
+             "missing, negative"),
+            ("negative wall time", [paths[0], variant("wall", edited_call(
+                lambda call: call.update(wall_time_ms=-1.5))), paths[2]],
+             "line 1: not a call's line of batch --json: its fuel consumed or wall time is "
+             "missing, negative"),
             ("not there", [paths[0], os.path.join(self.work, "absent.json")],
              "cannot open " + os.path.join(self.work, "absent.json")),
             ("stdin twice", ["-", "-"], "standard input (-) can be read only once"),

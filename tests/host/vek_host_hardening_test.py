@@ -439,8 +439,9 @@ class SignalTest(HardeningTestCase):
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
         self.assertEqual(session_processes(process.pid), [])
-        rerun = self.vek(*sweep, "--timeout", "0.1")
+        rerun = self.vek(*sweep, "--timeout", "0.1", "--quiet")
         self.assertEqual(rerun.returncode, 0, rerun.stderr)
+        self.assertEqual(rerun.stderr, "")
         with open(output) as lines:
             calls = [line for line in map(json.loads, lines) if "index" in line]
         self.assertEqual(len(calls), 4)
