@@ -1,30 +1,68 @@
 #include "host/vek-host/batch_call.h"
 
-#include "host/vek-host/assessment.h"
 #include "host/vek-host/batch_seeds.h"
+#include "host/vek-host/call_record.h"
+#include "host/vek-host/dimacs_reader.h"
 #include "host/vek-host/drawn_challenge.h"
+#include "host/vek-host/formula_input.h"
+#include "host/vek-host/input_error.h"
 #include "host/vek-host/module_process.h"
-#include "host/vek-host/run_report.h"
 #include "host/vek-host/seed_hex.h"
 
 namespace vek::host {
+namespace {
 
-std::string solve_batch_call(const ModuleOptions& module,
-                             const challenges::satisfiability::Track& track,
-                             const challenges::satisfiability::Seed& first_seed,
-                             std::uint64_t index) {
-    challenges::satisfiability::Seed seed = batch_seed(first_seed, index);
-    FlatChallenge challenge = draw_challenge(seed, track);
+using Json = nlohmann::ordered_json;
+
+// A call that never reached the module: its fields as run_json writes them for a call that did
+// not return, with the error.
+Json unread_file_json(const ModuleOptions& module, const std::string& error) {
+    return {{"status", "error"},
+            {"solved", false},
+            {"error", error},
+            {"reports", nullptr},
+            {"last_report", nullptr},
+            {"fuel", {{"budget", module.fuel}, {"consumed", nullptr}, {"remaining", nullptr}}},
+            {"runtime_signature", nullptr},
+            {"memory", nullptr},
+            {"host_heap", nullptr},
+            {"wall_time_ms", 0.0},
+            {"solution", nullptr}};
+}
+
+} // namespace
+
+std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& input) {
+    challenges::satisfiability::Seed seed = batch_seed(input.first_seed, input.seed_index);
+    Json line = {{"index", input.index}, {"seed", seed_hex(seed)}};
+    FlatChallenge challenge;
+    if (input.file.empty()) {
+        line["track"] = input.track_text;
+        challenge = draw_challenge(seed, *input.track);
+    } else {
+        line["file"] = input.file;
+        try {
+            FormulaInput formula(input.file, "");
+            challenge = read_dimacs(formula.stream(), formula.name());
+            line["formula_sha256"] = formula.decoded_sha256();
+        } catch (const InputError& error) {
+            line["formula_sha256"] = nullptr;
+            line.update(build_json(module));
+            line.update(unread_file_json(module, error.what()));
+            return line.dump();
+        }
+        challenge.seed = seed;
+    }
+    line.update(build_json(module));
     RunOutcome outcome = ModuleProcess({module.module_path, &challenge, module.fuel,
                                         module.hyperparameters, module.timeout_seconds})
                              .wait();
-    nlohmann::ordered_json line = {{"index", index}, {"seed", seed_hex(seed)}};
     if (outcome.ending == RunOutcome::Ending::load_failed) {
-        line["load_failure"] = outcome.failure;
-        return line.dump();
+        return Json{
+            {"index", input.index}, {"seed", line["seed"]}, {"load_failure", outcome.failure}}
+            .dump();
     }
-    Assessment assessment = assess(challenge, module.fuel, outcome);
-    line.update(run_json({challenge, module.fuel, outcome, assessment}));
+    line.update(call_result_json(challenge, module.fuel, outcome));
     return line.dump();
 }
 

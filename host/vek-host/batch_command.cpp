@@ -1,12 +1,14 @@
-// `vek-host batch`: many challenges of one track, from seeds derived from a first seed. J worker
-// processes draw the challenges, and each solves every challenge it draws in a child process of
-// its own, as solve does, and checks the answer; the tool gathers the results and summarises.
-// With --shard it runs one shard of the batch, and merge puts the shards' outputs together.
+// `vek-host batch`: many challenges of one track, or every one of a list of DIMACS files, for
+// seeds derived from a first seed. J worker processes draw the challenges (or read the files),
+// and each solves every challenge it has in a child process of its own, as solve does, and
+// checks the answer; the tool gathers the results and summarises. With --shard it runs one shard
+// of the batch, and merge puts the shards' outputs together.
 #include "host/vek-host/batch_call.h"
 #include "host/vek-host/batch_progress.h"
 #include "host/vek-host/batch_seeds.h"
 #include "host/vek-host/batch_shard.h"
 #include "host/vek-host/batch_summary.h"
+#include "host/vek-host/call_record.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
@@ -23,7 +25,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,6 +43,8 @@ using Json = nlohmann::ordered_json;
 
 struct BatchOptions {
     std::string track;
+    std::vector<std::string> files;
+    std::string files_from;
     std::uint64_t seeds = 0;
     std::string first_seed;
     std::size_t jobs = usable_cpu_count();
@@ -48,9 +56,10 @@ struct BatchOptions {
 
 class Batch {
 public:
-    Batch(const BatchOptions& options, sat::Track track, BatchDescription description)
-        : options_(options), track_(track), shard_(description.shard.value_or(BatchShard{})),
-          first_seed_(description.first_seed), size_(shard_.size(description.seeds)),
+    Batch(const BatchOptions& options, std::optional<sat::Track> track,
+          BatchDescription description)
+        : options_(options), track_(track), description_(description),
+          shard_(description.shard.value_or(BatchShard{})), size_(shard_.size(description.calls())),
           summary_(std::move(description)) {
         if (!options.quiet) {
             progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
@@ -61,9 +70,7 @@ public:
         std::uint64_t start = monotonic_ns();
         run_in_workers(
             size_, options_.jobs,
-            [&](std::uint64_t k) {
-                return solve_batch_call(options_.module, track_, first_seed_, shard_.seed_index(k));
-            },
+            [&](std::uint64_t k) { return solve_batch_call(options_.module, call_input(k)); },
             [&](std::uint64_t k, std::string line) { return received(k, std::move(line), start); });
         if (progress_) {
             progress_->finish();
@@ -80,6 +87,21 @@ public:
     }
 
 private:
+    BatchCallInput call_input(std::uint64_t k) const {
+        std::uint64_t index = shard_.seed_index(k);
+        BatchCallInput input;
+        input.index = index;
+        input.seed_index = description_.seed_index(index);
+        input.first_seed = description_.first_seed;
+        if (track_) {
+            input.track = &*track_;
+            input.track_text = description_.track;
+        } else {
+            input.file = description_.files[index / description_.seeds];
+        }
+        return input;
+    }
+
     // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
     bool received(std::uint64_t k, std::string line, std::uint64_t start) {
         Json call = Json::parse(line);
@@ -121,9 +143,9 @@ private:
     }
 
     const BatchOptions& options_;
-    sat::Track track_;
+    std::optional<sat::Track> track_;
+    BatchDescription description_;
     BatchShard shard_;
-    sat::Seed first_seed_;
     std::uint64_t size_;
     std::optional<BatchProgress> progress_;
     BatchSummary summary_;
@@ -132,12 +154,54 @@ private:
     std::optional<std::string> load_failure_;
 };
 
-int run_batch(const BatchOptions& options) {
+// The paths of --files-from: one a line, blank lines skipped; "-" is standard input.
+std::vector<std::string> read_file_list(const std::string& list) {
+    std::ifstream file;
+    if (list != "-") {
+        file.open(list);
+        if (!file) {
+            throw InputError("--files-from: cannot open " + list + ": " + std::strerror(errno));
+        }
+    }
+    std::istream& in = list == "-" ? std::cin : file;
+    std::vector<std::string> paths;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            paths.push_back(std::move(line));
+        }
+    }
+    if (in.bad()) {
+        throw InputError("--files-from: cannot read " + list);
+    }
+    return paths;
+}
+
+int run_batch(BatchOptions& options) {
     apply_memory_limit(options.module.memory_limit, options.jobs);
-    sat::Track track = track_option(options.track);
-    BatchDescription description{
-        options.track, options.seeds,       seed_option("--first-seed", options.first_seed),
-        options.jobs,  options.module.fuel, std::nullopt};
+    identify_module(options.module);
+    if (!options.files_from.empty()) {
+        std::vector<std::string> listed = read_file_list(options.files_from);
+        options.files.insert(options.files.end(), listed.begin(), listed.end());
+    }
+    if (options.track.empty() == options.files.empty()) {
+        throw InputError("--track is required, or else files (FILE... or --files-from): batch "
+                         "runs one or the other");
+    }
+    if (options.seeds > std::numeric_limits<std::uint64_t>::max() /
+                            std::max<std::size_t>(1, options.files.size())) {
+        throw InputError("--seeds times the number of files is more calls than can be counted");
+    }
+    std::optional<sat::Track> track;
+    if (!options.track.empty()) {
+        track = track_option(options.track);
+    }
+    BatchDescription description{options.track, options.files,
+                                 options.seeds, seed_option("--first-seed", options.first_seed),
+                                 options.jobs,  options.module.fuel,
+                                 std::nullopt,  options.module.module_sha256};
     if (!options.shard.empty()) {
         description.shard = parse_batch_shard(options.shard);
     }
@@ -157,10 +221,21 @@ CommandAction add_batch_command(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "batch", "Solve many challenges of one track in parallel processes and summarise");
     auto options = std::make_shared<BatchOptions>();
-    command->add_option("--track", options->track, "The track, e.g. " + std::string(kDefaultTrack))
-        ->required()
-        ->check(non_empty_value());
-    command->add_option("--seeds", options->seeds, "How many challenges")
+    CLI::Option* track = command->add_option("--track", options->track,
+                                             "The track, e.g. " + std::string(kDefaultTrack))
+                               ->check(non_empty_value());
+    command
+        ->add_option("FILE", options->files,
+                     "DIMACS CNF files, plain or compressed, each solved with every seed")
+        ->excludes(track)
+        ->check(non_empty_path());
+    command
+        ->add_option("--files-from", options->files_from,
+                     "Also the DIMACS files listed in this file, one path a line; - reads "
+                     "standard input")
+        ->excludes(track)
+        ->check(non_empty_path());
+    command->add_option("--seeds", options->seeds, "How many challenges (for files: seeds of each)")
         ->required()
         ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
     command
@@ -173,8 +248,9 @@ CommandAction add_batch_command(CLI::App& app) {
                      "Processes at a time (default: one per CPU this process may use)")
         ->transform(decimal_count_in(1, 4096));
     command->add_option("--shard", options->shard,
-                        "Run only shard I of N: the seed indexes i with i mod N = I, for one "
-                        "machine's part of a batch that vek-host merge puts together again");
+                        "Run only shard I of N: the calls i with i mod N = I (call i is seed i, "
+                        "or for files seed i mod K of file i / K), for one machine's part of a "
+                        "batch that vek-host merge puts together again");
     add_module_options(*command, options->module);
     command->add_flag("--json", options->json,
                       "Print one JSON line per challenge, in seed order, then a summary line");

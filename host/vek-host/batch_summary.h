@@ -5,6 +5,7 @@
 #include "challenges/satisfiability/challenge.h"
 #include "host/vek-host/batch_shard.h"
 #include "host/vek-host/batch_tally.h"
+#include "host/vek-host/report_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,23 +14,39 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vek::host {
 
-// What the batch was asked to run.
+// What the batch was asked to run: `seeds` challenges of one track, or `seeds` seeds for each
+// of its files (and then no track).
 struct BatchDescription {
     std::string track;
+    std::vector<std::string> files;
     std::uint64_t seeds = 0;
     challenges::satisfiability::Seed first_seed{};
     std::uint64_t jobs = 0;
     std::int64_t fuel_budget = 0;
     // Absent for the whole batch.
     std::optional<BatchShard> shard;
+    // The SHA-256 of the module build that ran the calls.
+    std::string module_sha256;
+
+    // How many calls the whole batch has: call i is seed i mod seeds of file i / seeds.
+    std::uint64_t calls() const noexcept {
+        return files.empty() ? seeds : seeds * static_cast<std::uint64_t>(files.size());
+    }
+    // The seed index of call i.
+    std::uint64_t seed_index(std::uint64_t call) const noexcept {
+        return files.empty() ? call : call % seeds;
+    }
 };
 
 class BatchSummary {
 public:
-    explicit BatchSummary(BatchDescription batch) : batch_(std::move(batch)) {}
+    explicit BatchSummary(BatchDescription batch)
+        : batch_(std::move(batch)), file_tallies_(batch_.files.size()),
+          file_digests_(batch_.files.size()) {}
 
     // One call's JSON line, of the challenge at seed index `index`.
     void record(std::uint64_t index, const nlohmann::ordered_json& call);
@@ -49,8 +66,14 @@ private:
     void print(std::ostream& out) const;
     void print_json(std::ostream& out) const;
 
+    void print_files(LabelledLines& lines) const;
+    nlohmann::ordered_json files_json() const;
+
     BatchDescription batch_;
     BatchTally tally_;
+    // A file batch's tally of each file, and the digest its call lines name.
+    std::vector<BatchTally> file_tallies_;
+    std::vector<nlohmann::ordered_json> file_digests_;
     double elapsed_seconds_ = 0;
     int interrupted_by_ = 0;
 };

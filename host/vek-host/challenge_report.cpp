@@ -24,6 +24,9 @@ void print_challenge(LabelledLines& lines, const LoadedChallenge& loaded) {
 nlohmann::ordered_json challenge_json(const LoadedChallenge& loaded) {
     nlohmann::ordered_json json = {{"source", source_name(loaded.source)}};
     json[loaded.source == LoadedChallenge::Source::track ? "track" : "file"] = loaded.detail;
+    if (loaded.source != LoadedChallenge::Source::track) {
+        json["formula_sha256"] = loaded.formula_sha256;
+    }
     json["seed"] = seed_hex(loaded.challenge.seed);
     json["num_variables"] = loaded.challenge.num_variables;
     json["num_clauses"] = loaded.challenge.num_clauses();

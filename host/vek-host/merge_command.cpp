@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -162,10 +163,28 @@ private:
         return value->get<T>();
     }
 
+    std::vector<std::string> files_field(const Json& summary) const {
+        const Json& files = summary.at("files");
+        if (!files.is_array() || files.empty() ||
+            !std::all_of(files.begin(), files.end(), [](const Json& f) { return f.is_string(); })) {
+            fail("the summary's files is not a list of paths");
+        }
+        return files.get<std::vector<std::string>>();
+    }
+
     void read_summary(const Json& summary, ShardOutput& output) const {
         BatchDescription& batch = output.batch;
-        batch.track = field<std::string>(summary, "track");
+        if (summary.contains("files")) {
+            batch.files = files_field(summary);
+        } else {
+            batch.track = field<std::string>(summary, "track");
+        }
         batch.seeds = field<std::uint64_t>(summary, "seeds");
+        if (batch.seeds == 0 || batch.seeds > std::numeric_limits<std::uint64_t>::max() /
+                                                  std::max<std::size_t>(1, batch.files.size())) {
+            fail("the summary's seeds is no count of this vek-host's batches");
+        }
+        batch.module_sha256 = field<std::string>(summary, "module_sha256");
         if (field<std::string>(summary, "seed_rule") != kBatchSeedRule) {
             fail("the summary's seed rule is not this vek-host's: " + std::string(kBatchSeedRule));
         }
@@ -200,19 +219,21 @@ private:
         std::uint64_t summary_line = line_number_;
         const BatchShard& shard = output.shard;
         BatchSummary counted(output.batch);
+        const BatchDescription& batch = output.batch;
+        std::uint64_t calls = shard.size(batch.calls());
         std::uint64_t expected = 0;
         for (auto& [line_number, line] : calls_) {
             line_number_ = line_number;
             std::uint64_t index = call_index(line.call);
             std::uint64_t k = expected++;
-            if (k >= shard.size(output.batch.seeds) || index != shard.seed_index(k)) {
-                fail("seed index " + std::to_string(index) + " where shard " + shard.text() +
-                     " of " + std::to_string(output.batch.seeds) + " seeds has " +
-                     (k < shard.size(output.batch.seeds) ? std::to_string(shard.seed_index(k))
-                                                         : std::string("no more")));
+            if (k >= calls || index != shard.seed_index(k)) {
+                std::string unit = batch.files.empty() ? "seed" : "call";
+                fail(unit + " index " + std::to_string(index) + " where shard " + shard.text() +
+                     " of " + std::to_string(batch.calls()) + " " + unit + "s has " +
+                     (k < calls ? std::to_string(shard.seed_index(k)) : std::string("no more")));
             }
             const Json& seed = line.call.contains("seed") ? line.call.at("seed") : Json();
-            if (seed != seed_hex(batch_seed(output.batch.first_seed, index))) {
+            if (seed != seed_hex(batch_seed(batch.first_seed, batch.seed_index(index)))) {
                 fail("the seed of index " + std::to_string(index) +
                      " is not the batch's seed rule's");
             }
@@ -225,20 +246,38 @@ private:
             } catch (const Json::exception&) {
                 fail("not a call's line of batch --json");
             }
+            check_named_input(batch, index, line.call);
             output.calls.emplace_back(index, std::move(line));
         }
         calls_.clear();
         line_number_ = summary_line;
-        if (expected != shard.size(output.batch.seeds)) {
+        if (expected != calls) {
             fail("the summary of shard " + shard.text() + " follows " + std::to_string(expected) +
-                 " call lines where the shard has " +
-                 std::to_string(shard.size(output.batch.seeds)) + ": the output is not complete");
+                 " call lines where the shard has " + std::to_string(calls) +
+                 ": the output is not complete");
         }
         const BatchCounts& counts = counted.counts();
         if (field<std::uint64_t>(summary, "solved") != counts.solved ||
             field<std::uint64_t>(summary, "out_of_fuel") != counts.out_of_fuel ||
             field<std::uint64_t>(summary, "errors") != counts.errors) {
             fail("the summary's counts differ from the call lines before it");
+        }
+    }
+
+    // A call line names the file it solved, or the track, and the build that ran it, as the
+    // summary does.
+    void check_named_input(const BatchDescription& batch, std::uint64_t index,
+                           const Json& call) const {
+        auto named = [&](const char* key) { return call.contains(key) ? call.at(key) : Json(); };
+        if (batch.files.empty() ? named("track") != batch.track
+                                : named("file") != batch.files[index / batch.seeds]) {
+            fail("the call " + std::to_string(index) + " names another " +
+                 (batch.files.empty() ? "track" : "file") + " than the summary has for it");
+        }
+        if (named("module_sha256") != batch.module_sha256) {
+            fail("the call " + std::to_string(index) +
+                 " names another module build than the "
+                 "summary");
         }
     }
 
@@ -270,14 +309,18 @@ std::vector<ShardOutput> read_shards(const std::string& file, std::uint64_t& hel
 void check_same_batch(const ShardOutput& first, const ShardOutput& other) {
     auto describe = [](const ShardOutput& output) {
         const BatchDescription& batch = output.batch;
-        return std::vector<std::string>{
-            batch.track, std::to_string(batch.seeds), seed_hex(batch.first_seed),
-            std::to_string(batch.fuel_budget), std::to_string(output.shard.count)};
+        return std::vector<std::string>{batch.module_sha256,
+                                        batch.track,
+                                        Json(batch.files).dump(),
+                                        std::to_string(batch.seeds),
+                                        seed_hex(batch.first_seed),
+                                        std::to_string(batch.fuel_budget),
+                                        std::to_string(output.shard.count)};
     };
     std::vector<std::string> expected = describe(first);
     std::vector<std::string> found = describe(other);
-    constexpr std::array<const char*, 5> kNames = {"track", "seeds", "first seed", "fuel budget",
-                                                   "shard count"};
+    constexpr std::array<const char*, 7> kNames = {
+        "module build", "track", "files", "seeds", "first seed", "fuel budget", "shard count"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (expected[i] != found[i]) {
             throw InputError(other.name + " is of another batch than " + first.name + ": " +

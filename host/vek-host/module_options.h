@@ -21,6 +21,8 @@ struct ModuleOptions {
     std::optional<double> timeout_seconds;
     // --memory-limit as given, empty for the default.
     std::string memory_limit;
+    // The SHA-256 of the module file, once identify_module has taken it.
+    std::string module_sha256;
 };
 
 void add_module_options(CLI::App& command, ModuleOptions& options);

@@ -3,6 +3,7 @@
 // memory are shown.
 #include "host/vek-host/assessment.h"
 #include "host/vek-host/buffered_output.h"
+#include "host/vek-host/call_record.h"
 #include "host/vek-host/challenge_report.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
@@ -79,8 +80,9 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
     return kExitUnknown;
 }
 
-int run_solve(const SolveOptions& options) {
+int run_solve(SolveOptions& options) {
     apply_memory_limit(options.module.memory_limit);
+    identify_module(options.module);
     LoadedChallenge loaded = load_challenge(options.challenge);
     // Made before the call, so that a path that cannot be written is refused at once.
     std::optional<ReplacingFile> solution_file;
@@ -113,6 +115,7 @@ int run_solve(const SolveOptions& options) {
     }
     if (options.json) {
         nlohmann::ordered_json json = {{"challenge", challenge_json(loaded)}};
+        json.update(build_json(options.module));
         json.update(run_json(run));
         json["solution"] = solution ? nlohmann::ordered_json(*solution) : nlohmann::ordered_json();
         std::cout << json.dump() << '\n';

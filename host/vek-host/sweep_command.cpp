@@ -7,6 +7,7 @@
 #include "host/vek-host/batch_progress.h"
 #include "host/vek-host/batch_seeds.h"
 #include "host/vek-host/batch_tally.h"
+#include "host/vek-host/call_record.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
@@ -75,7 +76,8 @@ Json sweep_header(const SweepOptions& options, const std::vector<std::uint64_t>&
             {"seed_rule", kBatchSeedRule},
             {"fuel_budget", options.module.fuel},
             {"hyperparameters",
-             options.module.hyperparameters ? Json(*options.module.hyperparameters) : Json()}};
+             options.module.hyperparameters ? Json(*options.module.hyperparameters) : Json()},
+            {"module_sha256", options.module.module_sha256}};
 }
 
 class Sweep {
@@ -113,8 +115,9 @@ public:
             missing_.size(), options_.jobs,
             [&](std::uint64_t task) {
                 const Task& call = missing_[task];
-                return solve_batch_call(options_.module, tracks_[call.track].track, first_seed_,
-                                        call.index);
+                return solve_batch_call(options_.module,
+                                        {call.index, call.index, first_seed_,
+                                         &tracks_[call.track].track, tracks_[call.track].text, ""});
             },
             [&](std::uint64_t task, std::string line) {
                 Json call = Json::parse(line);
@@ -161,7 +164,8 @@ private:
                         {"seeds", options_.seeds},
                         {"first_seed", seed_hex(first_seed_)},
                         {"seed_rule", kBatchSeedRule},
-                        {"fuel_budget", options_.module.fuel}};
+                        {"fuel_budget", options_.module.fuel},
+                        {"module_sha256", options_.module.module_sha256}};
         summary.update(tallies_[track].figures_json());
         output_.write_line({{"summary", summary}});
     }
@@ -204,8 +208,9 @@ void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_
     }
 }
 
-int run_sweep(const SweepOptions& options) {
+int run_sweep(SweepOptions& options) {
     apply_memory_limit(options.module.memory_limit, options.jobs);
+    identify_module(options.module);
     std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
     std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
     std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);

@@ -63,7 +63,8 @@ class CliTestCase(harness.ScratchTestCase):
 def comparable(call):
     """What two calls on the same challenge must agree on: all but timing and origin."""
     return {key: value for key, value in call.items()
-            if key not in ("wall_time_ms", "challenge", "index", "seed", "solution")}
+            if key not in ("wall_time_ms", "challenge", "index", "seed", "track", "file",
+                           "formula_sha256")}
 
 
 class SolveTest(CliTestCase):
@@ -312,8 +313,8 @@ class BatchTest(CliTestCase):
         result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "10", "--jobs", "2")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.labels(result.stdout),
-                         ["batch", "seeds", "solved", "not solved", "out of fuel", "out of memory",
-                          "errors", "elapsed", "fuel", "wall time"])
+                         ["batch", "module", "seeds", "solved", "not solved", "out of fuel",
+                          "out of memory", "errors", "elapsed", "fuel", "wall time"])
         self.assertIn("batch          10 challenges on track " + SMALL_TRACK + ", 2 at a time\n",
                       result.stdout)
         self.assertIn("               " + SEED_RULE + "\n", result.stdout)

@@ -1,0 +1,43 @@
+#include "host/vek-host/call_record.h"
+
+#include "host/vek-host/assessment.h"
+#include "host/vek-host/input_error.h"
+#include "host/vek-host/run_report.h"
+#include "host/vek-host/sha256.h"
+#include "host/vek-host/solution_codec.h"
+
+#include <optional>
+
+namespace vek::host {
+
+using Json = nlohmann::ordered_json;
+
+std::string module_build_sha256(const std::string& module_path) {
+    std::string failure;
+    std::optional<std::string> digest = file_sha256(module_path, failure);
+    if (!digest) {
+        throw InputError("cannot load the module " + module_path + ": " + failure);
+    }
+    return *digest;
+}
+
+void identify_module(ModuleOptions& options) {
+    options.module_sha256 = module_build_sha256(options.module_path);
+}
+
+Json build_json(const ModuleOptions& options) {
+    return {{"module_sha256", options.module_sha256},
+            {"hyperparameters", options.hyperparameters ? Json(*options.hyperparameters) : Json()}};
+}
+
+Json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
+                      const RunOutcome& outcome) {
+    Assessment assessment = assess(challenge, fuel_budget, outcome);
+    Json json = run_json({challenge, fuel_budget, outcome, assessment});
+    json["solution"] = assessment.status == Assessment::Status::solved
+                           ? Json(encode_solution(outcome.call.reports.back()))
+                           : Json();
+    return json;
+}
+
+} // namespace vek::host

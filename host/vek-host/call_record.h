@@ -1,0 +1,33 @@
+// What a record of one call names of what its outcome depends on, so that anyone holding the same
+// build can replay the call and compare: the module build (the SHA-256 of the loaded file, as
+// --version prints it), the hyperparameter text as it was handed over, and for a formula read
+// from a file the SHA-256 of its decoded text. The runtime signature and fuel are properties of
+// one build: a build for another architecture is another build, with another digest.
+#pragma once
+
+#include "host/vek-host/call_outcome.h"
+#include "host/vek-host/flat_challenge.h"
+#include "host/vek-host/module_options.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vek::host {
+
+// The SHA-256 of the module file; an InputError "cannot load the module ..." when it cannot be
+// read.
+std::string module_build_sha256(const std::string& module_path);
+
+// Fills in options.module_sha256 from the module file.
+void identify_module(ModuleOptions& options);
+
+// {"module_sha256", "hyperparameters"}: the text, or null when none was given.
+nlohmann::ordered_json build_json(const ModuleOptions& options);
+
+// run_json's fields of the call, then "solution": the solution's text form when the call
+// solved, null otherwise.
+nlohmann::ordered_json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
+                                        const RunOutcome& outcome);
+
+} // namespace vek::host
