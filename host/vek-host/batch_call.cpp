@@ -10,27 +10,7 @@
 #include "host/vek-host/seed_hex.h"
 
 namespace vek::host {
-namespace {
-
 using Json = nlohmann::ordered_json;
-
-// A call that never reached the module: its fields as run_json writes them for a call that did
-// not return, with the error.
-Json unread_file_json(const ModuleOptions& module, const std::string& error) {
-    return {{"status", "error"},
-            {"solved", false},
-            {"error", error},
-            {"reports", nullptr},
-            {"last_report", nullptr},
-            {"fuel", {{"budget", module.fuel}, {"consumed", nullptr}, {"remaining", nullptr}}},
-            {"runtime_signature", nullptr},
-            {"memory", nullptr},
-            {"host_heap", nullptr},
-            {"wall_time_ms", 0.0},
-            {"solution", nullptr}};
-}
-
-} // namespace
 
 std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& input) {
     challenges::satisfiability::Seed seed = batch_seed(input.first_seed, input.seed_index);
@@ -48,7 +28,7 @@ std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& 
         } catch (const InputError& error) {
             line["formula_sha256"] = nullptr;
             line.update(build_json(module));
-            line.update(unread_file_json(module, error.what()));
+            line.update(unread_input_json(module.fuel, error.what()));
             return line.dump();
         }
         challenge.seed = seed;

@@ -40,4 +40,18 @@ Json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
     return json;
 }
 
+Json unread_input_json(std::int64_t fuel_budget, const std::string& error) {
+    return {{"status", "error"},
+            {"solved", false},
+            {"error", error},
+            {"reports", nullptr},
+            {"last_report", nullptr},
+            {"fuel", {{"budget", fuel_budget}, {"consumed", nullptr}, {"remaining", nullptr}}},
+            {"runtime_signature", nullptr},
+            {"memory", nullptr},
+            {"host_heap", nullptr},
+            {"wall_time_ms", 0.0},
+            {"solution", nullptr}};
+}
+
 } // namespace vek::host

@@ -30,4 +30,8 @@ nlohmann::ordered_json build_json(const ModuleOptions& options);
 nlohmann::ordered_json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
                                         const RunOutcome& outcome);
 
+// The same fields for a call that never reached the module because its input could not be
+// read: the status "error" with the reason, and null for everything the call would have told.
+nlohmann::ordered_json unread_input_json(std::int64_t fuel_budget, const std::string& error);
+
 } // namespace vek::host

@@ -19,6 +19,7 @@ CommandAction add_verify_command(CLI::App& app);
 CommandAction add_generate_command(CLI::App& app);
 CommandAction add_sweep_command(CLI::App& app);
 CommandAction add_merge_command(CLI::App& app);
+CommandAction add_audit_command(CLI::App& app);
 
 // The module built next to this executable.
 std::string default_module_path();

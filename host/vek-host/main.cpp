@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     std::vector<vek::host::CommandAction> actions = {
         vek::host::add_solve_command(app),  vek::host::add_batch_command(app),
         vek::host::add_verify_command(app), vek::host::add_generate_command(app),
-        vek::host::add_sweep_command(app),  vek::host::add_merge_command(app)};
+        vek::host::add_sweep_command(app),  vek::host::add_merge_command(app),
+        vek::host::add_audit_command(app)};
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

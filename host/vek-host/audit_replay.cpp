@@ -1,0 +1,40 @@
+#include "host/vek-host/audit_replay.h"
+
+#include "host/vek-host/call_record.h"
+#include "host/vek-host/input_error.h"
+#include "host/vek-host/module_process.h"
+
+namespace vek::host {
+
+using Json = nlohmann::ordered_json;
+
+std::string replay_record(const AuditRecord& record, const std::string& module_path) {
+    LoadedChallenge loaded;
+    try {
+        loaded = load_challenge(record.challenge);
+    } catch (const InputError& error) {
+        // A record of a file the call could not read replays as that same error.
+        bool unread = !record.challenge.formula_file.empty() && record.formula_sha256.empty();
+        return (unread ? unread_input_json(record.fuel_budget, error.what())
+                       : Json{{"refused", error.what()}})
+            .dump();
+    }
+    if (loaded.formula_sha256 != record.formula_sha256) {
+        return Json{{"refused", loaded.detail +
+                                    " is another input than the record's: its "
+                                    "formula_sha256 is " +
+                                    loaded.formula_sha256 + ", the record names " +
+                                    (record.formula_sha256.empty() ? std::string("none")
+                                                                   : record.formula_sha256)}}
+            .dump();
+    }
+    RunOutcome outcome = ModuleProcess({module_path, &loaded.challenge, record.fuel_budget,
+                                        record.hyperparameters, std::nullopt})
+                             .wait();
+    if (outcome.ending == RunOutcome::Ending::load_failed) {
+        return Json{{"load_failure", outcome.failure}}.dump();
+    }
+    return call_result_json(loaded.challenge, record.fuel_budget, outcome).dump();
+}
+
+} // namespace vek::host
