@@ -1,0 +1,239 @@
+#!/usr/bin/env python3
+"""Records anyone can check, end to end on the real module: batches over DIMACS files (every
+call line names its file and the digest of its decoded text, agrees with a single solve, and the
+shards merge back), and audit, which replays records with the same build and compares them
+exactly: agreement on real records of every kind, each tampered field reported as itself, records
+of another build or input refused, and the seeded sample.
+
+    vek_host_records_test.py --vek-host PATH --work-dir DIR [--emulator ARG]... CLASS
+"""
+
+import hashlib
+import json
+import lzma
+import subprocess
+import sys
+
+import vek_host_harness as harness
+
+TRACK = "num_variables=100,clause_ratio=3500"
+FIRST_SEED = "05" + "0" * 62
+SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
+# What two calls on the same challenge need not share: timing and where the challenge came from.
+ORIGIN_AND_TIMING = {"wall_time_ms", "challenge", "index", "seed", "track", "file",
+                     "formula_sha256"}
+
+
+def comparable(record):
+    return {key: value for key, value in record.items() if key not in ORIGIN_AND_TIMING}
+
+
+def json_lines(text):
+    return [json.loads(line) for line in text.splitlines()]
+
+
+class RecordsTestCase(harness.ScratchTestCase):
+    def vek(self, *args, stdin=None):
+        return subprocess.run(self.vek_command(*args), capture_output=True, text=True,
+                              timeout=900, input=stdin)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as file:
+            file.write(data if isinstance(data, bytes) else data.encode())
+        return self.path(name)
+
+    def formula_files(self):
+        """A plain file, one with a '%' trailer, one with CRLF line ends and an xz file, with
+        the SHA-256 of each one's decoded text."""
+        generated = self.vek("generate", "--track", TRACK, "--seed", FIRST_SEED)
+        self.assertEqual(generated.returncode, 0, generated.stderr)
+        texts = {
+            "small.cnf": SMALL_CNF,
+            "trailer.cnf": generated.stdout + "%\n0\n",
+            "crlf.cnf": SMALL_CNF.replace("\n", "\r\n"),
+        }
+        files = {self.write(name, text): hashlib.sha256(text.encode()).hexdigest()
+                 for name, text in texts.items()}
+        files[self.write("random.cnf.xz", lzma.compress(generated.stdout.encode()))] = \
+            hashlib.sha256(generated.stdout.encode()).hexdigest()
+        return files
+
+    def file_batch(self, files, *args):
+        result = self.vek("batch", *files, "--seeds", "3", "--first-seed", FIRST_SEED,
+                          "--jobs", "3", "--json", "--quiet", *args)
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+        return result
+
+    def audit(self, *args, stdin=None):
+        return self.vek("audit", "--jobs", "3", *args, stdin=stdin)
+
+    def assert_all_agree(self, result, count):
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout.count(": agrees\n"), count, result.stdout)
+        self.assertIn(f"agree          {count}\n", result.stdout)
+
+
+class FileBatchTest(RecordsTestCase):
+    def test_call_lines_name_their_file_and_agree_with_single_solves(self):
+        files = self.formula_files()
+        paths = list(files) + [self.path("missing.cnf")]
+        result = self.file_batch(paths)
+        self.assertEqual(result.returncode, 1, "the missing file's calls are errors")
+        lines = json_lines(result.stdout)
+        calls, summary = lines[:-1], lines[-1]["summary"]
+        self.assertEqual([call["index"] for call in calls], list(range(3 * len(paths))))
+        for call in calls:
+            path = paths[call["index"] // 3]
+            with self.subTest(index=call["index"], file=path):
+                self.assertEqual(call["file"], path)
+                self.assertEqual(call["seed"], harness.batch_seed(FIRST_SEED, call["index"] % 3))
+                if path not in files:
+                    self.assertEqual(call["status"], "error")
+                    self.assertIn("cannot open " + path, call["error"])
+                    self.assertIsNone(call["formula_sha256"])
+                    continue
+                self.assertEqual(call["formula_sha256"], files[path])
+                single = json.loads(self.vek("solve", path, "--seed", call["seed"],
+                                             "--json").stdout)
+                self.assertEqual(single["challenge"]["formula_sha256"], files[path])
+                self.assertEqual(comparable(call), comparable(single))
+        self.assertEqual(summary["files"], paths)
+        for entry, path in zip(summary["per_file"], paths):
+            solved = sum(call["solved"] for call in calls if call["file"] == path)
+            self.assertEqual((entry["file"], entry["solved"]), (path, solved))
+        self.assertEqual(summary["errors"], 3)
+
+    def test_shards_merge_to_the_whole_batch(self):
+        files = list(self.formula_files())
+        whole = self.file_batch(files)
+        listed = "\n".join(files) + "\n"
+        shards = []
+        for index in range(2):
+            shard = self.vek("batch", "--files-from", "-", "--seeds", "3", "--first-seed",
+                             FIRST_SEED, "--jobs", "2", "--json", "--quiet", "--shard",
+                             f"{index}/2", stdin=listed)
+            self.assertEqual(shard.returncode, 0, shard.stderr)
+            shards.append(self.write(f"shard-{index}", shard.stdout))
+        merged = self.vek("merge", "--json", *reversed(shards))
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+
+        def without_timing(text):
+            lines = json_lines(text)
+            summary = lines[-1]["summary"]
+            for key in ("elapsed_ms", "jobs", "wall_time_ms"):
+                summary.pop(key)
+            for entry in summary["per_file"]:
+                entry.pop("wall_time_ms")
+            return [{k: v for k, v in call.items() if k != "wall_time_ms"}
+                    for call in lines[:-1]], summary
+        self.assertEqual(without_timing(merged.stdout), without_timing(whole.stdout))
+
+        with open(shards[1]) as file:
+            other_build = file.read().replace(json_lines(whole.stdout)[0]["module_sha256"],
+                                              "ab" * 32)
+        refused = self.vek("merge", shards[0], self.write("other-build", other_build))
+        self.assertEqual(refused.returncode, 2)
+        self.assertIn("module build", refused.stderr)
+
+
+class AuditTest(RecordsTestCase):
+    def test_real_records_of_every_kind_agree(self):
+        files = self.formula_files()
+        batch = self.vek("batch", "--track", TRACK, "--seeds", "4", "--jobs", "2", "--json",
+                         "--quiet")
+        sweep = self.vek("sweep", "--variables", "50", "--ratios", "3000,4200", "--seeds", "2",
+                         "--jobs", "2", "--output", self.path("sweep.jsonl"))
+        self.assertEqual(sweep.returncode, 0, sweep.stderr)
+        shards = [self.write(f"shard-{i}", self.file_batch(files, "--shard", f"{i}/2").stdout)
+                  for i in range(2)]
+        merged = self.vek("merge", "--json", *shards)
+        solves = [self.vek("solve", path, "--json").stdout
+                  for path in (self.path("small.cnf"), self.path("random.cnf.xz"))]
+        cases = [
+            ("batch", [self.write("batch.json", batch.stdout)], 4),
+            ("sweep", [self.path("sweep.jsonl")], 4),
+            ("merged shards", ["-"], 12),
+            ("plain and compressed DIMACS solves",
+             [self.write("plain.json", solves[0]), self.write("xz.json", solves[1])], 2),
+        ]
+        for name, inputs, count in cases:
+            with self.subTest(name):
+                self.assert_all_agree(self.audit(*inputs, stdin=merged.stdout), count)
+
+    def test_a_tampered_field_is_reported_as_itself(self):
+        self.formula_files()
+        path = self.path("random.cnf.xz")
+        solve = self.vek("solve", path, "--json", "--seed", FIRST_SEED)
+        self.assertEqual(solve.returncode, 0, solve.stderr)
+        record = json.loads(solve.stdout)
+
+        def changed_digit(number):
+            text = str(number)
+            return int(text[:-1] + str((int(text[-1]) + 1) % 10))
+
+        def tamper(edit):
+            copy = json.loads(solve.stdout)
+            edit(copy)
+            return json.dumps(copy)
+
+        solution = record["solution"]
+        flipped = solution[:10] + ("A" if solution[10] != "A" else "B") + solution[11:]
+        cases = [
+            ("signature", lambda r: r.update(runtime_signature=changed_digit(
+                r["runtime_signature"])), 1, "runtime_signature: the record has"),
+            ("fuel consumed", lambda r: r["fuel"].update(consumed=changed_digit(
+                r["fuel"]["consumed"])), 1, "fuel.consumed: the record has"),
+            ("memory counter", lambda r: r["memory"].update(peak=changed_digit(
+                r["memory"]["peak"])), 1, "memory.peak: the record has"),
+            ("solution byte", lambda r: r.update(solution=flipped), 1,
+             "solution: the record has"),
+            ("seed", lambda r: r["challenge"].update(seed="06" + "0" * 62), 1,
+             "runtime_signature: the record has"),
+            ("file content", lambda r: r["challenge"].update(file=self.path("small.cnf")), 2,
+             "is another input than the record's"),
+            ("build digest", lambda r: r.update(module_sha256="ab" * 32), 2,
+             "was made by the module build " + "ab" * 32),
+        ]
+        for name, edit, status, message in cases:
+            with self.subTest(name):
+                result = self.audit(self.write("tampered.json", tamper(edit)))
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertIn(message, result.stdout + result.stderr)
+                if status == 1 and name != "seed":  # another seed is another search
+                    reported = [line for line in result.stdout.splitlines()
+                                if line.startswith("    ")]
+                    self.assertEqual(len(reported), 1, result.stdout)
+        # Named with --module, another build's record is checked against it, and says so.
+        other = self.audit(self.write("other.json", tamper(
+            lambda r: r.update(module_sha256="ab" * 32))), "--module",
+            self.vek("--version").stdout.split()[3])
+        self.assertEqual(other.returncode, 0, other.stdout + other.stderr)
+        self.assertIn("1 of the records name another build", other.stdout)
+
+    def test_an_out_of_fuel_record_replays_as_out_of_fuel(self):
+        solve = self.vek("solve", "--track", TRACK, "--fuel", "20000", "--json")
+        record = json.loads(solve.stdout)
+        if record["status"] != "out_of_fuel":
+            self.skipTest("the module's fuel does not move (a build without the metering pass)")
+        self.assertIsNotNone(record["runtime_signature"])
+        self.assert_all_agree(self.audit(self.write("fuel.json", solve.stdout)), 1)
+        record["runtime_signature"] += 1
+        differs = self.audit(self.write("fuel-tampered.json", json.dumps(record)))
+        self.assertEqual(differs.returncode, 1)
+        self.assertIn("runtime_signature: the record has", differs.stdout)
+
+    def test_a_sample_draws_the_same_records_for_the_same_seed(self):
+        batch = self.write("batch.json", self.vek("batch", "--track", TRACK, "--seeds", "8",
+                                                  "--json", "--quiet").stdout)
+
+        def drawn(seed):
+            result = self.audit(batch, "--sample", "3", "--seed", seed)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn("3 of 8 records replayed, drawn with --seed " + seed, result.stdout)
+            return [line for line in result.stdout.splitlines() if line.endswith(": agrees")]
+        self.assertEqual(drawn("11"), drawn("11"))
+        self.assertEqual(len(drawn("12")), 3)
+
+
+if __name__ == "__main__":
+    sys.exit(harness.run_test_class(globals()))
