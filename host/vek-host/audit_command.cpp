@@ -15,6 +15,7 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/standard_streams.h"
+#include "host/vek-host/usable_cpus.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <thread>
 
 namespace vek::host {
 namespace {
@@ -36,7 +36,7 @@ struct AuditOptions {
     std::vector<std::string> files;
     std::string module_path;
     bool module_given = false;
-    std::size_t jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::size_t jobs = usable_cpu_count();
     std::optional<std::uint64_t> sample;
     std::uint64_t sample_seed = 0;
     std::string memory_limit;
@@ -210,7 +210,9 @@ CommandAction add_audit_command(CLI::App& app) {
             ->default_str("libtalvex.so next to vek-host, or in the library directory it is "
                           "installed with")
             ->transform(module_path_check());
-    command->add_option("--jobs", options->jobs, "Processes at a time (default: one per core)")
+    command
+        ->add_option("--jobs", options->jobs,
+                     "Processes at a time (default: one per CPU this process may use)")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
     CLI::Option* sample =
         command->add_option("--sample", options->sample, "Replay only K records, drawn at random")

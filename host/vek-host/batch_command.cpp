@@ -221,9 +221,10 @@ CommandAction add_batch_command(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         "batch", "Solve many challenges of one track in parallel processes and summarise");
     auto options = std::make_shared<BatchOptions>();
-    CLI::Option* track = command->add_option("--track", options->track,
-                                             "The track, e.g. " + std::string(kDefaultTrack))
-                               ->check(non_empty_value());
+    CLI::Option* track =
+        command
+            ->add_option("--track", options->track, "The track, e.g. " + std::string(kDefaultTrack))
+            ->check(non_empty_value());
     command
         ->add_option("FILE", options->files,
                      "DIMACS CNF files, plain or compressed, each solved with every seed")
