@@ -49,14 +49,12 @@ std::int64_t literal_of(std::string_view word, std::size_t line_number) {
     return word.starts_with('-') ? -value : value;
 }
 
-// The literals of the "v" lines in order, the final 0 left out; checks the form.
-struct ParsedOutput {
+// Checks the form, hands each literal of the "v" lines to `literal_found` in order (the final
+// 0 left out; none are kept, so that a long model takes no more memory than its text) and
+// returns the stated status.
+template <class LiteralFound>
+std::string parse(std::string_view text, LiteralFound literal_found) {
     std::optional<std::string> status;
-    std::vector<std::int64_t> literals;
-};
-
-ParsedOutput parse(std::string_view text) {
-    ParsedOutput parsed;
     bool ended = false;
     bool any_values = false;
     for (std::size_t line_number = 1; !text.empty(); ++line_number) {
@@ -69,15 +67,13 @@ ParsedOutput parse(std::string_view text) {
             continue;
         }
         if (kind == "s") {
-            if (parsed.status) {
+            if (status) {
                 fail(where + ": a second status line");
             }
-            std::vector<std::string_view> words = rest_words(line);
-            std::string status;
-            for (std::string_view word : words) {
-                status += (status.empty() ? "" : " ") + std::string(word);
+            status.emplace();
+            for (std::string_view word : rest_words(line)) {
+                *status += (status->empty() ? "" : " ") + std::string(word);
             }
-            parsed.status = status;
             continue;
         }
         if (kind != "v") {
@@ -92,20 +88,20 @@ ParsedOutput parse(std::string_view text) {
             if (literal == 0) {
                 ended = true;
             } else {
-                parsed.literals.push_back(literal);
+                literal_found(literal);
             }
         }
     }
-    if (!parsed.status) {
+    if (!status) {
         fail("no status line");
     }
-    if (any_values && *parsed.status != "SATISFIABLE") {
-        fail("a model under the status '" + *parsed.status + "'");
+    if (any_values && *status != "SATISFIABLE") {
+        fail("a model under the status '" + *status + "'");
     }
-    if (*parsed.status == "SATISFIABLE" && !ended) {
+    if (*status == "SATISFIABLE" && !ended) {
         fail("the model does not end with 0");
     }
-    return parsed;
+    return *status;
 }
 
 } // namespace
@@ -121,29 +117,33 @@ bool is_competition_output(std::string_view text) noexcept {
 }
 
 CompetitionModel read_competition_model(std::string_view text, std::uint64_t num_variables) {
-    ParsedOutput parsed = parse(text);
     CompetitionModel model;
-    if (*parsed.status != "SATISFIABLE") {
-        model.refusal = "the output states '" + *parsed.status + "', not a model";
-        return model;
-    }
     // 2 marks a variable the model has not named yet.
     std::vector<std::uint8_t> assignment(num_variables, 2);
-    for (std::int64_t literal : parsed.literals) {
+    // The first literal that is wrong is the one named.
+    std::string wrong;
+    std::string status = parse(text, [&](std::int64_t literal) {
         std::uint64_t variable = literal < 0 ? 0 - static_cast<std::uint64_t>(literal)
                                              : static_cast<std::uint64_t>(literal);
+        if (!wrong.empty()) {
+            return;
+        }
         if (variable > num_variables) {
-            model.refusal = "the model names variable " + std::to_string(variable) +
-                            ", but the challenge has " + std::to_string(num_variables);
-            return model;
+            wrong = "the model names variable " + std::to_string(variable) +
+                    ", but the challenge has " + std::to_string(num_variables);
+        } else if (assignment[variable - 1] != 2) {
+            wrong = "the model gives variable " + std::to_string(variable) + " a value twice";
+        } else {
+            assignment[variable - 1] = literal > 0 ? 1 : 0;
         }
-        std::uint8_t& value = assignment[variable - 1];
-        if (value != 2) {
-            model.refusal =
-                "the model gives variable " + std::to_string(variable) + " a value twice";
-            return model;
-        }
-        value = literal > 0 ? 1 : 0;
+    });
+    if (status != "SATISFIABLE") {
+        model.refusal = "the output states '" + status + "', not a model";
+        return model;
+    }
+    if (!wrong.empty()) {
+        model.refusal = wrong;
+        return model;
     }
     for (std::uint64_t i = 0; i < num_variables; ++i) {
         if (assignment[i] == 2) {
