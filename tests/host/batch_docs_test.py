@@ -214,6 +214,11 @@ class SlurmTest(GuideTestCase):
         self.assertGreater(summary["solved"], 0)
         self.assertEqual(without_wall_times(merged),
                          without_wall_times(whole.stdout.splitlines()))
+        whole_summary = json.loads(whole.stdout.splitlines()[-1])["summary"]
+        print(f"batch.jsonl: its {summary['seeds']} calls and summary equal one batch --json "
+              f"of the same seeds but for the wall times; solved {summary['solved']} of "
+              f"{summary['seeds']}, shards' longest elapsed {summary['elapsed_ms']:.0f} ms, "
+              f"one batch's {whole_summary['elapsed_ms']:.0f} ms")
         with open(self.path("summary.txt")) as file:
             self.assertIn(f"solved         {summary['solved']} of {summary['seeds']}",
                           file.read())

@@ -40,10 +40,16 @@ class ClusterError(Exception):
     """The cluster could not start or did not run a job to its end; the message says why."""
 
 
-def free_loopback_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+def free_loopback_ports(count):
+    """Distinct ports that no one listens on now: all held open at once while they are chosen."""
+    probes = [socket.socket(socket.AF_INET, socket.SOCK_STREAM) for _ in range(count)]
+    try:
+        for probe in probes:
+            probe.bind(("127.0.0.1", 0))
+        return [probe.getsockname()[1] for probe in probes]
+    finally:
+        for probe in probes:
+            probe.close()
 
 
 class SlurmCluster:
@@ -113,11 +119,12 @@ class SlurmCluster:
             file.write(os.urandom(1024))
 
     def write_configuration(self):
+        controller_port, node_port = free_loopback_ports(2)
         settings = {
             "ClusterName": "talvextest",
             "SlurmctldHost": "localhost(127.0.0.1)",
-            "SlurmctldPort": free_loopback_port(),
-            "SlurmdPort": free_loopback_port(),
+            "SlurmctldPort": controller_port,
+            "SlurmdPort": node_port,
             "SlurmUser": "root",
             "SlurmdUser": "root",
             "AuthType": "auth/munge",
