@@ -361,12 +361,12 @@ class ReportTest(SweepTestCase):
             file.write(json.dumps({"summary": {"files": sorted({l["file"] for l in lines})}}))
         return self.path(name)
 
-    def test_the_report_of_a_batch_over_files(self):
-        files = ["uf20-01.cnf", "uf20-02.cnf.xz", "flat30-1.cnf", "missing.cnf"]
-        lines = self.file_batch_lines(files, 3)
-        result, page = self.report(self.write_lines("files.jsonl", lines))
+    def check_file_report(self, inputs, lines, files):
+        """The page of a batch over these files: the run-length figure with a curve per file,
+        and a table row per file whose figures are those of its call lines."""
+        result, page = self.report(*inputs)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn("sweep-report: 4 files; report written to", result.stdout)
+        self.assertIn(f"sweep-report: {len(files)} files; report written to", result.stdout)
         parser = self.check_page(page, ["Run-length distribution"], ["run-length"])
         self.assertEqual(parser.tables, ["files"])
         rows = {row[0]: row for row in self.rows_of(parser.cells, FILE_COLUMNS)}
@@ -385,6 +385,29 @@ class ReportTest(SweepTestCase):
                                                     *expected_fuel])
                 # A curve per file, named with its solved runs.
                 self.assertIn(f"{name}: {solved} of {len(calls)} runs solved", parser.items)
+
+    def test_the_report_of_a_batch_over_files(self):
+        files = ["uf20-01.cnf", "uf20-02.cnf.xz", "flat30-1.cnf", "missing.cnf"]
+        lines = self.file_batch_lines(files, 3)
+        self.check_file_report([self.write_lines("files.jsonl", lines)], lines, files)
+
+    def test_the_report_of_a_real_batch_over_files(self):
+        files = []
+        for number, ratio in enumerate(("3000", "4200")):
+            generated = self.vek("generate", "--track", f"num_variables=100,clause_ratio={ratio}",
+                                 "--seed", FIRST_SEED)
+            files.append(self.path(f"random-{number}.cnf"))
+            with open(files[-1], "w") as file:
+                file.write(generated.stdout)
+        files.append(self.path("missing.cnf"))
+        result = self.vek("batch", *files, "--seeds", "4", "--first-seed", FIRST_SEED, "--json",
+                          "--quiet")
+        self.assertEqual(result.returncode, 1, result.stderr)  # the missing file's errors
+        output = self.path("batch.jsonl")
+        with open(output, "w") as file:
+            file.write(result.stdout)
+        lines = [json.loads(line) for line in result.stdout.splitlines()[:-1]]
+        self.check_file_report([output], lines, files)
 
     def test_many_files_are_drawn_per_family(self):
         files = [f"uf50-{i:02d}.cnf" for i in range(8)] + [f"flat50-{i}.cnf" for i in range(6)]
