@@ -8,9 +8,13 @@
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
-// Entries handled per call where a stage walks an array that is not made of clauses: few enough
-// that a call's cost stays small.
+// Entries handled per call where a stage walks an array that is not made of clauses, and the
+// literals after which a walk over clauses returns: few enough that a call's cost stays small.
 constexpr std::uint64_t kChunk = 256;
+constexpr std::uint64_t kChunkLiterals = 256;
+
+// How far ahead a walk over the literals themselves asks: as far as kLookAhead clauses of three.
+constexpr std::uint64_t kLookAheadLiterals = 3 * kLookAhead;
 
 // The building loops ask for the entries of the clauses kLookAhead ahead, where the arrays are
 // large enough for that to pay (see stage_look_ahead.h).
@@ -32,18 +36,24 @@ void prefetch_slots(std::span<const Literal> clause, const VariableIndex<Index>*
     }
 }
 
-// The per-clause and per-chunk functions below are kept out of line: the metering debits fuel
-// when a function returns, so every clause (or chunk) debits it.
+// The per-chunk functions below are kept out of line: the metering debits fuel when a function
+// returns, so every chunk debits it.
 //
 // Building the runs takes three steps over the same entries: each variable's negative_begin and
 // positive_begin first count its negative and positive occurrences; they then become the starts
 // of its two runs; filling advances each as a cursor to the end of its run, and a last pass moves
 // the starts back into place (the end of one run is the start of the next).
 
-template <class Index>
-[[gnu::noinline]] void count_occurrences(std::span<const Literal> clause,
+// Literals [0, count) of the formula's one array, clause boundaries regardless; asking ahead,
+// the caller has made sure that the literal kLookAheadLiterals beyond each one exists.
+template <bool kAskAhead, class Index>
+[[gnu::noinline]] void count_occurrences(const Literal* literals, std::uint64_t count,
                                          VariableIndex<Index>* variables) {
-    for (Literal literal : clause) {
+    for (std::uint64_t at = 0; at < count; ++at) {
+        if constexpr (kAskAhead) {
+            __builtin_prefetch(variables + variable_index(literals[at + kLookAheadLiterals]));
+        }
+        Literal literal = literals[at];
         VariableIndex<Index>& entry = variables[variable_index(literal)];
         ++(literal > 0 ? entry.positive_begin : entry.negative_begin);
     }
@@ -68,9 +78,9 @@ template <class Index>
 // Appends `clause` to the run of each of its literals and counts its true literals, then puts
 // each literal's variable index in its place. Returns whether the clause has no true literal.
 template <class Index>
-[[gnu::noinline]] bool fill_occurrences(std::span<Literal> clause, Index clause_index,
-                                        const std::uint8_t* values, VariableIndex<Index>* variables,
-                                        Index* occurrences, ClauseTruth<Index>& truth) {
+bool fill_occurrences(std::span<Literal> clause, Index clause_index, const std::uint8_t* values,
+                      VariableIndex<Index>* variables, Index* occurrences,
+                      ClauseTruth<Index>& truth) {
     for (Literal& literal : clause) {
         std::uint32_t variable = variable_index(literal);
         VariableIndex<Index>& entry = variables[variable];
@@ -81,6 +91,39 @@ template <class Index>
         literal = static_cast<Literal>(variable);
     }
     return truth.true_count() == 0;
+}
+
+// What filling found out on the way: the clauses with no true literal, the longest clause.
+struct FillTally {
+    std::uint64_t unsatisfied = 0;
+    std::uint64_t longest_clause = 0;
+};
+
+// Fills the clauses from `clause` on, until kChunkLiterals literals are done or the formula
+// ends, and returns the clause to go on from.
+template <bool kAskAhead, class Index>
+[[gnu::noinline]] std::uint64_t fill_clauses(FlatFormula<Index>& formula, std::uint64_t clause,
+                                             const std::uint8_t* values,
+                                             ClauseIndexes<Index>& indexes, FillTally& tally) {
+    VariableIndex<Index>* variables = indexes.variables.data();
+    Index* occurrences = indexes.occurrences.data();
+    ClauseTruth<Index>* truth = indexes.clause_truth.data();
+    const std::uint64_t num_clauses = formula.num_clauses();
+    std::uint64_t filled = 0;
+    for (; clause < num_clauses && filled < kChunkLiterals; ++clause) {
+        if constexpr (kAskAhead) {
+            if (clause + kLookAhead < num_clauses) {
+                prefetch_variables(formula.clause(clause + kLookAhead), variables);
+                prefetch_slots(formula.clause(clause + kLookAhead / 2), variables, occurrences);
+            }
+        }
+        std::span<Literal> literals = formula.clause(clause);
+        filled += literals.size();
+        tally.longest_clause = std::max<std::uint64_t>(tally.longest_clause, literals.size());
+        tally.unsatisfied += fill_occurrences(literals, static_cast<Index>(clause), values,
+                                              variables, occurrences, truth[clause]);
+    }
+    return clause;
 }
 
 // After filling, negative_begin holds the start of the positive run and positive_begin the start
@@ -123,15 +166,20 @@ void place_occurrences(const FlatFormula<Index>& formula, std::uint64_t num_vari
                        ClauseIndexes<Index>& indexes) {
     indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
     VariableIndex<Index>* variables = indexes.variables.data();
-    const std::uint64_t num_clauses = formula.num_clauses();
-    const bool look_ahead = stages_look_ahead(num_variables);
-    for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (look_ahead && clause + kLookAhead < num_clauses) {
-            prefetch_variables(formula.clause(clause + kLookAhead), variables);
+    const Literal* literals = formula.literals.data();
+    const std::uint64_t num_literals = formula.literals.size();
+    // The literals up to which the one kLookAheadLiterals beyond exists.
+    const std::uint64_t asked_up_to =
+        stages_look_ahead(num_variables) && num_literals > kLookAheadLiterals
+            ? num_literals - kLookAheadLiterals
+            : 0;
+    for (std::uint64_t first = 0; first < num_literals; first += kChunkLiterals) {
+        std::uint64_t count = std::min(kChunkLiterals, num_literals - first);
+        if (first + count <= asked_up_to) {
+            count_occurrences<true>(literals + first, count, variables);
+        } else {
+            count_occurrences<false>(literals + first, count, variables);
         }
-        std::span<const Literal> literals = formula.clause(clause);
-        indexes.longest_clause = std::max<std::uint64_t>(indexes.longest_clause, literals.size());
-        count_occurrences(literals, variables);
     }
     Index sum = 0;
     for (std::uint64_t first = 0; first < num_variables; first += kChunk) {
@@ -153,24 +201,19 @@ ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
     indexes.occurrences = core::List<Index>::zeroed(formula.literals.size() + kOccurrencePadding);
     indexes.clause_truth = core::List<ClauseTruth<Index>>::zeroed(num_clauses);
     VariableIndex<Index>* variables = indexes.variables.data();
-    std::uint64_t unsatisfied = 0;
-    const Index* occurrences = indexes.occurrences.data();
+    FillTally tally;
     const bool look_ahead = stages_look_ahead(num_variables);
-    for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (look_ahead && clause + kLookAhead < num_clauses) {
-            prefetch_variables(formula.clause(clause + kLookAhead), variables);
-            prefetch_slots(formula.clause(clause + kLookAhead / 2), variables, occurrences);
-        }
-        unsatisfied += fill_occurrences(formula.clause(clause), static_cast<Index>(clause),
-                                        values.data(), variables, indexes.occurrences.data(),
-                                        indexes.clause_truth.data()[clause]);
+    for (std::uint64_t clause = 0; clause < num_clauses;) {
+        clause = look_ahead ? fill_clauses<true>(formula, clause, values.data(), indexes, tally)
+                            : fill_clauses<false>(formula, clause, values.data(), indexes, tally);
     }
+    indexes.longest_clause = tally.longest_clause;
     for (std::uint64_t end = num_variables; end > 0;) {
         std::uint64_t count = std::min(kChunk, end);
         restore_starts(variables, end - count, count);
         end -= count;
     }
-    indexes.unsat_list = core::List<Index>::with_capacity(unsatisfied);
+    indexes.unsat_list = core::List<Index>::with_capacity(tally.unsatisfied);
     for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
         list_unsatisfied_and_count_breaks(first, std::min(kChunk, num_clauses - first), indexes);
     }
