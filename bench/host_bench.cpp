@@ -1,18 +1,24 @@
 // The host tool's own work around a call, at the default track's size (n = 10^4) and at full
 // size (n = 10^6, clause ratio 4200: 4.2 million clauses): reading a challenge from DIMACS and
 // from its JSON form, checking an assignment against every clause, the Solution text form both
-// ways, and the fixed cost of one call in a process of its own (fork, dlopen, pipes) on an empty
-// challenge.
+// ways, the fixed cost of one call in a process of its own (fork and pipes, the module loaded
+// once beforehand) on an empty challenge, and `vek-host solve` as a process of its own against
+// the module's call in this process on the same challenge (n = 1000).
 #include "host/vek-host/challenge_json_reader.h"
+#include "host/vek-host/default_seed.h"
 #include "host/vek-host/dimacs_reader.h"
 #include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/module_process.h"
+#include "host/vek-host/resident_module.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/solution_codec.h"
 #include "host/vek-host/verification.h"
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -133,11 +139,10 @@ void BM_DecodeSolution(benchmark::State& state) {
 
 void BM_CallInItsOwnProcess(benchmark::State& state) {
     FlatChallenge empty;
+    vek::host::ResidentModule module(TALVEX_MODULE_PATH);
     for (auto _ : state) {
         vek::host::RunOutcome outcome =
-            vek::host::ModuleProcess(
-                {TALVEX_MODULE_PATH, &empty, 1 << 30, std::nullopt, std::nullopt})
-                .wait();
+            vek::host::ModuleProcess({&module, &empty, 1 << 30, std::nullopt, std::nullopt}).wait();
         if (outcome.ending != vek::host::RunOutcome::Ending::returned) {
             state.SkipWithError(outcome.failure.c_str());
             return;
@@ -145,8 +150,71 @@ void BM_CallInItsOwnProcess(benchmark::State& state) {
     }
 }
 
+double seconds_of(auto&& action) {
+    auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs `vek-host solve` on the track's default challenge and waits for it; false when it could
+// not be run or did not end as an unsolved or solved call does.
+bool solve_in_its_own_process(const std::string& track) {
+    std::vector<std::string> words = {
+        TALVEX_VEK_HOST_PATH, "solve", "--module", TALVEX_MODULE_PATH, "--track", track, "--quiet"};
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+}
+
+// Argument: n. Every iteration solves the default challenge with `vek-host solve` in a process
+// of its own, start to end, and with the module loaded here, the call alone.
+void BM_SolveProcessAgainstCallInProcess(benchmark::State& state) {
+    const auto num_variables = static_cast<std::uint64_t>(state.range(0));
+    std::string track = "num_variables=" + std::to_string(num_variables) +
+                        ",clause_ratio=" + std::to_string(kClauseRatio);
+    FlatChallenge challenge =
+        vek::host::draw_challenge(vek::host::kDefaultSeed, {num_variables, kClauseRatio});
+    vek::host::FlatChallengeRecord record(challenge);
+    vek::host::LoadedModule module = vek::host::LoadedModule::open(TALVEX_MODULE_PATH);
+    double process_seconds = 0;
+    double call_seconds = 0;
+    for (auto _ : state) {
+        bool ran = true;
+        double process = seconds_of([&] { ran = solve_in_its_own_process(track); });
+        module.set_fuel(std::int64_t{1} << 62);
+        double call = seconds_of([&] { module.call(record.get()); });
+        if (!ran) {
+            state.SkipWithError("vek-host solve did not run");
+            return;
+        }
+        process_seconds += process;
+        call_seconds += call;
+        state.SetIterationTime(process + call);
+    }
+    auto average = [&](double value) {
+        return benchmark::Counter(value * 1e3, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["solve_process_ms"] = average(process_seconds);
+    state.counters["call_in_process_ms"] = average(call_seconds);
+    state.counters["process_over_call"] = process_seconds / call_seconds;
+}
+
 // First, while this process is small: the cost of fork grows with the memory it copies.
 BENCHMARK(BM_CallInItsOwnProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SolveProcessAgainstCallInProcess)
+    ->Arg(1000)
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDimacs)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadChallengeJson)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckAssignment)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

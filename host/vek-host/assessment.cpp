@@ -15,7 +15,6 @@ Assessment assess(const FlatChallenge& challenge, std::int64_t fuel_budget,
     case RunOutcome::Ending::out_of_memory:
         assessment.status = Assessment::Status::out_of_memory;
         break;
-    case RunOutcome::Ending::load_failed:
     case RunOutcome::Ending::crashed:
         assessment.status = Assessment::Status::error;
         break;

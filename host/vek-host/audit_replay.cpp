@@ -3,6 +3,7 @@
 #include "host/vek-host/call_record.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_process.h"
+#include "host/vek-host/resident_module.h"
 
 namespace vek::host {
 
@@ -28,12 +29,13 @@ std::string replay_record(const AuditRecord& record, const std::string& module_p
                                                                    : record.formula_sha256)}}
             .dump();
     }
-    RunOutcome outcome = ModuleProcess({module_path, &loaded.challenge, record.fuel_budget,
+    const ResidentModule& module = worker_module(module_path);
+    if (!module.load_failure().empty()) {
+        return Json{{"load_failure", module.load_failure()}}.dump();
+    }
+    RunOutcome outcome = ModuleProcess({&module, &loaded.challenge, record.fuel_budget,
                                         record.hyperparameters, std::nullopt})
                              .wait();
-    if (outcome.ending == RunOutcome::Ending::load_failed) {
-        return Json{{"load_failure", outcome.failure}}.dump();
-    }
     return call_result_json(loaded.challenge, record.fuel_budget, outcome).dump();
 }
 

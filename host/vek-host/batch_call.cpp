@@ -7,6 +7,7 @@
 #include "host/vek-host/formula_input.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_process.h"
+#include "host/vek-host/resident_module.h"
 #include "host/vek-host/seed_hex.h"
 
 namespace vek::host {
@@ -34,14 +35,16 @@ std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& 
         challenge.seed = seed;
     }
     line.update(build_json(module));
-    RunOutcome outcome = ModuleProcess({module.module_path, &challenge, module.fuel,
-                                        module.hyperparameters, module.timeout_seconds})
-                             .wait();
-    if (outcome.ending == RunOutcome::Ending::load_failed) {
-        return Json{
-            {"index", input.index}, {"seed", line["seed"]}, {"load_failure", outcome.failure}}
+    const ResidentModule& resident = worker_module(module.module_path);
+    if (!resident.load_failure().empty()) {
+        return Json{{"index", input.index},
+                    {"seed", line["seed"]},
+                    {"load_failure", resident.load_failure()}}
             .dump();
     }
+    RunOutcome outcome = ModuleProcess({&resident, &challenge, module.fuel, module.hyperparameters,
+                                        module.timeout_seconds})
+                             .wait();
     line.update(call_result_json(challenge, module.fuel, outcome));
     return line.dump();
 }

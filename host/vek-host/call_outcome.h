@@ -16,7 +16,6 @@ struct RunOutcome {
         returned,      // entry_point returned; everything below the call is known
         out_of_fuel,   // the module ended the process with status 87 inside the call
         out_of_memory, // the host heap refused a request at its limit; the module gave up
-        load_failed,   // the module could not be loaded
         crashed,       // the process ended any other way before the call returned
         timed_out,     // the call ran past its wall-clock limit, and its process was ended
     };
@@ -31,7 +30,7 @@ struct RunOutcome {
     std::optional<std::uint64_t> exhaustion_signature;
     // out_of_memory: the request the heap refused.
     RefusedRequest refused_request;
-    // load_failed, crashed: why, in one sentence.
+    // crashed: why, in one sentence.
     std::string failure;
 
     // What the module wrote to its standard output and standard error.

@@ -5,12 +5,7 @@
 namespace vek::host {
 namespace {
 
-enum Tag : std::uint8_t {
-    kLoadFailure = 'L',
-    kCallStart = 'S',
-    kReturnedCall = 'R',
-    kOutOfMemory = 'M'
-};
+enum Tag : std::uint8_t { kCallStart = 'S', kReturnedCall = 'R', kOutOfMemory = 'M' };
 
 class Writer {
 public:
@@ -96,12 +91,6 @@ ReturnedCall read_returned_call(Reader& reader) {
 
 } // namespace
 
-std::string encode_load_failure(std::string_view message) {
-    Writer writer(kLoadFailure);
-    writer.bytes(message);
-    return writer.take();
-}
-
 std::string encode_call_start(std::uint64_t start_ns) {
     Writer writer(kCallStart);
     writer.u64(start_ns);
@@ -145,12 +134,7 @@ ChildReport decode_child_report(std::string_view bytes) {
     Reader reader(bytes);
     while (!reader.at_end()) {
         std::uint8_t tag = reader.tag();
-        if (tag == kLoadFailure) {
-            std::string_view message = reader.bytes();
-            if (reader.complete()) {
-                report.load_failure = std::string(message);
-            }
-        } else if (tag == kCallStart) {
+        if (tag == kCallStart) {
             std::uint64_t start = reader.u64();
             if (reader.complete()) {
                 report.start_ns = start;

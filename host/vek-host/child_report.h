@@ -1,5 +1,5 @@
-// What the process that ran the module sends back to the tool through a pipe: that the module
-// could not be loaded, or the moment the call began and then everything the call produced. The
+// What the process that ran the module sends back to the tool through a pipe: the moment the call
+// began, then everything the call produced, or the request the host heap refused. The
 // encoding is private to the two ends (both are this executable): tagged records of
 // little-endian integers and length-prefixed byte strings.
 #pragma once
@@ -31,13 +31,11 @@ struct RefusedRequest {
 };
 
 struct ChildReport {
-    std::optional<std::string> load_failure;
     std::optional<RefusedRequest> out_of_memory;
     std::optional<std::uint64_t> start_ns;
     std::optional<ReturnedCall> returned;
 };
 
-std::string encode_load_failure(std::string_view message);
 std::string encode_call_start(std::uint64_t start_ns);
 std::string encode_returned_call(const ReturnedCall& call);
 std::string encode_out_of_memory(const RefusedRequest& request);

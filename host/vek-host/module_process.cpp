@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -60,32 +61,27 @@ void write_all(int fd, std::string_view bytes) noexcept {
     _exit(kOutOfMemoryStatus);
 }
 
-// The child's whole life: load, store the fuel, call, report. It never returns; the module may
-// end it earlier with status 87.
-[[noreturn]] void run_child(const CallRequest& request, int report_fd) noexcept {
+// The child's whole life: store the fuel, call, report. It never returns; the module may end it
+// earlier with status 87. It ends with _exit: the module stays loaded, and nothing of the
+// parent's is torn down in a copy that is about to vanish.
+[[noreturn]] void run_child(const LoadedModule& module, const CallRequest& request,
+                            int report_fd) noexcept {
     child_report_fd = report_fd;
     set_alloc_error_handler(report_out_of_memory);
     try {
-        std::optional<LoadedModule> module;
-        try {
-            module.emplace(LoadedModule::open(request.module_path));
-        } catch (const LoadError& error) {
-            write_all(report_fd, encode_load_failure(error.what()));
-            _exit(0);
-        }
         FlatChallengeRecord record(*request.challenge);
         CallOptions options;
         options.hyperparameters = request.hyperparameters;
-        module->set_fuel(request.fuel);
+        module.set_fuel(request.fuel);
         // The heap's figures count from here: the tool's own work before the call (drawing
         // the challenge, say) went through the same entry points.
         restart_heap_peak();
         std::int64_t allocations_before = heap_figures().allocations;
         write_all(report_fd, encode_call_start(monotonic_ns()));
         ReturnedCall call;
-        call.outcome = module->call(record.get(), options);
+        call.outcome = module.call(record.get(), options);
         call.end_ns = monotonic_ns();
-        call.figures = module->figures();
+        call.figures = module.figures();
         call.heap = heap_figures();
         call.heap.allocations -= allocations_before;
         write_all(report_fd, encode_returned_call(call));
@@ -138,6 +134,10 @@ std::uint64_t monotonic_ns() noexcept {
 }
 
 ModuleProcess::ModuleProcess(const CallRequest& request) {
+    const LoadedModule* module = request.module->untouched();
+    if (module == nullptr) {
+        throw std::logic_error("a call of a module that could not be loaded");
+    }
     std::array<std::array<int, 2>, 3> ends{};
     for (std::size_t i = 0; i < ends.size(); ++i) {
         if (::pipe2(ends[i].data(), O_CLOEXEC) < 0) {
@@ -161,7 +161,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
         redirect(null_input, STDIN_FILENO);
         redirect(ends[kStdoutPipe][1], STDOUT_FILENO);
         redirect(ends[kStderrPipe][1], STDERR_FILENO);
-        run_child(request, ends[kReportPipe][1]);
+        run_child(*module, request, ends[kReportPipe][1]);
     }
     int fork_errno = errno;
     for (std::size_t i = 0; i < ends.size(); ++i) {
@@ -290,11 +290,7 @@ RunOutcome ModuleProcess::wait() {
     outcome.module_stderr = std::move(received_[kStderrPipe]);
     ChildReport report = decode_child_report(received_[kReportPipe]);
     std::uint64_t start_ns = report.start_ns.value_or(closed_ns_);
-    if (report.load_failure) {
-        outcome.ending = RunOutcome::Ending::load_failed;
-        outcome.failure = *report.load_failure;
-    } else if (report.out_of_memory && WIFEXITED(status) &&
-               WEXITSTATUS(status) == kOutOfMemoryStatus) {
+    if (report.out_of_memory && WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) {
         outcome.ending = RunOutcome::Ending::out_of_memory;
         outcome.refused_request = *report.out_of_memory;
     } else if (report.returned) {

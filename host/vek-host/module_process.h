@@ -1,13 +1,16 @@
 // Runs one call of the module in a child process, as a production host does: fuel exhaustion
-// ends the process that loaded the module, so the tool never loads it itself. The child loads
-// the module, stores the fuel, calls entry_point and sends everything back through a pipe; its
-// standard output and standard error are captured, since the module reports there. The parent
-// polls the three pipes until all of them are closed, then reaps the child. An interruption (see
-// interruption.h) ends the child at once, and the call ends as crashed, saying so.
+// ends the process that runs the module, so the tool never calls it itself. The child is forked
+// from the process that holds the module loaded (a ResidentModule), so it starts with the module
+// ready and its globals at their load values; it stores the fuel, calls entry_point and sends
+// everything back through a pipe; its standard output and standard error are captured, since the
+// module reports there. The parent polls the three pipes until all of them are closed, then
+// reaps the child. An interruption (see interruption.h) ends the child at once, and the call ends
+// as crashed, saying so.
 #pragma once
 
 #include "host/vek-host/call_outcome.h"
 #include "host/vek-host/flat_challenge.h"
+#include "host/vek-host/resident_module.h"
 
 #include <sys/types.h>
 
@@ -19,7 +22,8 @@
 namespace vek::host {
 
 struct CallRequest {
-    std::string module_path;
+    // Loaded: whoever starts a call has handled a module that could not be loaded.
+    const ResidentModule* module = nullptr;
     // Read only while the process starts: the child works on its own copy of the memory.
     const FlatChallenge* challenge = nullptr;
     std::int64_t fuel = 0;
@@ -30,7 +34,8 @@ struct CallRequest {
 
 class ModuleProcess {
 public:
-    // Starts the child. Throws std::system_error when no process or pipe can be had.
+    // Starts the child. Throws std::system_error when no process or pipe can be had,
+    // std::logic_error when the module is not loaded or its globals have moved.
     explicit ModuleProcess(const CallRequest& request);
     ModuleProcess(const ModuleProcess&) = delete;
     ModuleProcess& operator=(const ModuleProcess&) = delete;

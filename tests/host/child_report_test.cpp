@@ -22,7 +22,6 @@ TEST(ChildReportTest, RoundTripsAReturnedCall) {
                                              vek::host::encode_returned_call(call));
     ASSERT_TRUE(report.start_ns && report.returned);
     EXPECT_EQ(*report.start_ns, 7u);
-    EXPECT_FALSE(report.load_failure);
     const ReturnedCall& back = *report.returned;
     EXPECT_EQ(back.end_ns, 99u);
     EXPECT_EQ(back.outcome.reports, call.outcome.reports);
@@ -45,12 +44,6 @@ TEST(ChildReportTest, ARecordCutShortIsDropped) {
         EXPECT_EQ(report.start_ns, 5u) << cut;
         EXPECT_FALSE(report.returned) << cut;
     }
-}
-
-TEST(ChildReportTest, CarriesALoadFailure) {
-    ChildReport report = decode_child_report(vek::host::encode_load_failure("no such file"));
-    EXPECT_EQ(report.load_failure, "no such file");
-    EXPECT_FALSE(report.start_ns);
 }
 
 TEST(ChildReportTest, CarriesARefusedRequestAfterTheStart) {

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""What a call costs around the module's own work, for one or more builds of vek-host in one run.
+
+For each build (a vek-host with its module beside it) it reports:
+
+  - batch, 1 job, n = 1000 and n = 20: the core time per call beyond the module call itself, that
+    is the batch's whole core time (every process of it) less the calls' own times, per call;
+  - batch, 8 jobs against 1 job, n = 1000: calls per second;
+  - `vek-host solve` as a process of its own, n = 1000, against the module's call in process
+    (the latter from vek_host_bench, which loads the module and calls it).
+
+Batches run pinned (taskset) to the CPUs given, each configuration --rounds times, the fastest
+round kept. On a shared machine only the ratios between builds measured in the same run hold.
+"""
+
+import argparse
+import json
+import os
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+CLAUSE_RATIO = 4200
+
+
+def track(num_variables):
+    return f"num_variables={num_variables},clause_ratio={CLAUSE_RATIO}"
+
+
+def children_core_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run_batch(vek_host, cpus, num_variables, seeds, jobs):
+    """(core seconds of every process, seconds of the calls themselves, elapsed seconds)."""
+    command = ["taskset", "-c", cpus, vek_host, "batch", "--track", track(num_variables),
+               "--seeds", str(seeds), "--jobs", str(jobs), "--json", "--quiet"]
+    before = children_core_seconds()
+    start = time.perf_counter()
+    result = subprocess.run(command, capture_output=True, text=True, check=False)
+    elapsed = time.perf_counter() - start
+    core = children_core_seconds() - before
+    if result.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed: {result.stderr}")
+    calls = [json.loads(line) for line in result.stdout.splitlines()]
+    call_seconds = sum(call["wall_time_ms"] for call in calls if "index" in call) * 1e-3
+    return core, call_seconds, elapsed
+
+
+def best_of(rounds, run, by=0):
+    """The round with the least core time (by=0) or elapsed time (by=2)."""
+    return min((run() for _ in range(rounds)), key=lambda figures: figures[by])
+
+
+def overhead_row(num_variables, seeds, figures):
+    core, call_seconds, _ = figures
+    beyond_ms = (core - call_seconds) / seeds * 1e3
+    return (f"n={num_variables}, 1 job: {beyond_ms:.3f} ms per call beyond the module call, of "
+            f"{core / seeds * 1e3:.3f} ms ({100 * (core - call_seconds) / core:.1f} %)")
+
+
+def ratio_row(num_variables, seeds, one_job, eight_jobs):
+    one = seeds / one_job[2]
+    eight = seeds / eight_jobs[2]
+    return (f"n={num_variables}, 8 jobs against 1: {eight:.0f} against {one:.0f} calls/s, "
+            f"{eight / one:.2f}x")
+
+
+def solve_row(vek_host, cpu, num_variables, runs):
+    command = ["taskset", "-c", cpu, vek_host, "solve", "--track", track(num_variables),
+               "--quiet"]
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, stdout=subprocess.DEVNULL, check=False)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times) * 1e3
+
+
+def call_in_process_ms(host_bench, cpu):
+    result = subprocess.run(
+        ["taskset", "-c", cpu, host_bench,
+         "--benchmark_filter=BM_SolveProcessAgainstCallInProcess", "--benchmark_format=json"],
+        capture_output=True, text=True, check=True)
+    return json.loads(result.stdout)["benchmarks"][0]["call_in_process_ms"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--vek-host", action="append", required=True,
+                        help="a build's vek-host, its module beside it (repeat to compare)")
+    parser.add_argument("--host-bench", required=True, help="vek_host_bench, for the call in "
+                        "process")
+    parser.add_argument("--cpu", default=str(min(os.sched_getaffinity(0))),
+                        help="the CPU of the one-job figures")
+    parser.add_argument("--cpus", default=None, help="the 8 CPUs of the 8-jobs figure, e.g. 0-7")
+    parser.add_argument("--seeds", type=int, default=3000)
+    parser.add_argument("--rounds", type=int, default=2)
+    parser.add_argument("--solve-runs", type=int, default=40)
+    args = parser.parse_args()
+    cpus = args.cpus or ",".join(str(cpu) for cpu in sorted(os.sched_getaffinity(0))[:8])
+
+    in_process = call_in_process_ms(args.host_bench, args.cpu)
+    print(f"module call in process, n=1000: {in_process:.2f} ms")
+    for vek_host in args.vek_host:
+        print(vek_host)
+        large = best_of(args.rounds,
+                        lambda: run_batch(vek_host, args.cpu, 1000, args.seeds, 1))
+        small = best_of(args.rounds, lambda: run_batch(vek_host, args.cpu, 20, args.seeds, 1))
+        eight = best_of(args.rounds, lambda: run_batch(vek_host, cpus, 1000, args.seeds, 8), 2)
+        print("  " + overhead_row(1000, args.seeds, large))
+        print("  " + overhead_row(20, args.seeds, small))
+        print("  " + ratio_row(1000, args.seeds, large, eight))
+        solve = solve_row(vek_host, args.cpu, 1000, args.solve_runs)
+        print(f"  solve as a process, n=1000: {solve:.2f} ms, {solve / in_process:.2f}x the call "
+              "in process")
+
+
+if __name__ == "__main__":
+    main()
