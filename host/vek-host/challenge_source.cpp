@@ -56,7 +56,7 @@ void warn_if_ratio_looks_per_variable(std::string_view option, const sat::Track&
     }
 }
 
-sat::Track track_option(std::string_view text) {
+sat::Track drawable_track(std::string_view text) {
     sat::Track track;
     try {
         track = sat::parse_track_text(text);
@@ -72,6 +72,11 @@ sat::Track track_option(std::string_view text) {
     std::uint64_t clauses = drawn_clauses(track);
     check_memory_limit("--track: drawing a challenge of " + std::to_string(clauses) + " clauses",
                        clauses * kDrawnBytesPerClause);
+    return track;
+}
+
+sat::Track track_option(std::string_view text) {
+    sat::Track track = drawable_track(text);
     warn_if_ratio_looks_per_variable("--track", track);
     return track;
 }

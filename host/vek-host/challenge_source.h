@@ -57,8 +57,11 @@ std::string_view source_name(LoadedChallenge::Source source) noexcept;
 void warn_if_ratio_looks_per_variable(std::string_view option,
                                       const challenges::satisfiability::Track& track);
 
-// The --track option's value, for a track the generator can draw; throws InputError. Warns as
-// warn_if_ratio_looks_per_variable does.
+// A track the generator can draw; throws InputError, naming --track.
+challenges::satisfiability::Track drawable_track(std::string_view text);
+
+// The --track option's value: a drawable track, with the warning of
+// warn_if_ratio_looks_per_variable.
 challenges::satisfiability::Track track_option(std::string_view text);
 
 // The seed option's value, the default seed when it was not given; throws InputError. A given

@@ -96,6 +96,10 @@ std::vector<SweepTrack> sweep_tracks(const std::vector<std::uint64_t>& variables
         throw InputError("the grid of --variables and --ratios has more than " +
                          std::to_string(kMaxSweepTracks) + " tracks");
     }
+    // Once per ratio, not per track.
+    for (std::uint32_t ratio : std::set<std::uint32_t>(ratios.begin(), ratios.end())) {
+        warn_if_ratio_looks_per_variable("--ratios", {1, ratio});
+    }
     std::vector<SweepTrack> tracks;
     std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
     for (std::uint64_t num_variables : variables) {
@@ -106,7 +110,7 @@ std::vector<SweepTrack> sweep_tracks(const std::vector<std::uint64_t>& variables
                 throw InputError("the grid of --variables and --ratios names the track " + text +
                                  " twice");
             }
-            tracks.push_back({text, track_option(text)});
+            tracks.push_back({text, drawable_track(text)});
         }
     }
     return tracks;

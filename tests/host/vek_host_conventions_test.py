@@ -266,15 +266,19 @@ class ConventionsTest(ToolTestCase):
         self.assertEqual(quiet.stderr, b"")
 
     def test_a_clause_ratio_below_one_clause_per_variable_draws_a_warning(self):
-        warning = ("warning: --track: clause_ratio is in thousandths: clause_ratio=4 means 0.004 "
+        warning = ("warning: {}: clause_ratio is in thousandths: clause_ratio=4 means 0.004 "
                    "clauses per variable (4 per variable is clause_ratio=4000)")
         track = "num_variables=300,clause_ratio=4"
-        for args in (["solve", "--track", track], ["batch", "--track", track, "--seeds", "1"],
-                     ["generate", "--track", track]):
+        sweep = ["sweep", "--variables", "300,400", "--ratios", "4", "--seeds", "1", "--output",
+                 self.path("sweep.jsonl")]
+        for args, option in ((["solve", "--track", track], "--track"),
+                             (["batch", "--track", track, "--seeds", "1"], "--track"),
+                             (["generate", "--track", track], "--track"), (sweep, "--ratios")):
             with self.subTest(args=args):
                 result = self.scripted(*args) if args[0] != "generate" else self.vek(*args)
                 self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertIn(warning, self.text(result)[1])
+                self.assertEqual(self.text(result)[1].count(warning.format(option)), 1,
+                                 result.stderr)
         result = self.scripted("solve", "--track", "num_variables=300,clause_ratio=1000")
         self.assertEqual(result.stderr, b"")
 
