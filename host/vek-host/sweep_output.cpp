@@ -173,11 +173,16 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
         ++number;
         check_memory_limit("line " + std::to_string(number) + " of " + in_quotes(path_),
                            text.size() + (end - start) * kParsedBytesPerTextByte);
-        std::optional<Json> line = parse_line({text.data() + start, end - start});
+        std::string_view text_of_line(text.data() + start, end - start);
         auto refuse = [&](const std::string& why) {
             throw InputError("line " + std::to_string(number) + " of " + in_quotes(path_) + " " +
                              why);
         };
+        if (nested_deeper_than(text_of_line, kLineNestingLimit)) {
+            refuse("is nested more than " + std::to_string(kLineNestingLimit) +
+                   " deep: not a line of a sweep");
+        }
+        std::optional<Json> line = parse_line(text_of_line);
         if (!line) {
             refuse("is not a JSON object");
         }

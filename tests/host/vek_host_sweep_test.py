@@ -181,6 +181,10 @@ class SweepRefusalTest(SweepTestCase):
             ("other.jsonl", "{\"sweep\": {\"seeds\": 9}}\n", "holds a sweep with other arguments"),
             ("junk.jsonl", lines[0] + "not json\n" + lines[1], "line 2 of"),
             ("twice.jsonl", lines[0] + lines[1] + lines[1], "repeats the call"),
+            ("deep.jsonl", lines[0] + "[" * 100000 + "]" * 100000 + "\n",
+             "line 2 of '%s' is nested more than 64 deep" % self.path("deep.jsonl")),
+            ("negative.jsonl", lines[0] + lines[1].replace('"wall_time_ms":', '"wall_time_ms":-',
+                                                            1), "is not a call of this sweep"),
         ]
         for name, text, message in cases:
             with self.subTest(name=name):
