@@ -84,8 +84,16 @@ function(talvex_define_libraries)
     talvex_add_include_dirs(talvex)
     target_compile_options(talvex PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
     set(export_map ${CMAKE_SOURCE_DIR}/src/module_exports.map)
-    # -Bsymbolic: the module's own references to its globals never bind to a host's symbols.
-    target_link_options(talvex PRIVATE -Wl,--version-script=${export_map} -Wl,-Bsymbolic)
+    # The version script keeps every symbol but the seven exports local, so the module's internal
+    # references bind within it. -Bsymbolic-functions binds its calls of its two exported
+    # functions within it too. The five exported variables stay preemptible, and the module
+    # refers to them through its global offset table: the process has one object of each, the
+    # one the dynamic linker resolves. That is the module's own definition when a host loads the
+    # module with dlopen, and the executable's copy when a host linked against the module refers
+    # to a variable directly (a copy relocation, made by g++'s default PIE and -no-pie builds):
+    # the budget the host stores is then the one the module debits.
+    target_link_options(talvex PRIVATE -Wl,--version-script=${export_map}
+                        -Wl,-Bsymbolic-functions)
     set_target_properties(talvex PROPERTIES LINK_DEPENDS ${export_map})
     talvex_meter_module(talvex "${CMAKE_SOURCE_DIR}/src/entry_point.cpp;${sources}")
   endif()

@@ -9,6 +9,8 @@ packages=(
   clang-19 lld-19 llvm-19-dev llvm-19-tools libclang-rt-19-dev clang-format-19
   qemu-user
   libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross libgcc-12-dev-arm64-cross binutils-aarch64-linux-gnu
+  # The package test's hosts built by the GNU compilers, for aarch64 too.
+  gcc g++ gcc-aarch64-linux-gnu g++-aarch64-linux-gnu
   libgtest-dev libbenchmark-dev
   libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
   # The manual page of vek-host, the package's pkg-config file test, batches spread by parallel.

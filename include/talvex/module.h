@@ -10,8 +10,18 @@
  * header (host_alloc ... host_alloc_error) by name, from the process that loads it: export them
  * from the executable's dynamic symbol table (link with -rdynamic, or with a dynamic list that
  * names them, -Wl,--dynamic-list=FILE; in CMake, the ENABLE_EXPORTS target property), or from a
- * shared library loaded before the module with RTLD_GLOBAL. Load the module with
- * dlopen(path, RTLD_NOW), so that a missing entry point fails the load rather than a later call.
+ * shared library loaded before the module with RTLD_GLOBAL. A host either loads the module at
+ * run time or links it when it is built:
+ *   - loaded: dlopen(path, RTLD_NOW), so that a missing entry point fails the load rather than a
+ *     later call; then dlsym the two entry points and the five counters, and read and write the
+ *     counters through the addresses dlsym returns;
+ *   - linked: include this header, link -ltalvex (in CMake, talvex::module), and call
+ *     entry_point and use the five counters by the names declared below, as plain variables,
+ *     with any usual compiler and flags (C or C++, PIE or -no-pie). The linker may give the
+ *     executable its own copy of each counter (a copy relocation); the module then reads and
+ *     writes that copy, so the host's stores and reads reach the counters the module debits.
+ * Either way there is one object of each counter in the process, the one the module uses: both
+ * ways of loading see the same counters. A host must not define any of the five names itself.
  *
  * One call, as a host drives it:
  *   1. optionally store a fuel budget in __fuel_remaining (10000 at load);

@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """The installed package, used as another project uses it: installs a build tree into a fresh
-prefix, moves the prefix elsewhere (the tree must be relocatable), builds the consumer project
-under consumer/ against it with find_package and runs it on one challenge; on the build
-machine's own architecture also builds the consumer through pkg-config. Then runs the
-installed vek-host, which must find the installed module and name its digest, checks the
-manual page, and draws a sweep's report with the installed tools alone.
+prefix, moves the prefix elsewhere (the tree must be relocatable), builds the hosts under
+consumer/ against it, with find_package and through pkg-config with several compilers and
+flags, and runs each on one challenge that needs much fuel, comparing the counters it reads with
+what the installed vek-host reports. Also checks that the installed vek-host finds the installed
+module and names its digest, checks the manual page, and draws a sweep's report with the
+installed tools alone.
 
     package_test.py --build-dir DIR --work-dir DIR --cxx-compiler PATH
-                    [--toolchain-file PATH] [--emulator ARG]...
+                    [--toolchain-file PATH --target TRIPLE] [--emulator ARG]...
 """
 
 import argparse
 import hashlib
+import json
 import os
 import re
 import shutil
@@ -22,7 +24,26 @@ import unittest
 ARGS = None
 HERE = os.path.dirname(os.path.abspath(__file__))
 SMALL_TRACK = "num_variables=50,clause_ratio=3000"
+# A challenge that takes far more fuel than the module holds when it is loaded (10000): a host
+# whose budget the module ignored, or whose counters are not the module's, reads other figures.
+FUEL_HUNGRY_TRACK = "num_variables=1000,clause_ratio=3000"
 SEED = "02" + "0" * 62
+PLENTY_OF_FUEL = 10**9
+LOW_BUDGET = 1000
+
+# Each way a host links the module, but for the consumer project's CMake build: compiler, source,
+# pkg-config packages, further flags. The compilers' defaults differ in how an executable refers
+# to a variable of a shared library: through the global offset table, or through a copy of its
+# own that the linker makes (g++ with its default PIE, and every -no-pie build). The C host
+# exports its own allocation entry points with -rdynamic.
+HOST_BUILDS = {
+    "g++ PIE": ("g++", "consumer.cpp", ["talvex", "talvex-host-heap"], ["-std=c++20"]),
+    "g++ -no-pie": ("g++", "consumer.cpp", ["talvex", "talvex-host-heap"],
+                    ["-std=c++20", "-no-pie"]),
+    "clang++ -fno-pie -no-pie": ("clang++", "consumer.cpp", ["talvex", "talvex-host-heap"],
+                                 ["-std=c++20", "-fno-pie", "-no-pie", "-fuse-ld=lld"]),
+    "gcc C host": ("gcc", "consumer.c", ["talvex"], ["-rdynamic"]),
+}
 
 
 def run(*command, env=None):
@@ -58,33 +79,68 @@ class InstalledPackageTest(unittest.TestCase):
                      "lib/pkgconfig/talvex-host-heap.pc"]:
             self.assertTrue(os.path.isfile(self.installed(path)), path)
 
-    def test_cmake_consumer_solves_a_challenge(self):
-        build = os.path.join(ARGS.work_dir, "consumer-cmake")
-        configure = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build, "-G", "Ninja",
-                     "-DCMAKE_CXX_COMPILER=" + ARGS.cxx_compiler,
-                     "-Dtalvex_DIR=" + self.installed("lib", "cmake", "talvex")]
-        if ARGS.toolchain_file:
-            configure.append("-DCMAKE_TOOLCHAIN_FILE=" + ARGS.toolchain_file)
-        run(*configure)
-        run("cmake", "--build", build)
-        output = run(*ARGS.emulator, os.path.join(build, "talvex_consumer"))
-        self.assertIn("consumer: solved, 4 variables, 5 clauses", output)
-        self.assertIn("module heap 0 bytes at the end", output)
-
-    def test_pkg_config_consumer_solves_a_challenge(self):
-        if ARGS.toolchain_file:
-            self.skipTest("pkg-config is tried on the build machine's architecture only")
-        env = dict(os.environ, PKG_CONFIG_PATH=self.installed("lib", "pkgconfig"))
-        flags = run("pkg-config", "--cflags", "--libs", "talvex", "talvex-host-heap",
-                    env=env).split()
-        libdir = run("pkg-config", "--variable=libdir", "talvex", env=env).strip()
+    def test_pkg_config_names_the_installed_module(self):
+        libdir = self.pkg_config("--variable=libdir", "talvex").strip()
         self.assertEqual(os.path.realpath(libdir), os.path.realpath(self.installed("lib")))
-        self.assertEqual(run("pkg-config", "--variable=module", "talvex", env=env).strip(),
+        self.assertEqual(self.pkg_config("--variable=module", "talvex").strip(),
                          os.path.join(libdir, "libtalvex.so"))
-        program = os.path.join(ARGS.work_dir, "consumer-pkg-config")
-        run(ARGS.cxx_compiler, "-std=c++20", "-fuse-ld=lld", "-o", program,
-            os.path.join(HERE, "consumer", "consumer.cpp"), *flags, "-Wl,-rpath," + libdir)
-        self.assertIn("consumer: solved", run(program))
+
+    def test_every_host_build_meters_its_calls(self):
+        formula = os.path.join(ARGS.work_dir, "formula.cnf")
+        vek_host = [*ARGS.emulator, self.installed("bin", "vek-host")]
+        run(*vek_host, "generate", "--track", FUEL_HUNGRY_TRACK, "--seed", SEED, "--output",
+            formula)
+        reference = json.loads(run(*vek_host, "solve", formula, "--seed", SEED, "--fuel",
+                                   str(PLENTY_OF_FUEL), "--json"))
+        self.assertGreater(reference["fuel"]["consumed"], 10 * LOW_BUDGET)
+        for name in ["cmake", *HOST_BUILDS]:
+            with self.subTest(host=name):
+                program = self.build_host(name)
+                called = run(*ARGS.emulator, program, formula, str(PLENTY_OF_FUEL))
+                figures = re.search(r"consumer: solved, .* fuel used (\d+), "
+                                    r"module memory peak (\d+) current (-?\d+)", called)
+                self.assertIsNotNone(figures, called)
+                fuel_used, peak, current = (int(figure) for figure in figures.groups())
+                self.assertEqual(fuel_used, reference["fuel"]["consumed"], called)
+                self.assertGreater(peak, 0, called)
+                self.assertEqual(current, 0, called)
+                ended = subprocess.run([*ARGS.emulator, program, formula, str(LOW_BUDGET)],
+                                       capture_output=True, text=True, timeout=600)
+                self.assertEqual(ended.returncode, 87, ended.stdout + ended.stderr)
+                self.assertRegex(ended.stdout, r"\nRuntime signature: \d+\n$")
+
+    def pkg_config(self, *arguments):
+        env = dict(os.environ, PKG_CONFIG_PATH=self.installed("lib", "pkgconfig"))
+        return run("pkg-config", *arguments, env=env)
+
+    # Builds one host of the package and returns its program: the consumer project with CMake,
+    # or one consumer source with one compiler and flags, through pkg-config.
+    def build_host(self, name):
+        build = os.path.join(ARGS.work_dir, "host-" + re.sub(r"[^a-z0-9+]+", "-", name.lower()))
+        if name == "cmake":
+            configure = ["cmake", "-S", os.path.join(HERE, "consumer"), "-B", build, "-G",
+                         "Ninja", "-DCMAKE_CXX_COMPILER=" + ARGS.cxx_compiler,
+                         "-Dtalvex_DIR=" + self.installed("lib", "cmake", "talvex")]
+            if ARGS.toolchain_file:
+                configure.append("-DCMAKE_TOOLCHAIN_FILE=" + ARGS.toolchain_file)
+            run(*configure)
+            run("cmake", "--build", build)
+            return os.path.join(build, "talvex_consumer")
+        compiler, source, packages, flags = HOST_BUILDS[name]
+        libdir = self.pkg_config("--variable=libdir", "talvex").strip()
+        command = [*self.compiler(compiler), "-Wall", "-Wextra", "-Werror", "-o", build,
+                   os.path.join(HERE, "consumer", source), *flags,
+                   *self.pkg_config("--cflags", "--libs", *packages).split(),
+                   "-Wl,-rpath," + libdir]
+        run(*command)
+        return build
+
+    # A compiler of the target: the GNU cross compilers by their prefix, clang by --target.
+    @staticmethod
+    def compiler(name):
+        if name == "clang++":
+            return [ARGS.cxx_compiler, *(["--target=" + ARGS.target] if ARGS.target else [])]
+        return [ARGS.target + "-" + name if ARGS.target else name]
 
     def test_installed_vek_host_finds_the_installed_module(self):
         vek_host = [*ARGS.emulator, self.installed("bin", "vek-host")]
@@ -144,6 +200,7 @@ def main():
     parser.add_argument("--work-dir", required=True)
     parser.add_argument("--cxx-compiler", required=True)
     parser.add_argument("--toolchain-file", default="")
+    parser.add_argument("--target", default="", help="the GNU triple of a cross build")
     parser.add_argument("--emulator", action="append", default=[])
     ARGS, rest = parser.parse_known_args()
     program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)

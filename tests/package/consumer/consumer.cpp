@@ -1,31 +1,72 @@
-// Solves one small challenge through the installed module, on the installed host heap, and
-// checks the assignment it reports: the smallest host a package user would write.
+// The smallest host a package user would write in C++: links the installed module, serves it
+// from the installed host heap, stores a budget in __fuel_remaining and solves the DIMACS formula
+// of one file. It prints the verdict on the assignment reported last and what the module's
+// counters say about the call.
+//
+//     talvex_consumer FORMULA.cnf BUDGET
+//
+// The challenge's seed is byte 0 = 2, the rest zero. The process ends with status 87 when the
+// budget runs out; it returns 0 when the call returned and every figure it prints is read.
 #include <talvex/host_heap.h>
 #include <talvex/module.h>
 
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
-// Four variables, five clauses, satisfiable.
-const std::vector<std::vector<std::int32_t>> kFormula = {
-    {3, -1, -4}, {2, -3}, {1, -4, 3}, {-1, 3, 4}, {2}};
-constexpr std::uint64_t kVariables = 4;
+struct Formula {
+    std::uint64_t num_variables = 0;
+    std::vector<std::vector<std::int32_t>> clauses;
+};
 
-std::vector<std::uint8_t> last_report;
+// Comment lines, one "p cnf N M" header, then clauses ended by 0: what vek-host generate writes.
+bool read_formula(const char* path, Formula& formula) {
+    std::ifstream file(path);
+    std::string line;
+    std::vector<std::int32_t> clause;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        if (line.starts_with('c')) {
+            continue;
+        }
+        if (line.starts_with('p')) {
+            std::string p;
+            std::string cnf;
+            std::uint64_t num_clauses = 0;
+            words >> p >> cnf >> formula.num_variables >> num_clauses;
+            continue;
+        }
+        for (std::int32_t literal = 0; words >> literal;) {
+            if (literal == 0) {
+                formula.clauses.push_back(clause);
+                clause.clear();
+            } else {
+                clause.push_back(literal);
+            }
+        }
+    }
+    return file.eof() && clause.empty() && formula.num_variables > 0;
+}
 
-TalvexResult save_solution(void*, const TalvexSolution* solution) {
-    last_report.assign(solution->assignment, solution->assignment + solution->length);
+// The callback's data is the host's copy of the assignment reported last.
+TalvexResult save_solution(void* data, const TalvexSolution* solution) {
+    static_cast<std::vector<std::uint8_t>*>(data)->assign(solution->assignment,
+                                                          solution->assignment + solution->length);
     return TALVEX_SUCCESS;
 }
 
-bool satisfies(const std::vector<std::uint8_t>& assignment) {
-    if (assignment.size() != kVariables) {
+bool satisfies(const Formula& formula, const std::vector<std::uint8_t>& assignment) {
+    if (assignment.size() != formula.num_variables) {
         return false;
     }
-    for (const auto& clause : kFormula) {
+    for (const auto& clause : formula.clauses) {
         bool satisfied = false;
         for (std::int32_t literal : clause) {
             std::uint8_t value =
@@ -41,34 +82,37 @@ bool satisfies(const std::vector<std::uint8_t>& assignment) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    Formula formula;
+    if (argc != 3 || !read_formula(argv[1], formula)) {
+        std::fprintf(stderr, "usage: talvex_consumer FORMULA.cnf BUDGET\n");
+        return 2;
+    }
+    std::int64_t budget = std::strtoll(argv[2], nullptr, 10);
     std::vector<TalvexClause> clauses;
-    for (const auto& clause : kFormula) {
+    for (const auto& clause : formula.clauses) {
         clauses.push_back({clause.size(), clause.data(), clause.size()});
     }
-    TalvexChallenge challenge{clauses.size(), clauses.data(), clauses.size(), {}, kVariables};
+    TalvexChallenge challenge{
+        clauses.size(), clauses.data(), clauses.size(), {}, formula.num_variables};
     challenge.seed[0] = 2;
+    std::vector<std::uint8_t> last_report;
     TalvexCallbackOperations operations{{}, save_solution};
     TalvexHyperparameters no_text{TALVEX_NO_HYPERPARAMETERS, nullptr, 0};
-    __fuel_remaining = INT64_C(1000000000);
 
-    TalvexResult result = entry_point(&challenge, nullptr, &operations, &no_text);
+    __fuel_remaining = budget;
+    TalvexResult result = entry_point(&challenge, &last_report, &operations, &no_text);
     if (result != TALVEX_SUCCESS) {
         TalvexError* error = reinterpret_cast<TalvexError*>(result);
         std::fprintf(stderr, "consumer: the call returned an error\n");
         error->operations->release(error);
         return 1;
     }
-    if (!satisfies(last_report)) {
-        std::fprintf(stderr, "consumer: no satisfying assignment reported\n");
-        return 1;
-    }
-    vek::host::HeapFigures heap = vek::host::heap_figures();
-    std::printf("consumer: solved, %llu variables, %zu clauses, fuel left %lld, module heap "
-                "%lld bytes at the end (peak %lld)\n",
-                static_cast<unsigned long long>(kVariables), clauses.size(),
-                static_cast<long long>(__fuel_remaining),
-                static_cast<long long>(heap.current_bytes),
-                static_cast<long long>(heap.peak_bytes));
-    return heap.current_bytes == 0 ? 0 : 1;
+    std::printf("consumer: %s, %" PRIu64 " variables, %zu clauses, fuel used %" PRId64
+                ", module memory peak %" PRId64 " current %" PRId64 " total %" PRId64
+                ", host heap current %" PRId64 "\n",
+                satisfies(formula, last_report) ? "solved" : "not solved", formula.num_variables,
+                clauses.size(), budget - __fuel_remaining, __max_memory_usage, __curr_memory_usage,
+                __total_memory_usage, vek::host::heap_figures().current_bytes);
+    return 0;
 }
