@@ -32,10 +32,11 @@ PLENTY_OF_FUEL = 10**9
 LOW_BUDGET = 1000
 
 # Each way a host links the module, but for the consumer project's CMake build: compiler, source,
-# pkg-config packages, further flags. The compilers' defaults differ in how an executable refers
-# to a variable of a shared library: through the global offset table, or through a copy of its
-# own that the linker makes (g++ with its default PIE, and every -no-pie build). The C host
-# exports its own allocation entry points with -rdynamic.
+# pkg-config packages, further flags. Compilers and flags differ in how an executable refers to a
+# variable of a shared library: through the global offset table, or through a copy of its own
+# that the linker makes (on x86_64 g++'s default PIE and its -no-pie builds; on both
+# architectures code compiled -fno-pie). The C host exports its own allocation entry points with
+# -rdynamic.
 HOST_BUILDS = {
     "g++ PIE": ("g++", "consumer.cpp", ["talvex", "talvex-host-heap"], ["-std=c++20"]),
     "g++ -no-pie": ("g++", "consumer.cpp", ["talvex", "talvex-host-heap"],
