@@ -405,7 +405,8 @@ def run_length_figure(file_rows):
         if curve["exhausted_fuel"]:
             axes.axvline(nearest_rank(curve["exhausted_fuel"], 50), color=line.get_color(),
                          linestyle=":", linewidth=1)
-    axes.set(xscale="log", ylim=(-0.02, 1.02), xlabel="fuel consumed (metered cost units, log scale)",
+    axes.set(xscale="log", ylim=(-0.02, 1.02),
+             xlabel="fuel consumed (metered cost units, log scale)",
              ylabel="fraction of runs solved within that fuel",
              title="Run-length distribution (dotted: median fuel of the runs that used up "
                    f"{FLIPS_PER_VARIABLE}·n flips)")
@@ -561,7 +562,8 @@ def track_images(rows):
          "caption": "Over the calls that returned; dotted, the fuel of the calls that used up "
                     "the search's budget of 35 flips per variable without solving, where it caps "
                     "the percentiles.",
-         **rendered(percentile_figure(rows, "fuel_p50", "fuel_p90", "fuel consumed (metered cost units)",
+         **rendered(percentile_figure(rows, "fuel_p50", "fuel_p90",
+                                      "fuel consumed (metered cost units)",
                                       "Fuel per call (median and p90)", "fuel_exhausted_p50"))},
         {"name": "wall-time", "title": "Wall time per call",
          "caption": "The child process's whole call, as the host timed it.",

@@ -402,8 +402,9 @@ class DefaultSeedTest(ToolTestCase):
         self.assertEqual((drawn.returncode, drawn.stderr), (0, b""))
         self.assertEqual(json.loads(drawn.stdout)["seed"], DEFAULT_SEED)
         default = self.vek("generate")
-        self.assertEqual(default.stdout.decode().splitlines()[:3],
-                         ["c track " + DEFAULT_TRACK, "c seed " + DEFAULT_SEED, "p cnf 10000 42000"])
+        self.assertEqual(
+            default.stdout.decode().splitlines()[:3],
+            ["c track " + DEFAULT_TRACK, "c seed " + DEFAULT_SEED, "p cnf 10000 42000"])
         batch = self.vek("batch", "--track", "num_variables=300,clause_ratio=4200", "--seeds",
                          "2", "--json")
         self.assertEqual(json.loads(batch.stdout.splitlines()[-1])["summary"]["first_seed"],

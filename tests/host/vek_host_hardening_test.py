@@ -20,7 +20,6 @@ import stat
 import subprocess
 import sys
 import threading
-import time
 
 import vek_host_harness as harness
 
@@ -84,33 +83,6 @@ def huge_solution_text():
     return solution_text(bytes([1]) + n.to_bytes(8, "little"), bytes(n // 8))
 
 
-def session_processes(session):
-    """The processes of a session, by reading /proc: every process vek-host started stays in
-    the session of the command it was started from."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                fields = stat.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        # After the command: state, ppid, pgrp, session.
-        if int(fields[3]) == session and fields[0] != "Z":
-            found.append(int(entry))
-    return found
-
-
-def wait_until(condition, what, interval=0.02):
-    deadline = time.monotonic() + WAIT_SECONDS
-    while time.monotonic() < deadline:
-        if condition():
-            return
-        time.sleep(interval)
-    raise AssertionError("timed out waiting until " + what)
-
-
 class HardeningTestCase(harness.ScratchTestCase):
     def setUp(self):
         super().setUp()
@@ -124,7 +96,8 @@ class HardeningTestCase(harness.ScratchTestCase):
 
     def vek(self, *args, cwd=None, **streams):
         # Standard input is closed off: solve would read a formula from a pipe the test inherits.
-        options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE, "stdin": subprocess.DEVNULL}
+        options = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE,
+                   "stdin": subprocess.DEVNULL}
         options.update(streams)
         return subprocess.run(self.vek_command(*args), text=True, timeout=600, cwd=cwd, **options)
 
@@ -359,7 +332,7 @@ class SignalTest(HardeningTestCase):
         return process
 
     def kill_session(self, process):
-        for pid in session_processes(process.pid):
+        for pid in harness.session_processes(process.pid):
             try:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
@@ -369,7 +342,8 @@ class SignalTest(HardeningTestCase):
     def assert_ends_alone(self, process, signal_number):
         process.send_signal(signal_number)
         self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal_number)
-        wait_until(lambda: not session_processes(process.pid), "the session is empty")
+        harness.wait_until(lambda: not harness.session_processes(process.pid),
+                           "the session is empty")
 
     def test_a_batch_ends_with_its_workers_and_their_calls(self):
         for signal_number in (signal.SIGTERM, signal.SIGINT):
@@ -378,15 +352,16 @@ class SignalTest(HardeningTestCase):
                                      "--jobs", "2",
                                      *self.scripted("--hyperparameters", "hang"))
                 # The parent, two workers and the two module processes they started.
-                wait_until(lambda: len(session_processes(process.pid)) >= 5,
-                           "the calls are under way")
+                harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 5,
+                                   "the calls are under way")
                 self.assert_ends_alone(process, signal_number)
 
     def test_solve_leaves_no_process_and_no_partial_solution(self):
         output = self.path("solution.txt")
         process = self.start("solve", "--dimacs", self.cnf, "--solution-output", output,
                              *self.scripted("--hyperparameters", "hang"))
-        wait_until(lambda: len(session_processes(process.pid)) >= 2, "the call is under way")
+        harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 2,
+                           "the call is under way")
         self.assertTrue(any(name.startswith("solution.txt.partial-")
                             for name in os.listdir(self.work)))
         self.assert_ends_alone(process, signal.SIGTERM)
@@ -409,10 +384,10 @@ class SignalTest(HardeningTestCase):
                 process = self.start_generate()
                 # Held still once the temporary file appears, so that the signal comes while
                 # it is being written.
-                wait_until(lambda: any(name.startswith("k.cnf.partial-")
-                                       for name in os.listdir(self.work))
-                           or process.poll() is not None,
-                           "the temporary file appears", interval=0.001)
+                harness.wait_until(lambda: any(name.startswith("k.cnf.partial-")
+                                               for name in os.listdir(self.work))
+                                   or process.poll() is not None,
+                                   "the temporary file appears", interval=0.001)
                 process.send_signal(signal.SIGSTOP)
                 self.assertIsNone(process.poll(), "generate finished before the signal")
                 process.send_signal(signal_number)
@@ -435,10 +410,11 @@ class SignalTest(HardeningTestCase):
         sweep = ["sweep", "--variables", "50", "--ratios", "4200", "--seeds", "4", "--jobs",
                  "2", "--output", output, *self.scripted("--hyperparameters", "hang")]
         process = self.start(*sweep)
-        wait_until(lambda: len(session_processes(process.pid)) >= 5, "the calls are under way")
+        harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 5,
+                           "the calls are under way")
         process.send_signal(signal.SIGTERM)
         self.assertEqual(process.wait(timeout=WAIT_SECONDS), -signal.SIGTERM)
-        self.assertEqual(session_processes(process.pid), [])
+        self.assertEqual(harness.session_processes(process.pid), [])
         rerun = self.vek(*sweep, "--timeout", "0.1", "--quiet")
         self.assertEqual(rerun.returncode, 0, rerun.stderr)
         self.assertEqual(rerun.stderr, "")
