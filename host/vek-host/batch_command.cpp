@@ -181,7 +181,6 @@ std::vector<std::string> read_file_list(const std::string& list) {
 
 int run_batch(BatchOptions& options) {
     apply_memory_limit(options.module.memory_limit, options.jobs);
-    identify_module(options.module);
     if (!options.files_from.empty()) {
         std::vector<std::string> listed = read_file_list(options.files_from);
         options.files.insert(options.files.end(), listed.begin(), listed.end());
@@ -198,13 +197,16 @@ int run_batch(BatchOptions& options) {
     if (!options.track.empty()) {
         track = track_option(options.track);
     }
-    BatchDescription description{options.track, options.files,
-                                 options.seeds, seed_option("--first-seed", options.first_seed),
-                                 options.jobs,  options.module.fuel,
-                                 std::nullopt,  options.module.module_sha256};
+    sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
+    std::optional<BatchShard> shard;
     if (!options.shard.empty()) {
-        description.shard = parse_batch_shard(options.shard);
+        shard = parse_batch_shard(options.shard);
     }
+    // After the options' checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
+    BatchDescription description{
+        options.track, options.files,       options.seeds, first_seed,
+        options.jobs,  options.module.fuel, shard,         options.module.module_sha256};
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);

@@ -82,13 +82,14 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
 
 int run_solve(SolveOptions& options) {
     apply_memory_limit(options.module.memory_limit);
-    identify_module(options.module);
     LoadedChallenge loaded = load_challenge(options.challenge);
     // Made before the call, so that a path that cannot be written is refused at once.
     std::optional<ReplacingFile> solution_file;
     if (!options.solution_output.empty()) {
         solution_file.emplace(options.solution_output);
     }
+    // After the input's checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
     // The competition form answers an interrupt with its report and "s UNKNOWN", as the SAT
     // solvers do, before the signal ends the process.
     std::optional<InterruptionWatch> watch;

@@ -210,7 +210,6 @@ void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_
 
 int run_sweep(SweepOptions& options) {
     apply_memory_limit(options.module.memory_limit, options.jobs);
-    identify_module(options.module);
     std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
     std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
     std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);
@@ -220,6 +219,8 @@ int run_sweep(SweepOptions& options) {
                          " times --seeds is more than " + std::to_string(kMaxSweepCalls) +
                          " calls");
     }
+    // After the options' checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
     Sweep sweep(options, std::move(tracks), first_seed,
                 sweep_header(options, variables, ratios, first_seed));
     InterruptionWatch watch;
