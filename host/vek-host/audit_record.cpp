@@ -45,6 +45,7 @@ public:
             read_solve_challenge(member(line, "challenge"), record);
         } else {
             read_call_input(line, record);
+            record.origin += " (" + call_name(line, record) + ")";
         }
         record.module_sha256 = text(line, "module_sha256");
         const Json& budget = member(member(line, "fuel"), "budget");
@@ -89,6 +90,17 @@ private:
         } else {
             record.challenge.track = text(line, "track");
         }
+    }
+
+    // "<track or file>, index <i>": which call of its batch or sweep the line is.
+    std::string call_name(const Json& line, const AuditRecord& record) const {
+        std::string input = record.challenge.formula_file.empty() ? record.challenge.track
+                                                                  : record.challenge.formula_file;
+        const Json& index = member(line, "index");
+        if (!index.is_number_unsigned()) {
+            fail("the record's index is not a count");
+        }
+        return input + ", index " + index.dump();
     }
 
     const std::string& name_;

@@ -17,7 +17,8 @@
 namespace vek::host {
 
 struct AuditRecord {
-    // "<input> line <n>", for the verdict.
+    // "<input> line <n>", and for a batch or sweep line its track or file and index: for the
+    // verdict.
     std::string origin;
     // Where the challenge comes from: a track and seed, a DIMACS file and seed, or a challenge
     // file.
