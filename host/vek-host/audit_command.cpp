@@ -71,16 +71,13 @@ struct AuditCounts {
 
 class Audit {
 public:
-    Audit(const AuditOptions& options, std::vector<AuditRecord> records,
-          std::vector<std::uint64_t> drawn)
-        : options_(options), records_(std::move(records)), drawn_(std::move(drawn)) {}
+    Audit(const AuditOptions& options, std::vector<AuditRecord> records)
+        : options_(options), records_(std::move(records)) {}
 
     AuditCounts run() {
         run_in_workers(
-            drawn_.size(), options_.jobs,
-            [&](std::uint64_t k) {
-                return replay_record(records_[drawn_[k]], options_.module_path);
-            },
+            records_.size(), options_.jobs,
+            [&](std::uint64_t k) { return replay_record(records_[k], options_.module_path); },
             [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); });
         if (load_failure_) {
             throw InputError(*load_failure_);
@@ -95,7 +92,7 @@ private:
             load_failure_ = replay["load_failure"].get<std::string>();
             return false;
         }
-        pending_[k] = verdict(records_[drawn_[k]], replay);
+        pending_[k] = verdict(records_[k], replay);
         // Verdicts come out in the records' order, whatever order the replays end in.
         while (!pending_.empty() && pending_.begin()->first == next_) {
             std::cout << pending_.begin()->second << '\n';
@@ -111,7 +108,8 @@ private:
             ++counts_.refused;
             return record.origin + ": refused: " + replay["refused"].get<std::string>();
         }
-        std::vector<std::string> differences = record_differences(record.claimed, replay);
+        std::vector<std::string> differences =
+            record_differences(Json::parse(record.claimed), replay);
         if (differences.empty()) {
             ++counts_.agree;
             return record.origin + ": agrees";
@@ -126,7 +124,6 @@ private:
 
     const AuditOptions& options_;
     std::vector<AuditRecord> records_;
-    std::vector<std::uint64_t> drawn_;
     AuditCounts counts_;
     std::map<std::uint64_t, std::string> pending_;
     std::uint64_t next_ = 0;
@@ -170,7 +167,14 @@ int run_audit(AuditOptions& options) {
     if (options.sample) {
         drawn = draw_sample(total, *options.sample, options.sample_seed);
     }
-    AuditCounts counts = Audit(options, std::move(records), drawn).run();
+    std::vector<AuditRecord> replayed_records;
+    replayed_records.reserve(drawn.size());
+    for (std::uint64_t position : drawn) {
+        replayed_records.push_back(std::move(records[position]));
+    }
+    // Every worker starts as a copy of this process: it holds only the records it replays.
+    records = {};
+    AuditCounts counts = Audit(options, std::move(replayed_records)).run();
 
     LabelledLines lines(std::cout);
     std::string replayed =

@@ -36,11 +36,19 @@ const std::vector<std::string>& audited_fields() {
     return fields;
 }
 
+Json audited_values(const Json& record) {
+    Json values = Json::object();
+    for (const std::string& field : audited_fields()) {
+        values[field] = at_path(record, field);
+    }
+    return values;
+}
+
 std::vector<std::string> record_differences(const Json& claimed, const Json& replayed) {
     std::vector<std::string> differences;
     for (const std::string& field : audited_fields()) {
-        Json was = at_path(claimed, field);
-        Json now = at_path(replayed, field);
+        const Json& was = claimed.at(field);
+        const Json& now = replayed.at(field);
         if (was != now) {
             differences.push_back(field + ": the record has " + was.dump() + ", the replay " +
                                   now.dump());

@@ -13,8 +13,13 @@ namespace vek::host {
 // The fields compared, as paths into a record: "status", "fuel.consumed", ...
 const std::vector<std::string>& audited_fields();
 
-// "<field>: the record has X, the replay Y" for each audited field that differs, in the order
-// of audited_fields; empty when the replay agrees. A field the record lacks counts as null.
+// The audited fields of a record as one flat object keyed by their paths, in the order of
+// audited_fields; a field the record lacks is null. Kept in this form, a record is small: an
+// audit holds every record it read while its workers run.
+nlohmann::ordered_json audited_values(const nlohmann::ordered_json& record);
+
+// "<field>: the record has X, the replay Y" for each field whose audited values differ, in the
+// order of audited_fields; empty when the replay agrees.
 std::vector<std::string> record_differences(const nlohmann::ordered_json& claimed,
                                             const nlohmann::ordered_json& replayed);
 

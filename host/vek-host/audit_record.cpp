@@ -1,5 +1,6 @@
 #include "host/vek-host/audit_record.h"
 
+#include "host/vek-host/audit_comparison.h"
 #include "host/vek-host/input_error.h"
 
 #include <cerrno>
@@ -57,7 +58,7 @@ public:
             record.hyperparameters = text(line, "hyperparameters");
         }
         member(line, "status");
-        record.claimed = line;
+        record.claimed = audited_values(line).dump();
         return record;
     }
 

@@ -29,8 +29,8 @@ struct AuditRecord {
     std::string module_sha256;
     std::int64_t fuel_budget = 0;
     std::optional<std::string> hyperparameters;
-    // The record as written: what it claims.
-    nlohmann::ordered_json claimed;
+    // What the record claims: its audited values (see audited_values), as JSON text.
+    std::string claimed;
 };
 
 // Every record in the stream; `name` names the input in messages. Anything but a record, a

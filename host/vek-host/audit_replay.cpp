@@ -1,5 +1,6 @@
 #include "host/vek-host/audit_replay.h"
 
+#include "host/vek-host/audit_comparison.h"
 #include "host/vek-host/call_record.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/module_process.h"
@@ -16,7 +17,7 @@ std::string replay_record(const AuditRecord& record, const std::string& module_p
     } catch (const InputError& error) {
         // A record of a file the call could not read replays as that same error.
         bool unread = !record.challenge.formula_file.empty() && record.formula_sha256.empty();
-        return (unread ? unread_input_json(record.fuel_budget, error.what())
+        return (unread ? audited_values(unread_input_json(record.fuel_budget, error.what()))
                        : Json{{"refused", error.what()}})
             .dump();
     }
@@ -36,7 +37,7 @@ std::string replay_record(const AuditRecord& record, const std::string& module_p
     RunOutcome outcome = ModuleProcess({&module, &loaded.challenge, record.fuel_budget,
                                         record.hyperparameters, std::nullopt})
                              .wait();
-    return call_result_json(loaded.challenge, record.fuel_budget, outcome).dump();
+    return audited_values(call_result_json(loaded.challenge, record.fuel_budget, outcome)).dump();
 }
 
 } // namespace vek::host

@@ -9,7 +9,7 @@
 
 namespace vek::host {
 
-// The replay as one JSON object: the call's fields as a batch line holds them, or
+// The replay as one JSON object: the call's audited values (see audited_values), or
 // {"refused": why} when the record's input is not there as it was (a file missing or of other
 // content), or {"load_failure": why}.
 std::string replay_record(const AuditRecord& record, const std::string& module_path);
