@@ -172,7 +172,7 @@ int run_audit(AuditOptions& options) {
     for (std::uint64_t position : drawn) {
         replayed_records.push_back(std::move(records[position]));
     }
-    // Every worker starts as a copy of this process: it holds only the records it replays.
+    // The records not drawn are let go before the workers start as copies of this process.
     records = {};
     AuditCounts counts = Audit(options, std::move(replayed_records)).run();
 
