@@ -42,23 +42,21 @@ struct AuditOptions {
     std::string memory_limit;
 };
 
-std::vector<AuditRecord> read_records(const std::vector<std::string>& files) {
+RecordStore read_records(const std::vector<std::string>& files) {
     if (std::count(files.begin(), files.end(), "-") > 1) {
         throw InputError("standard input (-) can be read only once");
     }
-    std::vector<AuditRecord> records;
+    RecordStore records;
     for (const std::string& file : files) {
-        std::vector<AuditRecord> read;
         if (file == "-") {
-            read = read_audit_records(std::cin, "standard input");
-        } else {
-            std::ifstream in(file);
-            if (!in) {
-                throw InputError("cannot open " + file + ": " + std::strerror(errno));
-            }
-            read = read_audit_records(in, file);
+            records.read(std::cin, "standard input");
+            continue;
         }
-        std::move(read.begin(), read.end(), std::back_inserter(records));
+        std::ifstream in(file);
+        if (!in) {
+            throw InputError("cannot open " + file + ": " + std::strerror(errno));
+        }
+        records.read(in, file);
     }
     return records;
 }
@@ -71,13 +69,15 @@ struct AuditCounts {
 
 class Audit {
 public:
-    Audit(const AuditOptions& options, std::vector<AuditRecord> records)
-        : options_(options), records_(std::move(records)) {}
+    Audit(const AuditOptions& options, const RecordStore& records, std::vector<std::uint64_t> drawn)
+        : options_(options), records_(records), drawn_(std::move(drawn)) {}
 
     AuditCounts run() {
         run_in_workers(
-            records_.size(), options_.jobs,
-            [&](std::uint64_t k) { return replay_record(records_[k], options_.module_path); },
+            drawn_.size(), options_.jobs,
+            [&](std::uint64_t k) {
+                return replay_record(records_.record(drawn_[k]), options_.module_path);
+            },
             [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); });
         if (load_failure_) {
             throw InputError(*load_failure_);
@@ -92,7 +92,7 @@ private:
             load_failure_ = replay["load_failure"].get<std::string>();
             return false;
         }
-        pending_[k] = verdict(records_[k], replay);
+        pending_[k] = verdict(records_.record(drawn_[k]), replay);
         // Verdicts come out in the records' order, whatever order the replays end in.
         while (!pending_.empty() && pending_.begin()->first == next_) {
             std::cout << pending_.begin()->second << '\n';
@@ -123,7 +123,8 @@ private:
     }
 
     const AuditOptions& options_;
-    std::vector<AuditRecord> records_;
+    const RecordStore& records_;
+    std::vector<std::uint64_t> drawn_;
     AuditCounts counts_;
     std::map<std::uint64_t, std::string> pending_;
     std::uint64_t next_ = 0;
@@ -132,10 +133,11 @@ private:
 
 // Records of another build than the one replaying them: refused, unless --module named the
 // build to replay with. Returns how many there are.
-std::uint64_t check_builds(const std::vector<AuditRecord>& records, const std::string& build,
+std::uint64_t check_builds(const RecordStore& records, const std::string& build,
                            bool module_given) {
     std::uint64_t others = 0;
-    for (const AuditRecord& record : records) {
+    for (std::size_t position = 0; position < records.size(); ++position) {
+        AuditRecord record = records.record(position);
         if (record.module_sha256 == build) {
             continue;
         }
@@ -153,9 +155,9 @@ std::uint64_t check_builds(const std::vector<AuditRecord>& records, const std::s
 int run_audit(AuditOptions& options) {
     apply_memory_limit(options.memory_limit, options.jobs);
     std::string build = module_build_sha256(options.module_path);
-    std::vector<AuditRecord> records =
+    RecordStore records =
         read_records(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
-    if (records.empty()) {
+    if (records.size() == 0) {
         throw InputError("no records to audit: the input holds no call of vek-host");
     }
     std::uint64_t other_builds = check_builds(records, build, options.module_given);
@@ -167,14 +169,7 @@ int run_audit(AuditOptions& options) {
     if (options.sample) {
         drawn = draw_sample(total, *options.sample, options.sample_seed);
     }
-    std::vector<AuditRecord> replayed_records;
-    replayed_records.reserve(drawn.size());
-    for (std::uint64_t position : drawn) {
-        replayed_records.push_back(std::move(records[position]));
-    }
-    // The records not drawn are let go before the workers start as copies of this process.
-    records = {};
-    AuditCounts counts = Audit(options, std::move(replayed_records)).run();
+    AuditCounts counts = Audit(options, records, drawn).run();
 
     LabelledLines lines(std::cout);
     std::string replayed =

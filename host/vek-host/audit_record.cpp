@@ -115,8 +115,8 @@ bool is_description(const Json& line) {
 
 } // namespace
 
-std::vector<AuditRecord> read_audit_records(std::istream& in, const std::string& name) {
-    std::vector<AuditRecord> records;
+void RecordStore::read(std::istream& in, const std::string& name) {
+    inputs_.push_back(name);
     std::string text;
     for (std::uint64_t number = 1; std::getline(in, text); ++number) {
         if (text.empty() || text == "\r") {
@@ -128,13 +128,20 @@ std::vector<AuditRecord> read_audit_records(std::istream& in, const std::string&
             reader.fail("not a JSON object, as every record of vek-host is");
         }
         if (!is_description(line)) {
-            records.push_back(reader.read(line));
+            reader.read(line);
+            entries_.push_back({text_.size(), text.size(), inputs_.size() - 1, number});
+            text_ += text;
         }
     }
     if (in.bad()) {
         throw InputError(name + ": cannot read: " + std::strerror(errno));
     }
-    return records;
+}
+
+AuditRecord RecordStore::record(std::size_t position) const {
+    const Entry& entry = entries_.at(position);
+    return RecordReader(inputs_[entry.input], entry.line)
+        .read(Json::parse(std::string_view(text_).substr(entry.offset, entry.length)));
 }
 
 } // namespace vek::host

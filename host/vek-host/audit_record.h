@@ -33,8 +33,29 @@ struct AuditRecord {
     std::string claimed;
 };
 
-// Every record in the stream; `name` names the input in messages. Anything but a record, a
-// summary or a sweep header is an InputError "<name> line <n>: <what>".
-std::vector<AuditRecord> read_audit_records(std::istream& in, const std::string& name);
+// The records an audit read, kept as the text of their lines in one block and read again when
+// one is needed. An audit's workers and every call's process start as copies of the process
+// that holds them: one block, rather than a heap of small pieces among the freed ones, keeps
+// what each copy touches small.
+class RecordStore {
+public:
+    // Every record in the stream; `name` names the input in messages. Anything but a record, a
+    // summary or a sweep header is an InputError "<name> line <n>: <what>".
+    void read(std::istream& in, const std::string& name);
+
+    std::size_t size() const noexcept { return entries_.size(); }
+    AuditRecord record(std::size_t position) const;
+
+private:
+    struct Entry {
+        std::size_t offset;
+        std::size_t length;
+        std::size_t input;
+        std::uint64_t line;
+    };
+    std::string text_;
+    std::vector<Entry> entries_;
+    std::vector<std::string> inputs_;
+};
 
 } // namespace vek::host
