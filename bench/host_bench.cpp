@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,7 +85,7 @@ std::vector<std::uint8_t> random_assignment(std::uint64_t n) {
 template <class Read>
 void read_benchmark(benchmark::State& state, const std::string& text, Read read) {
     for (auto _ : state) {
-        std::istringstream input(text);
+        vek::host::TextOfString input(text, "bench");
         FlatChallenge challenge = read(input);
         benchmark::DoNotOptimize(challenge.num_clauses());
     }
@@ -96,13 +95,14 @@ void read_benchmark(benchmark::State& state, const std::string& text, Read read)
 
 void BM_ReadDimacs(benchmark::State& state) {
     std::string text = dimacs_text(challenge_of(state.range(0)));
-    read_benchmark(state, text,
-                   [](std::istream& input) { return vek::host::read_dimacs(input, "bench"); });
+    read_benchmark(state, text, [](vek::host::TextSource& input) {
+        return vek::host::read_dimacs(input, "bench");
+    });
 }
 
 void BM_ReadChallengeJson(benchmark::State& state) {
     std::string text = json_text(challenge_of(state.range(0)));
-    read_benchmark(state, text, [](std::istream& input) {
+    read_benchmark(state, text, [](vek::host::TextSource& input) {
         return vek::host::read_challenge_json(input, "bench");
     });
 }

@@ -8,6 +8,8 @@
 #include "challenges/satisfiability/generator.h"
 #include "host/heap/host_heap.h"
 #include "host/vek-host/dimacs_reader.h"
+#include "host/vek-host/formula_input.h"
+#include "host/vek-host/input_error.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
 #include "src/satisfiability/talvex/random_stream.h"
 #include "src/satisfiability/talvex/search_driver.h"
@@ -20,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -203,12 +204,15 @@ void register_generated() {
 }
 
 Challenge read_challenge(const std::string& path, std::uint64_t seed) {
-    std::ifstream input(path);
-    if (!input) {
-        std::fprintf(stderr, "cannot open %s\n", path.c_str());
-        std::exit(2);
-    }
-    vek::host::FlatChallenge flat = vek::host::read_dimacs(input, path);
+    vek::host::FlatChallenge flat = [&] {
+        try {
+            vek::host::FormulaInput input(path, "");
+            return vek::host::read_dimacs(input.text(), path);
+        } catch (const vek::host::InputError& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            std::exit(2);
+        }
+    }();
     auto clauses =
         vek::core::List<vek::challenges::satisfiability::Clause>::with_capacity(flat.num_clauses());
     for (std::size_t index = 0; index < flat.num_clauses(); ++index) {

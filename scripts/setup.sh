@@ -13,12 +13,15 @@ packages=(
   gcc g++ gcc-aarch64-linux-gnu g++-aarch64-linux-gnu
   libgtest-dev libbenchmark-dev
   libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
+  # SHA-256 of formula texts at the speed they are read (the processor's SHA instructions).
+  libssl-dev
   # The manual page of vek-host, the package's pkg-config file test, batches spread by parallel.
   help2man pkgconf parallel
   # vek-host reads compressed formulas: gzip, xz, bzip2 (zstd above).
   zlib1g-dev liblzma-dev libbz2-dev
   # The host tools' libraries for the aarch64 build of vek-host.
   libzstd-dev:arm64 libsodium-dev:arm64 zlib1g-dev:arm64 liblzma-dev:arm64 libbz2-dev:arm64
+  libssl-dev:arm64
   # The sweep report's plots, and the decoder its test reads them back with.
   python3-matplotlib python3-pil
 )

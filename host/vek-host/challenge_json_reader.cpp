@@ -3,11 +3,14 @@
 #include "host/vek-host/challenge_growth_limit.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/seed_hex.h"
+#include "host/vek-host/shown_text.h"
+#include "host/vek-host/text_scanner.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -19,6 +22,81 @@ using Json = nlohmann::json;
 
 constexpr std::size_t kSeedDigits = 64;
 constexpr std::size_t kQuotedStringLimit = 40;
+// The largest variable a 32-bit literal can name.
+constexpr std::uint64_t kMaxVariables = std::numeric_limits<std::int32_t>::max();
+// The most bytes a string or a number may run to: the seed, the longest value of a challenge,
+// has 64 digits, six times that when every one is written as an escape.
+constexpr std::uint64_t kLongestToken = 512;
+
+// Bounds the strings and numbers the JSON parser holds whole before it hands them over: a run
+// of their bytes longer than any value of a challenge is refused as it streams.
+class TokenBound {
+public:
+    explicit TokenBound(std::string_view source_name) : source_name_(source_name) {}
+
+    void take(char c, std::uint64_t offset) {
+        if (in_string_) {
+            in_string_ = escaped_ || c != '"';
+            escaped_ = !escaped_ && c == '\\';
+        } else if (c == '"') {
+            in_string_ = true;
+            run_ = 0;
+        } else if (ends_run(c)) {
+            run_ = 0;
+            return;
+        }
+        if (++run_ > kLongestToken) {
+            throw InputError(std::string(source_name_) + ": a string or number at offset " +
+                             std::to_string(offset + 1 - run_) + " runs past " +
+                             std::to_string(kLongestToken) +
+                             " bytes, longer than any value of a challenge");
+        }
+    }
+
+private:
+    static bool ends_run(char c) noexcept {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ':' ||
+               c == '[' || c == ']' || c == '{' || c == '}';
+    }
+
+    std::string_view source_name_;
+    bool in_string_ = false;
+    bool escaped_ = false;
+    std::uint64_t run_ = 0;
+};
+
+// The text as the JSON parser reads it, one byte at a time, through the token bound.
+class JsonBytes {
+public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = char;
+
+    JsonBytes() noexcept = default;
+    JsonBytes(TextScanner& scanner, TokenBound& bound) noexcept
+        : scanner_(&scanner), bound_(&bound) {}
+
+    char operator*() const { return static_cast<char>(scanner_->peek()); }
+    JsonBytes& operator++() {
+        bound_->take(static_cast<char>(scanner_->peek()), scanner_->offset());
+        scanner_->advance();
+        return *this;
+    }
+    JsonBytes operator++(int) {
+        JsonBytes before = *this;
+        ++*this;
+        return before;
+    }
+    bool operator==(const JsonBytes& other) const { return at_end() == other.at_end(); }
+
+private:
+    bool at_end() const { return scanner_ == nullptr || scanner_->peek() == TextScanner::kEnd; }
+
+    TextScanner* scanner_ = nullptr;
+    TokenBound* bound_ = nullptr;
+};
 
 // One JSON value as the decoder meets it. Its description for messages is made only when a
 // message needs it: building one per literal would cost more than the parse.
@@ -33,9 +111,9 @@ struct Value {
 
 std::string shortened_quote(const std::string& text) {
     if (text.size() <= kQuotedStringLimit) {
-        return "\"" + text + "\"";
+        return "\"" + shown_text(text) + "\"";
     }
-    return "\"" + text.substr(0, kQuotedStringLimit) + "...\"";
+    return "\"" + shown_text(text.substr(0, kQuotedStringLimit)) + "...\"";
 }
 
 std::string describe(const Value& value) {
@@ -105,6 +183,8 @@ private:
     bool on_seed(const Value& value);
     bool on_num_variables(const Value& value);
     bool on_literal(const Value& value);
+    bool check_literal(std::int32_t literal);
+    bool check_earlier_literals();
 
     // An InputError may not cross the parser: it ends the parse as a rejection.
     bool within_limit() {
@@ -132,6 +212,8 @@ private:
     std::array<bool, 3> seen_{};
     std::uint64_t clause_index_ = 0;
     std::uint64_t literal_index_ = 0;
+    // Literals read before num_variables, checked against it once it is known.
+    bool literals_unchecked_ = false;
     std::string message_;
 };
 
@@ -209,8 +291,52 @@ bool ChallengeSax::on_num_variables(const Value& value) {
     if (value.kind != Value::Kind::non_negative) {
         return invalid_type(value, "u64");
     }
+    if (value.non_negative > kMaxVariables) {
+        return reject(location() + "invalid value: " + describe(value) + ", expected at most " +
+                      std::to_string(kMaxVariables) + " (the most a 32-bit literal can name)");
+    }
     challenge_.num_variables = value.non_negative;
     place_ = Place::fields;
+    return check_earlier_literals();
+}
+
+// As in DIMACS: a literal names one of the variables, 0 names none.
+bool ChallengeSax::check_literal(std::int32_t literal) {
+    if (literal == 0) {
+        return reject(location() +
+                      "invalid value: integer `0`, expected a literal (0 names no variable)");
+    }
+    if (!seen_[1]) {
+        literals_unchecked_ = true;
+        return true;
+    }
+    std::int64_t wide = literal;
+    auto variable = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    if (variable > challenge_.num_variables) {
+        return reject(location() + "invalid value: literal " + std::to_string(literal) +
+                      " names variable " + std::to_string(variable) + ", but num_variables is " +
+                      std::to_string(challenge_.num_variables));
+    }
+    return true;
+}
+
+// The clauses came before num_variables: the first literal beyond it is named now.
+bool ChallengeSax::check_earlier_literals() {
+    if (!literals_unchecked_) {
+        return true;
+    }
+    Place place = place_;
+    place_ = Place::clause;
+    for (clause_index_ = 0; clause_index_ < challenge_.num_clauses(); ++clause_index_) {
+        std::span<const std::int32_t> clause = challenge_.clause(clause_index_);
+        for (literal_index_ = 0; literal_index_ < clause.size(); ++literal_index_) {
+            if (!check_literal(clause[literal_index_])) {
+                return false;
+            }
+        }
+    }
+    place_ = place;
+    literals_unchecked_ = false;
     return true;
 }
 
@@ -226,9 +352,13 @@ bool ChallengeSax::on_literal(const Value& value) {
         }
         return invalid_type(value, "i32");
     }
-    challenge_.push_literal(value.kind == Value::Kind::negative
-                                ? static_cast<std::int32_t>(value.negative)
-                                : static_cast<std::int32_t>(value.non_negative));
+    auto literal = value.kind == Value::Kind::negative
+                       ? static_cast<std::int32_t>(value.negative)
+                       : static_cast<std::int32_t>(value.non_negative);
+    if (!check_literal(literal)) {
+        return false;
+    }
+    challenge_.push_literal(literal);
     ++literal_index_;
     return within_limit();
 }
@@ -237,14 +367,14 @@ bool ChallengeSax::key(string_t& name) {
     for (std::size_t i = 0; i < kFieldNames.size(); ++i) {
         if (name == kFieldNames[i]) {
             if (seen_[i]) {
-                return reject("duplicate field `" + name + "`");
+                return reject("duplicate field `" + shown_text(name) + "`");
             }
             seen_[i] = true;
             place_ = kFieldPlaces[i];
             return true;
         }
     }
-    return reject("unknown field `" + name +
+    return reject("unknown field `" + shown_text(name) +
                   "`, expected field identifier `seed`, `num_variables` or `clauses`");
 }
 
@@ -283,9 +413,11 @@ bool ChallengeSax::parse_error(std::size_t, const std::string&,
 
 } // namespace
 
-FlatChallenge read_challenge_json(std::istream& input, std::string_view source_name) {
+FlatChallenge read_challenge_json(TextSource& text, std::string_view source_name) {
     ChallengeSax decoder(source_name);
-    if (!Json::sax_parse(input, &decoder)) {
+    TextScanner scanner(text);
+    TokenBound bound(source_name);
+    if (!Json::sax_parse(JsonBytes(scanner, bound), JsonBytes(), &decoder)) {
         const std::string& message = decoder.message();
         throw InputError(
             message.starts_with(source_name) ? message : std::string(source_name) + ": " + message);

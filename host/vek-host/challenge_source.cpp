@@ -131,9 +131,9 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
     LoadedChallenge loaded;
     if (!options.challenge_file.empty()) {
         loaded.source = LoadedChallenge::Source::challenge_file;
-        FormulaInput input(options.challenge_file, "--challenge", options.input_byte_bound);
+        FormulaInput input(options.challenge_file, "--challenge", decoded_text_bound());
         loaded.detail = input.name();
-        loaded.challenge = read_challenge_json(input.stream(), input.name());
+        loaded.challenge = read_challenge_json(input.text(), input.name());
         loaded.formula_sha256 = input.decoded_sha256();
         warn_if_seed_stalls_solver("--challenge", loaded.challenge.seed);
         return loaded;
@@ -141,9 +141,9 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
     sat::Seed seed = seed_option("--seed", options.seed);
     if (auto [path, option] = dimacs_path(options); !path.empty()) {
         loaded.source = LoadedChallenge::Source::dimacs;
-        FormulaInput input(path, option, options.input_byte_bound);
+        FormulaInput input(path, option, decoded_text_bound());
         loaded.detail = input.name();
-        loaded.challenge = read_dimacs(input.stream(), input.name());
+        loaded.challenge = read_dimacs(input.text(), input.name());
         loaded.formula_sha256 = input.decoded_sha256();
         loaded.challenge.seed = seed;
         return loaded;

@@ -26,8 +26,6 @@ struct ChallengeOptions {
     // The positional argument: a DIMACS file, as --dimacs.
     std::string formula_file;
     std::string challenge_file;
-    // The most bytes a challenge file may hold once decoded.
-    std::uint64_t input_byte_bound = kUnboundedInput;
     // With no formula and no track: standard input, when it is a pipe or a regular file, holds
     // the formula (a terminal, /dev/null and the like leave the default challenge).
     bool formula_from_redirected_input = false;

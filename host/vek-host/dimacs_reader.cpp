@@ -2,8 +2,11 @@
 
 #include "host/vek-host/challenge_growth_limit.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/shown_text.h"
+#include "host/vek-host/text_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -14,25 +17,47 @@ namespace {
 
 // The largest variable a 32-bit literal can name.
 constexpr std::uint64_t kMaxVariables = std::numeric_limits<std::int32_t>::max();
-// Clauses reserved up front at most, whatever the header claims.
-constexpr std::uint64_t kMaxReservedClauses = std::uint64_t{1} << 22;
+// Clauses reserved up front at most, whatever the header claims: enough that the arrays of a
+// formula of 10^7 variables are never moved while they grow.
+constexpr std::uint64_t kMaxReservedClauses = std::uint64_t{1} << 26;
+// The most bytes of a token kept: more than any 64-bit integer needs with its sign and a few
+// leading zeros. A longer token is no literal, and only its start is shown.
+constexpr std::size_t kKeptTokenBytes = 32;
+// The most bytes of a header line kept, for the same reason.
+constexpr std::size_t kKeptHeaderBytes = 128;
+constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 
-bool is_space(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+// Blanks separate tokens on a line; a line feed ends the line as well.
+enum class ByteClass : std::uint8_t { token, blank, line_feed };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+    std::array<ByteClass, 256> classes{};
+    for (char blank : {' ', '\t', '\r', '\f', '\v'}) {
+        classes[static_cast<unsigned char>(blank)] = ByteClass::blank;
+    }
+    classes['\n'] = ByteClass::line_feed;
+    return classes;
+}();
+
+bool is_blank(char c) noexcept {
+    return kByteClasses[static_cast<unsigned char>(c)] == ByteClass::blank;
+}
+bool ends_token(char c) noexcept {
+    return kByteClasses[static_cast<unsigned char>(c)] != ByteClass::token;
 }
 
-// Splits one line into whitespace-separated tokens, one at a time.
+// Splits a kept header line into whitespace-separated tokens, one at a time.
 class Tokens {
 public:
     explicit Tokens(std::string_view line) noexcept : rest_(line) {}
 
     bool next(std::string_view& token) noexcept {
         std::size_t begin = 0;
-        while (begin < rest_.size() && is_space(rest_[begin])) {
+        while (begin < rest_.size() && is_blank(rest_[begin])) {
             ++begin;
         }
         std::size_t end = begin;
-        while (end < rest_.size() && !is_space(rest_[end])) {
+        while (end < rest_.size() && !is_blank(rest_[end])) {
             ++end;
         }
         token = rest_.substr(begin, end - begin);
@@ -50,41 +75,63 @@ bool parse_integer(std::string_view token, Integer& value) noexcept {
     return error == std::errc() && end == token.data() + token.size();
 }
 
+// Bytes taken from the scanner up to a bound: the first `Kept` are held, the rest only counted.
+template <std::size_t Kept>
+class KeptBytes {
+public:
+    void clear() noexcept { length_ = 0; }
+    void append(std::string_view bytes) noexcept {
+        if (length_ < Kept) {
+            std::size_t room = std::min(Kept - length_, bytes.size());
+            std::copy_n(bytes.data(), room, bytes_.data() + length_);
+        }
+        length_ += bytes.size();
+    }
+    bool whole() const noexcept { return length_ <= Kept; }
+    std::string_view kept() const noexcept { return {bytes_.data(), std::min(length_, Kept)}; }
+    // For messages: the kept bytes escaped, with "..." when some were not kept.
+    std::string shown() const { return shown_text(kept(), Kept) + (whole() ? "" : "..."); }
+
+private:
+    std::array<char, Kept> bytes_{};
+    std::size_t length_ = 0;
+};
+
 class DimacsReader {
 public:
-    explicit DimacsReader(std::string_view source_name)
-        : source_name_(source_name), growth_(std::string(source_name) + ": the challenge") {}
+    DimacsReader(TextSource& text, std::string_view source_name)
+        : scanner_(text), source_name_(source_name),
+          growth_(std::string(source_name) + ": the challenge") {}
 
-    void read_line(std::string_view line) {
-        ++line_number_;
-        Tokens tokens(line);
-        std::string_view first;
-        if (!tokens.next(first) || first[0] == 'c') {
-            return;
+    FlatChallenge read() {
+        skip_byte_order_mark();
+        bool line_start = true;
+        while (true) {
+            skip_blanks();
+            int next = scanner_.peek();
+            if (next == TextScanner::kEnd) {
+                break;
+            }
+            if (next == '\n') {
+                scanner_.advance();
+                ++line_number_;
+                line_start = true;
+                continue;
+            }
+            if (!line_start) {
+                read_literal();
+                continue;
+            }
+            line_start = false;
+            if (next == 'c') {
+                scanner_.skip_to('\n');
+            } else if (next == '%') {
+                break;
+            } else {
+                read_first_token();
+            }
         }
-        if (first[0] == '%') {
-            finished_ = true;
-        } else if (first == "p") {
-            read_header(line, tokens);
-        } else {
-            read_literals(first, tokens);
-        }
-    }
-
-    bool finished() const noexcept { return finished_; }
-
-    FlatChallenge finish() {
-        if (!header_seen_) {
-            fail_at_end("no 'p cnf VARIABLES CLAUSES' header");
-        }
-        if (challenge_.open_clause_length() != 0) {
-            fail(open_clause_line_, "this clause is not terminated by 0 before the formula ends");
-        }
-        if (challenge_.num_clauses() != declared_clauses_) {
-            fail_at_end("the header declares " + std::to_string(declared_clauses_) +
-                        " clauses, but the file holds " + std::to_string(challenge_.num_clauses()));
-        }
-        return std::move(challenge_);
+        return finish();
     }
 
 private:
@@ -95,19 +142,173 @@ private:
         throw InputError(std::string(source_name_) + ": " + what);
     }
 
-    void read_header(std::string_view line, Tokens& tokens) {
+    // Byte by byte: the first chunk may be shorter than the mark.
+    void skip_byte_order_mark() {
+        for (std::size_t matched = 0; matched < kByteOrderMark.size(); ++matched) {
+            if (scanner_.peek() != static_cast<unsigned char>(kByteOrderMark[matched])) {
+                if (matched > 0) {
+                    fail(line_number_, "the text starts with part of a UTF-8 byte-order mark, '" +
+                                           shown_text(kByteOrderMark.substr(0, matched)) + "'");
+                }
+                return;
+            }
+            scanner_.advance();
+        }
+    }
+
+    void skip_blanks() {
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t count = 0;
+            while (count < rest.size() && is_blank(rest[count])) {
+                ++count;
+            }
+            scanner_.advance(count);
+            if (count < rest.size()) {
+                return;
+            }
+        }
+    }
+
+    // Takes the token at the scanner's position (it starts with a byte that is not a blank).
+    void take_token() {
+        token_.clear();
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t count = 0;
+            while (count < rest.size() && !ends_token(rest[count])) {
+                ++count;
+            }
+            token_.append(rest.substr(0, count));
+            scanner_.advance(count);
+            if (count < rest.size()) {
+                return;
+            }
+        }
+    }
+
+    void read_first_token() {
+        if (scanner_.peek() != 'p') {
+            read_literal();
+            return;
+        }
+        take_token();
+        if (token_.kept() == "p") {
+            read_header();
+            return;
+        }
+        check_header_seen();
+        add_literal();
+    }
+
+    // The common case at full speed: a token of a sign and at most 18 digits, ended within the
+    // chunk, naming a declared variable. Anything else, and any fault, goes through the token
+    // and its checks, which word the message.
+    void read_literal() {
+        std::string_view rest = scanner_.chunk();
+        std::size_t length = 0;
+        std::int64_t literal = 0;
+        if (header_seen_ && quick_literal(rest, literal, length) && accept_literal(literal)) {
+            scanner_.advance(length);
+            return;
+        }
+        take_token();
+        check_header_seen();
+        add_literal();
+    }
+
+    static bool quick_literal(std::string_view rest, std::int64_t& literal,
+                              std::size_t& length) noexcept {
+        constexpr std::size_t kMostDigits = 18;
+        std::size_t at = rest[0] == '-' ? 1 : 0;
+        std::size_t digits_begin = at;
+        std::uint64_t value = 0;
+        while (at < rest.size() && at - digits_begin < kMostDigits &&
+               static_cast<unsigned char>(rest[at] - '0') < 10) {
+            value = value * 10 + static_cast<std::uint64_t>(rest[at] - '0');
+            ++at;
+        }
+        if (at == digits_begin || at == rest.size() || !ends_token(rest[at])) {
+            return false;
+        }
+        literal = digits_begin == 1 ? -static_cast<std::int64_t>(value)
+                                    : static_cast<std::int64_t>(value);
+        length = at;
+        return true;
+    }
+
+    // Adds the literal when it passes every check; false, with nothing changed, when it does
+    // not.
+    bool accept_literal(std::int64_t literal) {
+        if (literal == 0) {
+            if (challenge_.num_clauses() == declared_clauses_) {
+                return false;
+            }
+            challenge_.end_clause();
+            clause_open_ = false;
+            growth_.check(challenge_);
+            return true;
+        }
+        std::uint64_t variable = static_cast<std::uint64_t>(literal < 0 ? -literal : literal);
+        if (variable > challenge_.num_variables) {
+            return false;
+        }
+        if (!clause_open_) {
+            open_clause_line_ = line_number_;
+            clause_open_ = true;
+        }
+        challenge_.push_literal(static_cast<std::int32_t>(literal));
+        growth_.check(challenge_);
+        return true;
+    }
+
+    void check_header_seen() const {
+        if (!header_seen_) {
+            fail(line_number_, "a clause before the 'p cnf VARIABLES CLAUSES' header");
+        }
+    }
+
+    FlatChallenge finish() {
+        if (!header_seen_) {
+            fail_at_end("no 'p cnf VARIABLES CLAUSES' header");
+        }
+        if (clause_open_) {
+            fail(open_clause_line_, "this clause is not terminated by 0 before the formula ends");
+        }
+        if (challenge_.num_clauses() != declared_clauses_) {
+            fail_at_end("the header declares " + std::to_string(declared_clauses_) +
+                        " clauses, but the file holds " + std::to_string(challenge_.num_clauses()));
+        }
+        return std::move(challenge_);
+    }
+
+    // The rest of the header's line, after its "p".
+    void take_header_line() {
+        line_.clear();
+        line_.append("p");
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t count = std::min(rest.find('\n'), rest.size());
+            line_.append(rest.substr(0, count));
+            scanner_.advance(count);
+            if (count < rest.size()) {
+                return;
+            }
+        }
+    }
+
+    void read_header() {
         if (header_seen_) {
             fail(line_number_,
                  "a second 'p' header (the first is on line " + std::to_string(header_line_) + ")");
         }
-        std::string_view format, variables, clauses, extra;
+        take_header_line();
+        Tokens tokens(line_.kept());
+        std::string_view p, format, variables, clauses, extra;
         std::uint64_t n = 0;
-        if (!tokens.next(format) || format != "cnf" || !tokens.next(variables) ||
-            !tokens.next(clauses) || tokens.next(extra) || !parse_integer(variables, n) ||
-            !parse_integer(clauses, declared_clauses_)) {
+        if (!line_.whole() || !tokens.next(p) || !tokens.next(format) || format != "cnf" ||
+            !tokens.next(variables) || !tokens.next(clauses) || tokens.next(extra) ||
+            !parse_integer(variables, n) || !parse_integer(clauses, declared_clauses_)) {
             fail(line_number_, "expected the header 'p cnf VARIABLES CLAUSES' with two "
                                "non-negative integers, found '" +
-                                   std::string(line) + "'");
+                                   line_.shown() + "'");
         }
         if (n > kMaxVariables) {
             fail(line_number_, "the header declares " + std::to_string(n) +
@@ -124,68 +325,45 @@ private:
         challenge_.reserve(reserved, 3 * reserved);
     }
 
-    void read_literals(std::string_view token, Tokens& tokens) {
-        if (!header_seen_) {
-            fail(line_number_, "a clause before the 'p cnf VARIABLES CLAUSES' header");
-        }
-        do {
-            read_literal(token);
-        } while (tokens.next(token));
-    }
-
-    void read_literal(std::string_view token) {
+    void add_literal() {
         std::int64_t literal = 0;
-        if (!parse_integer(token, literal)) {
+        if (!token_.whole() || !parse_integer(token_.kept(), literal)) {
             fail(line_number_,
-                 "expected a literal (a nonzero integer) or 0, found '" + std::string(token) + "'");
+                 "expected a literal (a nonzero integer) or 0, found '" + token_.shown() + "'");
         }
-        if (literal == 0) {
-            if (challenge_.num_clauses() == declared_clauses_) {
-                fail(line_number_, "more clauses than the " + std::to_string(declared_clauses_) +
-                                       " the header declares");
-            }
-            challenge_.end_clause();
-            growth_.check(challenge_);
-            return;
+        if (literal == 0 && challenge_.num_clauses() == declared_clauses_) {
+            fail(line_number_, "more clauses than the " + std::to_string(declared_clauses_) +
+                                   " the header declares");
         }
         // Negated as unsigned: the most negative 64-bit value has no signed negation.
         std::uint64_t magnitude = static_cast<std::uint64_t>(literal);
         std::uint64_t variable = literal < 0 ? 0 - magnitude : magnitude;
         if (variable > challenge_.num_variables) {
-            fail(line_number_, "literal " + std::string(token) + " names variable " +
+            fail(line_number_, "literal " + token_.shown() + " names variable " +
                                    std::to_string(variable) + ", but the header declares " +
                                    std::to_string(challenge_.num_variables) + " variables");
         }
-        if (challenge_.open_clause_length() == 0) {
-            open_clause_line_ = line_number_;
-        }
-        challenge_.push_literal(static_cast<std::int32_t>(literal));
-        growth_.check(challenge_);
+        accept_literal(literal);
     }
 
+    TextScanner scanner_;
     std::string_view source_name_;
     FlatChallenge challenge_;
     ChallengeGrowthLimit growth_;
-    std::uint64_t line_number_ = 0;
+    KeptBytes<kKeptTokenBytes> token_;
+    KeptBytes<kKeptHeaderBytes> line_;
+    std::uint64_t line_number_ = 1;
     bool header_seen_ = false;
-    bool finished_ = false;
     std::uint64_t header_line_ = 0;
     std::uint64_t declared_clauses_ = 0;
+    bool clause_open_ = false;
     std::uint64_t open_clause_line_ = 0;
 };
 
 } // namespace
 
-FlatChallenge read_dimacs(std::istream& input, std::string_view source_name) {
-    DimacsReader reader(source_name);
-    std::string line;
-    while (!reader.finished() && std::getline(input, line)) {
-        reader.read_line(line);
-    }
-    if (input.bad()) {
-        throw InputError(std::string(source_name) + ": the file cannot be read");
-    }
-    return reader.finish();
+FlatChallenge read_dimacs(TextSource& text, std::string_view source_name) {
+    return DimacsReader(text, source_name).read();
 }
 
 } // namespace vek::host

@@ -14,8 +14,8 @@
 namespace vek::host {
 namespace {
 
-constexpr std::size_t kInputBufferSize = std::size_t{1} << 16;
-constexpr std::size_t kOutputBufferSize = std::size_t{1} << 16;
+constexpr std::size_t kInputBufferSize = std::size_t{1} << 17;
+constexpr std::size_t kOutputBufferSize = std::size_t{1} << 17;
 
 int open_formula(const std::string& path, std::string_view option) {
     if (path == "-") {
@@ -31,10 +31,10 @@ int open_formula(const std::string& path, std::string_view option) {
 
 } // namespace
 
-DecodingBuffer::DecodingBuffer(int fd, std::string name, std::uint64_t byte_bound)
+DecodedText::DecodedText(int fd, std::string name, std::uint64_t byte_bound)
     : fd_(fd), name_(std::move(name)), byte_bound_(byte_bound),
       input_(std::make_unique<std::uint8_t[]>(kInputBufferSize)),
-      output_(std::make_unique<char[]>(kOutputBufferSize)) {
+      output_(std::make_unique<std::uint8_t[]>(kOutputBufferSize)) {
     while (input_end_ < kCompressionMagicSize && refill()) {
     }
     compression_ = detect_compression({input_.get(), input_end_});
@@ -46,7 +46,7 @@ DecodingBuffer::DecodingBuffer(int fd, std::string name, std::uint64_t byte_boun
     }
 }
 
-bool DecodingBuffer::refill() {
+bool DecodedText::refill() {
     if (input_ended_) {
         return false;
     }
@@ -69,8 +69,8 @@ bool DecodingBuffer::refill() {
     }
 }
 
-DecodingBuffer::int_type DecodingBuffer::underflow() {
-    while (true) {
+std::string_view DecodedText::next() {
+    while (!text_ended_) {
         if (input_begin_ == input_end_) {
             refill();
         }
@@ -78,9 +78,7 @@ DecodingBuffer::int_type DecodingBuffer::underflow() {
         std::size_t offered = input.size();
         std::size_t written = 0;
         try {
-            written = decoder_->decode(
-                input, input_ended_,
-                {reinterpret_cast<std::uint8_t*>(output_.get()), kOutputBufferSize});
+            written = decoder_->decode(input, input_ended_, {output_.get(), kOutputBufferSize});
         } catch (const InputError& error) {
             fail(error.what());
         }
@@ -91,54 +89,49 @@ DecodingBuffer::int_type DecodingBuffer::underflow() {
                 fail("the formula is larger than the limit of " + std::to_string(byte_bound_) +
                      " bytes");
             }
+            std::string_view chunk(reinterpret_cast<const char*>(output_.get()), written);
+            refuse_nul_bytes(chunk, decoded_, name_);
             decoded_ += written;
-            decoded_digest_.update({reinterpret_cast<const std::uint8_t*>(output_.get()), written});
-            setg(output_.get(), output_.get(), output_.get() + written);
-            return traits_type::to_int_type(output_[0]);
+            decoded_digest_.update(chunk);
+            return chunk;
         }
         if (input_ended_ && input_begin_ == input_end_) {
             if (!decoder_->complete()) {
                 fail("the " + std::string(compression_name(compression_)) +
                      " data ends before its stream does (a truncated file?)");
             }
-            return traits_type::eof();
-        }
-        if (input.size() == offered && offered > 0) {
+            text_ended_ = true;
+        } else if (input.size() == offered && offered > 0) {
             // The decoder took nothing and wrote nothing: it would never move again.
             fail("the " + std::string(compression_name(compression_)) +
                  " data cannot be decoded past byte " + std::to_string(consumed_));
         }
     }
+    return {};
 }
 
-std::string DecodingBuffer::decoded_sha256() {
-    // What the get area holds was taken into the digest when it was decoded.
-    setg(eback(), egptr(), egptr());
-    while (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
-        setg(eback(), egptr(), egptr());
+std::string DecodedText::decoded_sha256() {
+    // What was delivered was taken into the digest when it was decoded.
+    while (!next().empty()) {
     }
     return decoded_digest_.hex_digest();
 }
 
-void DecodingBuffer::fail(std::string_view what) const {
+void DecodedText::fail(std::string_view what) const {
     throw InputError(name_ + ": " + std::string(what));
 }
 
 FormulaInput::FormulaInput(const std::string& path, std::string_view option,
                            std::uint64_t byte_bound)
-    : fd_(open_formula(path, option)), name_(path == "-" ? "standard input" : path),
-      stream_(nullptr) {
+    : fd_(open_formula(path, option)), name_(path == "-" ? "standard input" : path) {
     try {
-        buffer_ = std::make_unique<DecodingBuffer>(fd_, name_, byte_bound);
+        text_ = std::make_unique<DecodedText>(fd_, name_, byte_bound);
     } catch (...) {
         if (fd_ != STDIN_FILENO) {
             ::close(fd_);
         }
         throw;
     }
-    stream_.rdbuf(buffer_.get());
-    // A failing read throws its InputError through the stream, rather than only setting badbit.
-    stream_.exceptions(std::ios::badbit);
 }
 
 FormulaInput::~FormulaInput() {

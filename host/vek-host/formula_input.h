@@ -5,12 +5,11 @@
 
 #include "host/vek-host/sha256.h"
 #include "host/vek-host/stream_decoders.h"
+#include "host/vek-host/text_source.h"
 
 #include <cstdint>
-#include <istream>
 #include <limits>
 #include <memory>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -19,23 +18,22 @@ namespace vek::host {
 // No bound on the decoded size.
 inline constexpr std::uint64_t kUnboundedInput = std::numeric_limits<std::uint64_t>::max();
 
-// The decoded text of the bytes read from a descriptor, which it does not own. Errors (a read
-// that fails, damaged or truncated data, more decoded bytes than the bound) are InputErrors
-// "<name>: <what>", thrown from the reading call.
-class DecodingBuffer final : public std::streambuf {
+// The decoded text of the bytes read from a descriptor, which it does not own, in chunks of its
+// output buffer. Errors (a read that fails, damaged or truncated data, more decoded bytes than
+// the bound, a NUL byte) are InputErrors "<name>: <what>", thrown from next().
+class DecodedText final : public TextSource {
 public:
     // Reads the first bytes at once to tell the form. `byte_bound` bounds the decoded bytes and
     // the decoder's own working memory.
-    DecodingBuffer(int fd, std::string name, std::uint64_t byte_bound);
+    DecodedText(int fd, std::string name, std::uint64_t byte_bound);
+
+    std::string_view next() override;
 
     Compression compression() const noexcept { return compression_; }
     // Decodes whatever the reader left unread (a trailer after the formula's end, say) and
     // gives the SHA-256 of the whole decoded text: the formula's content, whatever form the
     // file has. The bound and the decoding errors hold for the rest as for the text read.
     std::string decoded_sha256();
-
-protected:
-    int_type underflow() override;
 
 private:
     // Reads more input behind what is left; false at the end of the input.
@@ -51,7 +49,8 @@ private:
     std::size_t input_begin_ = 0;
     std::size_t input_end_ = 0;
     bool input_ended_ = false;
-    std::unique_ptr<char[]> output_;
+    bool text_ended_ = false;
+    std::unique_ptr<std::uint8_t[]> output_;
     Compression compression_ = Compression::none;
     std::unique_ptr<StreamDecoder> decoder_;
     // Every decoded byte, taken as it is decoded.
@@ -69,19 +68,18 @@ public:
     FormulaInput& operator=(const FormulaInput&) = delete;
     ~FormulaInput();
 
-    // Errors while reading propagate as InputError from the stream's calls.
-    std::istream& stream() noexcept { return stream_; }
+    // Errors while reading propagate as InputError from its calls.
+    DecodedText& text() noexcept { return *text_; }
     // The path, or "standard input".
     const std::string& name() const noexcept { return name_; }
-    Compression compression() const noexcept { return buffer_->compression(); }
-    // The SHA-256 of the file's whole decoded text, as DecodingBuffer::decoded_sha256.
-    std::string decoded_sha256() { return buffer_->decoded_sha256(); }
+    Compression compression() const noexcept { return text_->compression(); }
+    // The SHA-256 of the file's whole decoded text, as DecodedText::decoded_sha256.
+    std::string decoded_sha256() { return text_->decoded_sha256(); }
 
 private:
     int fd_;
     std::string name_;
-    std::unique_ptr<DecodingBuffer> buffer_;
-    std::istream stream_;
+    std::unique_ptr<DecodedText> text_;
 };
 
 // Whether standard input is a pipe or a regular file: input meant for the tool, as a terminal or

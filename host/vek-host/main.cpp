@@ -3,9 +3,9 @@
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/memory_limit.h"
+#include "host/vek-host/out_of_memory_error.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/standard_streams.h"
-#include "host/vek-host/system_out_of_memory.h"
 #include "host/vek-host/version.h"
 
 #include <csignal>
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     } catch (const vek::host::OutputError& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
         return vek::host::kUsageError;
-    } catch (const vek::host::SystemOutOfMemory& error) {
+    } catch (const vek::host::OutOfMemoryError& error) {
         std::fprintf(stderr, "vek-host: out of memory: %s\n", error.what());
         return vek::host::kExitOutOfMemory;
     } catch (const std::bad_alloc&) {

@@ -38,6 +38,14 @@ void set_memory_limit(std::uint64_t bytes) noexcept {
     limit_bytes.store(bytes, std::memory_order_relaxed);
 }
 
+std::uint64_t decoded_text_bound() noexcept {
+    constexpr std::uint64_t kTextBytesPerLimitByte = 16;
+    std::uint64_t limit = memory_limit();
+    return limit > std::numeric_limits<std::uint64_t>::max() / kTextBytesPerLimitByte
+               ? std::numeric_limits<std::uint64_t>::max()
+               : limit * kTextBytesPerLimitByte;
+}
+
 void check_memory_limit(std::string_view what, std::uint64_t bytes) {
     std::uint64_t limit = memory_limit();
     if (bytes > limit) {

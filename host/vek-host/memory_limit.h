@@ -13,6 +13,13 @@ namespace vek::host {
 std::uint64_t memory_limit() noexcept;
 void set_memory_limit(std::uint64_t bytes) noexcept;
 
+// The most bytes a formula file's decoded text may hold under the limit in effect: 16 bytes of
+// text for every byte of the limit. A challenge the limit can hold takes at most 3 bytes of
+// text for each byte it stores (a 4-byte literal is at most 11 digits and a separator), which
+// leaves ample room for comments and spacing; a longer text (a compressed bomb of blank or
+// comment lines) is refused as it streams, in time that the limit bounds.
+std::uint64_t decoded_text_bound() noexcept;
+
 // Throws InputError "<what> needs N bytes, beyond the memory limit of L bytes (--memory-limit)"
 // when `bytes` exceed the limit in effect.
 void check_memory_limit(std::string_view what, std::uint64_t bytes);

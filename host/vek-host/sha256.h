@@ -2,32 +2,40 @@
 // which vek-host names a module build and the content of a formula.
 #pragma once
 
-#include <sodium.h>
-
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+// The crypto library's digest context.
+struct evp_md_ctx_st;
+
 namespace vek::host {
 
+// Through the system's crypto library, which uses the processor's SHA instructions where it
+// has them: the digest of a formula is taken over every decoded byte, at the speed the text is
+// read.
 class Sha256 {
 public:
-    Sha256() noexcept;
+    Sha256();
 
     void update(std::span<const std::uint8_t> bytes) noexcept;
     void update(std::string_view bytes) noexcept;
     // The digest of every byte given so far; the state is left as it was, so that more bytes may
     // still follow.
-    std::string hex_digest() const noexcept;
+    std::string hex_digest() const;
 
 private:
-    crypto_hash_sha256_state state_;
+    struct ContextRelease {
+        void operator()(evp_md_ctx_st* context) const noexcept;
+    };
+    std::unique_ptr<evp_md_ctx_st, ContextRelease> context_;
 };
 
 // The digest of one piece of text.
-std::string sha256_hex(std::string_view bytes) noexcept;
+std::string sha256_hex(std::string_view bytes);
 
 // The digest of a file's bytes, or nothing and the reason it could not be read.
 std::optional<std::string> file_sha256(const std::string& path, std::string& failure);

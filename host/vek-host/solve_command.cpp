@@ -10,6 +10,7 @@
 #include "host/vek-host/competition_output.h"
 #include "host/vek-host/interruption.h"
 #include "host/vek-host/memory_limit_option.h"
+#include "host/vek-host/module_memory_floor.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/replacing_file.h"
@@ -83,6 +84,7 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
 int run_solve(SolveOptions& options) {
     apply_memory_limit(options.module.memory_limit);
     LoadedChallenge loaded = load_challenge(options.challenge);
+    check_module_memory_floor(loaded.challenge.num_variables);
     // Made before the call, so that a path that cannot be written is refused at once.
     std::optional<ReplacingFile> solution_file;
     if (!options.solution_output.empty()) {

@@ -1,7 +1,7 @@
 #include "host/vek-host/stream_decoders.h"
 
 #include "host/vek-host/input_error.h"
-#include "host/vek-host/system_out_of_memory.h"
+#include "host/vek-host/out_of_memory_error.h"
 
 #include <bzlib.h>
 #include <lzma.h>
@@ -38,8 +38,9 @@ constexpr std::array<Magic, 4> kMagics = {{
 
 // The smallest window a zstd frame may have, 1 KiB.
 constexpr int kZstdSmallestWindowLog = 10;
-// The largest window the zstd library accepts by default, 128 MiB.
-constexpr int kZstdDefaultLargestWindowLog = 27;
+// The largest window the zstd library can decode with: 2 GiB on a 64-bit system, 1 GiB on a
+// 32-bit one (its ZSTD_WINDOWLOG_MAX, which the library exports only to static linking).
+constexpr int kZstdLargestWindowLog = sizeof(std::size_t) == 4 ? 30 : 31;
 
 // The libraries count in unsigned int: a larger piece is handed over in several calls.
 unsigned int piece(std::size_t size) noexcept {
@@ -86,7 +87,7 @@ public:
         if (result == Z_STREAM_END) {
             member_ended_ = true;
         } else if (result == Z_MEM_ERROR) {
-            throw SystemOutOfMemory("the system refused the gzip decoder's memory");
+            throw OutOfMemoryError("the system refused the gzip decoder's memory");
         } else if (result != Z_OK && result != Z_BUF_ERROR) {
             throw InputError(std::string("the gzip data is damaged: ") +
                              (stream_.msg != nullptr ? stream_.msg : "inflate failed"));
@@ -124,7 +125,7 @@ public:
         if (result == BZ_STREAM_END) {
             member_ended_ = true;
         } else if (result == BZ_MEM_ERROR) {
-            throw SystemOutOfMemory("the system refused the bzip2 decoder's memory");
+            throw OutOfMemoryError("the system refused the bzip2 decoder's memory");
         } else if (result != BZ_OK) {
             throw InputError("the bzip2 data is damaged (error " + std::to_string(result) + ")");
         }
@@ -172,9 +173,9 @@ public:
             throw InputError("the xz data needs more memory to decode than the limit of " +
                              std::to_string(memory_bound_) + " bytes");
         } else if (result == LZMA_MEM_ERROR) {
-            throw SystemOutOfMemory("the system refused the xz decoder's memory, within the "
-                                    "limit of " +
-                                    std::to_string(memory_bound_) + " bytes");
+            throw OutOfMemoryError("the system refused the xz decoder's memory, within the "
+                                   "limit of " +
+                                   std::to_string(memory_bound_) + " bytes");
         } else if (result != LZMA_OK && result != LZMA_BUF_ERROR) {
             throw InputError("the xz data is damaged (error " + std::to_string(result) + ")");
         }
@@ -196,12 +197,11 @@ public:
         if (stream_ == nullptr) {
             throw InputError("cannot start the zstd decoder");
         }
-        // The window is the decoder's one large buffer: frames that need a larger one are
-        // refused. The library's default maximum (2^27) stays when the bound allows it.
+        // The window is the decoder's one large buffer: frames that need a larger one than the
+        // bound allows are refused, and so are those beyond the library's largest.
         int window_log = std::bit_width(std::max<std::uint64_t>(memory_bound, 2)) - 1;
-        ZSTD_DCtx_setParameter(
-            stream_, ZSTD_d_windowLogMax,
-            std::clamp(window_log, kZstdSmallestWindowLog, kZstdDefaultLargestWindowLog));
+        window_log_max_ = std::clamp(window_log, kZstdSmallestWindowLog, kZstdLargestWindowLog);
+        ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax, window_log_max_);
     }
     ZstdDecoder(const ZstdDecoder&) = delete;
     ZstdDecoder& operator=(const ZstdDecoder&) = delete;
@@ -212,11 +212,16 @@ public:
         ZSTD_outBuffer out{output.data(), output.size(), 0};
         std::size_t result = ZSTD_decompressStream(stream_, &out, &in);
         if (ZSTD_getErrorCode(result) == ZSTD_error_frameParameter_windowTooLarge) {
+            if (window_log_max_ == kZstdLargestWindowLog) {
+                throw InputError("the zstd data asks for a window beyond 2^" +
+                                 std::to_string(kZstdLargestWindowLog) +
+                                 " bytes, which is not supported");
+            }
             throw InputError("the zstd data needs more memory to decode than the limit of " +
                              std::to_string(memory_bound_) + " bytes");
         }
         if (ZSTD_getErrorCode(result) == ZSTD_error_memory_allocation) {
-            throw SystemOutOfMemory("the system refused the zstd decoder's memory");
+            throw OutOfMemoryError("the system refused the zstd decoder's memory");
         }
         if (ZSTD_isError(result)) {
             throw InputError(std::string("the zstd data cannot be decoded: ") +
@@ -234,6 +239,7 @@ public:
 private:
     ZSTD_DStream* stream_;
     std::uint64_t memory_bound_;
+    int window_log_max_ = kZstdSmallestWindowLog;
     bool frame_ended_ = false;
 };
 

@@ -5,12 +5,12 @@
 #include "host/vek-host/input_error.h"
 #include "tests/fuzz/host_reader_fuzz.h"
 
-#include <sstream>
-#include <string>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     vek::host::set_memory_limit(vek::host::fuzz::kReaderMemoryLimit);
-    std::istringstream input(std::string(reinterpret_cast<const char*>(data), size));
+    vek::host::TextOfString input(std::string_view(reinterpret_cast<const char*>(data), size),
+                                  "input");
     try {
         vek::host::FlatChallenge challenge = vek::host::read_challenge_json(input, "input");
         vek::host::fuzz::require(challenge.open_clause_length() == 0, "every clause is closed");

@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -17,28 +16,28 @@ using vek::host::InputError;
 const std::string kSeed = "0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20";
 
 FlatChallenge read(const std::string& text) {
-    std::istringstream input(text);
+    vek::host::TextOfString input(text, "c.json");
     return vek::host::read_challenge_json(input, "c.json");
 }
 
 TEST(ChallengeJsonReaderTest, ReadsEveryFieldInAnyOrder) {
-    FlatChallenge challenge = read(R"({"clauses": [[1, -2, 3], [], [-2147483648, 2147483647]],
-        "num_variables": 3, "seed": ")" +
+    FlatChallenge challenge = read(R"({"clauses": [[1, -2, 3], [], [-2147483647, 2147483647]],
+        "num_variables": 2147483647, "seed": ")" +
                                    kSeed + "\"}");
-    EXPECT_EQ(challenge.num_variables, 3u);
+    EXPECT_EQ(challenge.num_variables, 2147483647u);
     ASSERT_EQ(challenge.num_clauses(), 3u);
     EXPECT_THAT(challenge.clause(0), ::testing::ElementsAre(1, -2, 3));
     EXPECT_TRUE(challenge.clause(1).empty());
-    EXPECT_THAT(challenge.clause(2), ::testing::ElementsAre(-2147483647 - 1, 2147483647));
+    EXPECT_THAT(challenge.clause(2), ::testing::ElementsAre(-2147483647, 2147483647));
     for (std::size_t i = 0; i < challenge.seed.size(); ++i) {
         EXPECT_EQ(challenge.seed[i], i + 1);
     }
 }
 
 TEST(ChallengeJsonReaderTest, TakesTheLargestVariableCount) {
-    FlatChallenge challenge = read(R"({"seed": ")" + kSeed +
-                                   R"(", "num_variables": 18446744073709551615, "clauses": []})");
-    EXPECT_EQ(challenge.num_variables, 18446744073709551615u);
+    FlatChallenge challenge =
+        read(R"({"seed": ")" + kSeed + R"(", "num_variables": 2147483647, "clauses": []})");
+    EXPECT_EQ(challenge.num_variables, 2147483647u);
     EXPECT_EQ(challenge.num_clauses(), 0u);
 }
 
@@ -101,6 +100,29 @@ INSTANTIATE_TEST_SUITE_P(
                 "clauses[0][1]: invalid value: integer `2147483648`, expected i32"},
         Refused{"LiteralBelow32Bits", "{" + kFields + R"(, "clauses": [[], [-2147483649]]})",
                 "clauses[1][0]: invalid value: integer `-2147483649`, expected i32"},
+        Refused{"LiteralZero", "{" + kFields + R"(, "clauses": [[1], [2, 0]]})",
+                "clauses[1][1]: invalid value: integer `0`, expected a literal"},
+        Refused{"LiteralBeyondTheVariables", "{" + kFields + R"(, "clauses": [[-4]]})",
+                "clauses[0][0]: invalid value: literal -4 names variable 4, but num_variables "
+                "is 3"},
+        Refused{"LowestLiteral", "{" + kFields + R"(, "clauses": [[-2147483648]]})",
+                "clauses[0][0]: invalid value: literal -2147483648 names variable 2147483648"},
+        Refused{"LiteralBeyondTheVariablesThatFollow",
+                R"({"clauses": [[1], [2, 3, 4]], "seed": ")" + kSeed + R"(", "num_variables": 3})",
+                "clauses[1][2]: invalid value: literal 4 names variable 4, but num_variables is 3"},
+        Refused{"MostVariablesOf64Bits",
+                R"({"seed": ")" + kSeed + R"(", "num_variables": 18446744073709551615})",
+                "num_variables: invalid value: integer `18446744073709551615`, expected at most "
+                "2147483647"},
+        Refused{"MoreVariablesThanLiteralsName",
+                R"({"seed": ")" + kSeed + R"(", "num_variables": 2147483648})",
+                "num_variables: invalid value: integer `2147483648`, expected at most"},
+        Refused{"SeedOfAGibibyteCutShort", R"({"seed": ")" + std::string(100000, 'a') + R"("})",
+                "c.json: a string or number at offset 9 runs past 512 bytes"},
+        Refused{"NumberCutShort", R"({"num_variables": )" + std::string(1000, '1') + "}",
+                "c.json: a string or number at offset 18 runs past 512 bytes"},
+        Refused{"ControlBytesInAFieldName", "{\"f\\u0000\\u001b\": 1}",
+                "unknown field `f\\x00\\x1b`"},
         Refused{"LiteralAString", "{" + kFields + R"(, "clauses": [["1"]]})",
                 R"(clauses[0][0]: invalid type: string "1", expected i32)"},
         Refused{"NestedTooDeep", "{" + kFields + R"(, "clauses": [[[1]]]})",

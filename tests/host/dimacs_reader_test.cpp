@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ using vek::host::InputError;
 using Clauses = std::vector<std::vector<std::int32_t>>;
 
 FlatChallenge read(const std::string& text) {
-    std::istringstream input(text);
+    vek::host::TextOfString input(text, "test.cnf");
     return vek::host::read_dimacs(input, "test.cnf");
 }
 
@@ -69,6 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"NoClauses", "p cnf 7 0\n", 7, {}},
         Accepted{"CarriageReturnsAndTabs", "p cnf 2 1\r\n1\t-2 0\r\n", 2, {{1, -2}}},
         Accepted{"PercentLineEndsTheFormula", "p cnf 2 1\n1 2 0\n%\n0\n\n", 2, {{1, 2}}},
+        Accepted{"ByteOrderMarkBeforeTheHeader", "\xef\xbb\xbfp cnf 1 1\n1 0\n", 1, {{1}}},
+        Accepted{"ByteOrderMarkBeforeAComment",
+                 "\xef\xbb\xbf"
+                 "c x\np cnf 1 1\n-1 0\n",
+                 1,
+                 {{-1}}},
+        Accepted{
+            "LongCommentLine", "c " + std::string(1 << 20, 'x') + "\np cnf 1 1\n1 0\n", 1, {{1}}},
+        Accepted{"LeadingZeros", "p cnf 3 1\n0003 -02 0\n", 3, {{3, -2}}},
         Accepted{
             "LargestVariable", "p cnf 2147483647 1\n-2147483647 0\n", 2147483647, {{-2147483647}}}),
     [](const auto& info) { return info.param.name; });
@@ -116,6 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "'99999999999999999999'"},
         Refused{"NotANumber", "p cnf 3 1\n1 x 0\n",
                 "test.cnf:2: expected a literal (a nonzero integer) or 0, found 'x'"},
+        Refused{"NulByte", std::string("p cnf 3 1\n1 \0 0\n", 16),
+                "test.cnf: a NUL byte at offset 12 of the text"},
+        Refused{"ControlBytesShownEscaped", "p cnf 3 1\n1 \x1b[2J\x7f 0\n",
+                "found '\\x1b[2J\\x7f'"},
+        Refused{"BytesBeyondAsciiShownEscaped",
+                "p cnf 3 1\n\xef\xbb\xbf"
+                "1 0\n",
+                "found '\\xef\\xbb\\xbf1'"},
+        Refused{"PartOfAByteOrderMark", "\xef\xbbp cnf 1 0\n",
+                "test.cnf:1: the text starts with part of a UTF-8 byte-order mark, '\\xef\\xbb'"},
+        Refused{"TokenCutShort", "p cnf 3 1\n" + std::string(1000, '1') + " 0\n",
+                "found '11111111111111111111111111111111...'"},
+        Refused{"HeaderLineCutShort", "p cnf 3 1" + std::string(1000, ' ') + "x\n",
+                "test.cnf:1: expected the header 'p cnf VARIABLES CLAUSES' with two "
+                "non-negative integers, found 'p cnf 3 1 "},
         Refused{"PlusSign", "p cnf 3 1\n+1 0\n", "test.cnf:2: expected a literal"},
         Refused{"MoreClausesThanDeclared", "p cnf 3 1\n1 0\n2 0\n",
                 "test.cnf:3: more clauses than the 1 the header declares"},

@@ -21,7 +21,7 @@
 namespace {
 
 using vek::host::Compression;
-using vek::host::DecodingBuffer;
+using vek::host::DecodedText;
 using vek::host::InputError;
 
 std::string gzip(const std::string& text) {
@@ -84,7 +84,7 @@ std::string compress(Compression compression, const std::string& text) {
     throw std::logic_error("unknown compression");
 }
 
-// The bytes as a file of their own, read back through the decoding buffer.
+// The bytes as a file of their own, read back through the decoder.
 class FormulaFile {
 public:
     explicit FormulaFile(const std::string& bytes) : fd_(::memfd_create("formula", MFD_CLOEXEC)) {
@@ -100,23 +100,24 @@ public:
 
     std::string read(std::uint64_t bound = vek::host::kUnboundedInput,
                      Compression* detected = nullptr) const {
-        DecodingBuffer buffer(fd_, "test.cnf", bound);
+        DecodedText text(fd_, "test.cnf", bound);
         if (detected != nullptr) {
-            *detected = buffer.compression();
+            *detected = text.compression();
         }
-        std::istream stream(&buffer);
-        stream.exceptions(std::ios::badbit);
-        return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+        std::string whole;
+        for (std::string_view chunk = text.next(); !chunk.empty(); chunk = text.next()) {
+            whole += chunk;
+        }
+        return whole;
     }
 
     // Reads the first bytes of the text as a reader would, then takes the digest.
     std::string digest_after_reading(std::size_t count) const {
-        DecodingBuffer buffer(fd_, "test.cnf", vek::host::kUnboundedInput);
-        std::istream stream(&buffer);
-        stream.exceptions(std::ios::badbit);
-        std::string first(count, '\0');
-        stream.read(first.data(), static_cast<std::streamsize>(count));
-        return buffer.decoded_sha256();
+        DecodedText text(fd_, "test.cnf", vek::host::kUnboundedInput);
+        for (std::size_t read = 0; read < count;) {
+            read += text.next().size();
+        }
+        return text.decoded_sha256();
     }
 
 private:

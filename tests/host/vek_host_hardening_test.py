@@ -112,7 +112,6 @@ class HostileInputTest(HardeningTestCase):
     def test_the_table(self):
         directory = self.path("a-directory")
         os.makedirs(directory)
-        huge_dimacs = self.write("huge.cnf", "p cnf 2147483647 1\n1 0\n")
         many_clauses = self.write("many.cnf", "p cnf 3 100000000\n" + "1 2 3 0\n" * 5000)
         big_json = self.write("big.json", '{"seed": "%s", "num_variables": 3, "clauses": [%s]}'
                               % (ZERO_SEED, ",".join(["[1, 2, 3]"] * 200000)))
@@ -138,8 +137,8 @@ class HostileInputTest(HardeningTestCase):
              EXPECTATION + "the header gives 2147483648 variables, more than the 3 a solution "
              "here may hold; the rest is not decompressed"),
             # A module's request beyond the limit: out of memory, status 4.
-            (["solve", "--dimacs", huge_dimacs, *limit, *self.scripted("--hyperparameters",
-                                                                          "allocate-huge")],
+            (["solve", "--dimacs", self.cnf, *limit, *self.scripted("--hyperparameters",
+                                                                       "allocate-huge")],
              4, "out of memory: the module asked for 1099511627776 bytes (aligned to 8)"),
             (["solve", "--memory-limit", "0"], 2, "--memory-limit: expected a byte count"),
             (["solve", "--memory-limit", "12X"], 2, "--memory-limit: expected a byte count"),
@@ -177,7 +176,7 @@ class HostileInputTest(HardeningTestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(text, result.stdout + result.stderr)
         self.assertEqual(sorted(os.listdir(self.work)),
-                         sorted(["a-directory", "big.json", "huge.cnf", "many.cnf", "small.cnf",
+                         sorted(["a-directory", "big.json", "many.cnf", "small.cnf",
                                  "three.cnf"]))
 
     def test_out_of_memory_in_json_and_in_a_batch(self):
@@ -204,11 +203,12 @@ class HostileInputTest(HardeningTestCase):
 
 
 class RealModuleLimitTest(HardeningTestCase):
-    """Huge declared sizes on the real module: the call ends at once as out of memory."""
+    """Huge declared sizes on the real module: the host refuses the call at once as out of
+    memory, since the module's least need for the variables exceeds the limit."""
 
     def test_huge_declarations_end_as_out_of_memory(self):
         huge_dimacs = self.write("huge.cnf", "p cnf 2147483647 1\n1 0\n")
-        huge_json = self.write("huge.json", '{"seed": "%s", "num_variables": 2147483648, '
+        huge_json = self.write("huge.json", '{"seed": "%s", "num_variables": 2147483647, '
                                '"clauses": [[1]]}' % ZERO_SEED)
         large_json = self.write("large.json", '{"seed": "%s", "num_variables": 536870912, '
                                 '"clauses": [[1]]}' % ZERO_SEED)
@@ -221,10 +221,19 @@ class RealModuleLimitTest(HardeningTestCase):
             with self.subTest(args=args):
                 result = self.vek("solve", *args, "--memory-limit", SMALL_LIMIT)
                 self.assertEqual(result.returncode, 4, result.stderr)
-                self.assertIn("result         out of memory: the module asked for ",
-                              result.stdout)
-                self.assertIn("beyond the memory limit of %d bytes" % SMALL_LIMIT_BYTES,
-                              result.stdout)
+                self.assertIn("vek-host: out of memory: the module needs at least ",
+                              result.stderr)
+                self.assertIn("beyond the memory limit of %d bytes (--memory-limit); the module "
+                              "was not called" % SMALL_LIMIT_BYTES, result.stderr)
+
+
+    def test_the_floor_the_host_refuses_by_stays_below_the_modules_peak(self):
+        # The host's floor for a challenge of n variables: 13 bytes for each and one more.
+        n = 1000000
+        sparse = self.write("sparse.cnf", "p cnf %d 1\n1 0\n" % n)
+        result = self.vek("solve", sparse, "--json", "--fuel", "100000000")
+        call = json.loads(result.stdout)
+        self.assertGreaterEqual(call["memory"]["peak"], 13 * (n + 1), call)
 
 
 class OutputFailureTest(HardeningTestCase):
