@@ -36,6 +36,20 @@ public:
                                           start);
     }
 
+    // Room for `bytes` more bytes (at most the buffer's size) at the returned position, after
+    // writing out what is buffered when less is left; commit then takes what was put there, up
+    // to `end`. For a run of small pieces whose sizes are bounded together (a clause's
+    // literals), one check for all of them.
+    char* room(std::size_t bytes) {
+        if (buffer_.size() - used_ < bytes) {
+            flush();
+        }
+        return buffer_.data() + used_;
+    }
+    void commit(const char* end) noexcept {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+    }
+
     // Writes out what is buffered; a failed write is an OutputError. Nothing is written at
     // destruction: output that was never flushed is dropped.
     void flush();

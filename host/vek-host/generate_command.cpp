@@ -1,13 +1,13 @@
 // `vek-host generate`: draws the challenge of a seed and a track with the generator of the plain
 // build and writes it as DIMACS CNF or JSON, to standard output or to a file that appears only
 // once it is complete.
-#include "challenges/satisfiability/generator.h"
 #include "challenges/satisfiability/track_text.h"
 #include "core/failure_payload.h"
 #include "host/vek-host/buffered_output.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
+#include "host/vek-host/drawn_literals.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/instance_formats.h"
 #include "host/vek-host/memory_limit_option.h"
@@ -25,8 +25,6 @@
 namespace vek::host {
 namespace {
 
-using challenges::satisfiability::Challenge;
-
 struct GenerateOptions {
     std::string seed;
     std::string track = std::string(kDefaultTrack);
@@ -35,7 +33,7 @@ struct GenerateOptions {
     std::string memory_limit;
 };
 
-void write_format(const Challenge& challenge, const challenges::satisfiability::Track& track,
+void write_format(const DrawnLiterals& challenge, const challenges::satisfiability::Track& track,
                   const std::string& format, BufferedOutput& output) {
     if (format == "json") {
         write_json(challenge, output);
@@ -45,7 +43,7 @@ void write_format(const Challenge& challenge, const challenges::satisfiability::
     output.flush();
 }
 
-void write_instance(const Challenge& challenge, const challenges::satisfiability::Track& track,
+void write_instance(const DrawnLiterals& challenge, const challenges::satisfiability::Track& track,
                     const GenerateOptions& options) {
     if (!options.output) {
         BufferedOutput output(STDOUT_FILENO, "standard output");
@@ -73,7 +71,7 @@ int run_generate(const GenerateOptions& options) {
         challenges::satisfiability::Track track =
             challenges::satisfiability::parse_track_text(options.track);
         warn_if_ratio_looks_per_variable("--track", track);
-        Challenge challenge = challenges::satisfiability::generate_instance(seed, track);
+        DrawnLiterals challenge = draw_literals(seed, track);
         write_instance(challenge, track, options);
         return 0;
     } catch (const std::invalid_argument& error) {
