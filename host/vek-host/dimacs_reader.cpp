@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -26,6 +28,9 @@ constexpr std::size_t kKeptTokenBytes = 32;
 // The most bytes of a header line kept, for the same reason.
 constexpr std::size_t kKeptHeaderBytes = 128;
 constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+// Bytes past a token's start the quick path needs in the chunk: a sign, eight digits read at
+// once, and the byte after them.
+constexpr std::size_t kQuickRoom = 16;
 
 // Blanks separate tokens on a line; a line feed ends the line as well.
 enum class ByteClass : std::uint8_t { token, blank, line_feed };
@@ -200,39 +205,89 @@ private:
     }
 
     // The common case at full speed: a token of a sign and at most 18 digits, ended within the
-    // chunk, naming a declared variable. Anything else, and any fault, goes through the token
-    // and its checks, which word the message.
+    // chunk, naming a declared variable; and after it, while the chunk holds them, the further
+    // literals its line goes on with, each after one space. Anything else, and any fault, goes
+    // through the token and its checks, which word the message.
     void read_literal() {
         std::string_view rest = scanner_.chunk();
         std::size_t length = 0;
         std::int64_t literal = 0;
-        if (header_seen_ && quick_literal(rest, literal, length) && accept_literal(literal)) {
-            scanner_.advance(length);
+        if (!header_seen_ || !quick_literal(rest, literal, length) || !accept_literal(literal)) {
+            take_token();
+            check_header_seen();
+            add_literal();
             return;
         }
-        take_token();
-        check_header_seen();
-        add_literal();
+        std::size_t at = length;
+        while (rest.size() - at > kQuickRoom && rest[at] == ' ' && starts_literal(rest[at + 1]) &&
+               quick_literal(rest.substr(at + 1), literal, length) && accept_literal(literal)) {
+            at += 1 + length;
+        }
+        scanner_.advance(at);
     }
 
+    static bool starts_literal(char c) noexcept {
+        return c == '-' || static_cast<unsigned char>(c - '0') < 10;
+    }
+
+    // Eight digits at once where the chunk holds them, digit by digit otherwise.
     static bool quick_literal(std::string_view rest, std::int64_t& literal,
                               std::size_t& length) noexcept {
-        constexpr std::size_t kMostDigits = 18;
         std::size_t at = rest[0] == '-' ? 1 : 0;
-        std::size_t digits_begin = at;
         std::uint64_t value = 0;
-        while (at < rest.size() && at - digits_begin < kMostDigits &&
-               static_cast<unsigned char>(rest[at] - '0') < 10) {
-            value = value * 10 + static_cast<std::uint64_t>(rest[at] - '0');
-            ++at;
+        std::size_t digits =
+            rest.size() - at > kQuickRoom ? eight_digits(rest.data() + at, value) : 0;
+        if (digits == 0 || digits == 8) {
+            digits = digit_by_digit(rest.substr(at), value);
         }
-        if (at == digits_begin || at == rest.size() || !ends_token(rest[at])) {
+        at += digits;
+        if (digits == 0 || at == rest.size() || !ends_token(rest[at])) {
             return false;
         }
-        literal = digits_begin == 1 ? -static_cast<std::int64_t>(value)
-                                    : static_cast<std::int64_t>(value);
+        literal =
+            rest[0] == '-' ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
         length = at;
         return true;
+    }
+
+    // The value of the digits `text` starts with, up to 8 of them, and how many there are: 8
+    // means the run may go on. Reads 8 bytes, which must lie within the chunk. A byte after the
+    // first non-digit may be changed by the borrows and carries of the arithmetic, but only
+    // the lowest non-digit byte decides the count.
+    static std::size_t eight_digits(const char* text, std::uint64_t& value) noexcept {
+        constexpr std::uint64_t kZeros = 0x3030303030303030;
+        constexpr std::uint64_t kAbove9 = 0x7676767676767676;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080;
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, text, sizeof bytes);
+        if constexpr (std::endian::native == std::endian::big) {
+            bytes = __builtin_bswap64(bytes);
+        }
+        std::uint64_t offsets = bytes - kZeros;
+        std::uint64_t non_digits = ((offsets + kAbove9) | offsets) & kHighBits;
+        auto digits = static_cast<std::size_t>(std::countr_zero(non_digits) / 8);
+        if (digits == 0) {
+            return 0;
+        }
+        // The digits moved to the high end, zeros (as leading zeros) below them, then combined
+        // pairwise: two digits, four, eight.
+        std::uint64_t packed = (bytes & 0x0f0f0f0f0f0f0f0f) << (8 * (8 - digits));
+        packed = (packed * 2561) >> 8;
+        packed = ((packed & 0x00ff00ff00ff00ff) * 6553601) >> 16;
+        value = ((packed & 0x0000ffff0000ffff) * 42949672960001) >> 32;
+        return digits;
+    }
+
+    static std::size_t digit_by_digit(std::string_view text, std::uint64_t& value) noexcept {
+        constexpr std::size_t kMostDigits = 18;
+        std::size_t at = 0;
+        value = 0;
+        while (at < text.size() && at < kMostDigits &&
+               static_cast<unsigned char>(text[at] - '0') < 10) {
+            value = value * 10 + static_cast<std::uint64_t>(text[at] - '0');
+            ++at;
+        }
+        return at;
     }
 
     // Adds the literal when it passes every check; false, with nothing changed, when it does

@@ -76,6 +76,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {{-1}}},
         Accepted{
             "LongCommentLine", "c " + std::string(1 << 20, 'x') + "\np cnf 1 1\n1 0\n", 1, {{1}}},
+        Accepted{
+            "EveryDigitCountAtFullSpeed",
+            "p cnf 2147483647 2\n1 -22 333 -4444 55555 -666666 7777777 -88888888 999999999 "
+            "-2147483647 00000000000000012 0\n-9 0" +
+                std::string(32, ' ') + "\n",
+            2147483647,
+            {{1, -22, 333, -4444, 55555, -666666, 7777777, -88888888, 999999999, -2147483647, 12},
+             {-9}}},
         Accepted{"LeadingZeros", "p cnf 3 1\n0003 -02 0\n", 3, {{3, -2}}},
         Accepted{
             "LargestVariable", "p cnf 2147483647 1\n-2147483647 0\n", 2147483647, {{-2147483647}}}),
