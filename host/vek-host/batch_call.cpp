@@ -6,6 +6,7 @@
 #include "host/vek-host/drawn_challenge.h"
 #include "host/vek-host/formula_input.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit.h"
 #include "host/vek-host/module_process.h"
 #include "host/vek-host/resident_module.h"
 #include "host/vek-host/seed_hex.h"
@@ -23,8 +24,8 @@ std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& 
     } else {
         line["file"] = input.file;
         try {
-            FormulaInput formula(input.file, "");
-            challenge = read_dimacs(formula.stream(), formula.name());
+            FormulaInput formula(input.file, "", decoded_text_bound());
+            challenge = read_dimacs(formula.text(), formula.name());
             line["formula_sha256"] = formula.decoded_sha256();
         } catch (const InputError& error) {
             line["formula_sha256"] = nullptr;

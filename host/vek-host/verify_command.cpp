@@ -42,11 +42,10 @@ std::string trimmed(const std::string& content) {
 std::string read_model_file(const std::string& path) {
     FormulaInput input(path, "--model");
     std::string content;
-    char buffer[1 << 16];
-    while (input.stream().read(buffer, sizeof buffer) || input.stream().gcount() > 0) {
-        std::size_t count = static_cast<std::size_t>(input.stream().gcount());
-        check_memory_limit("--model: reading " + input.name(), content.size() + count);
-        content.append(buffer, count);
+    for (std::string_view chunk = input.text().next(); !chunk.empty();
+         chunk = input.text().next()) {
+        check_memory_limit("--model: reading " + input.name(), content.size() + chunk.size());
+        content.append(chunk);
     }
     return content;
 }
