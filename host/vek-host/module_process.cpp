@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,16 +26,16 @@
 namespace vek::host {
 namespace {
 
-constexpr int kReportPipe = 0;
-constexpr int kStdoutPipe = 1;
-constexpr int kStderrPipe = 2;
+constexpr int kReport = 0;
+constexpr int kStdout = 1;
+constexpr int kStderr = 2;
 // The status the module's fuel exhaustion ends its process with.
 constexpr int kOutOfFuelStatus = 87;
 constexpr std::string_view kSignatureLine = "\nRuntime signature: ";
 // The status the child ends with once the module has given up on a refused request.
 constexpr int kOutOfMemoryStatus = 88;
 
-// The child's report pipe, for the heap's failure handler, which gets no context.
+// The child's report file, for the heap's failure handler, which gets no context.
 int child_report_fd = -1;
 
 [[noreturn]] void throw_errno(const char* what) {
@@ -92,6 +94,28 @@ void write_all(int fd, std::string_view bytes) noexcept {
     _exit(0);
 }
 
+// Everything written to a memory file; the child has ended, so nothing is written any more.
+std::string contents_of(int file) {
+    struct stat status{};
+    if (::fstat(file, &status) < 0) {
+        throw_errno("cannot read what the module's process wrote");
+    }
+    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t count =
+            ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            throw_errno("cannot read what the module's process wrote");
+        }
+        done += static_cast<std::size_t>(count);
+    }
+    return bytes;
+}
+
 void redirect(int from, int to) noexcept {
     if (::dup2(from, to) < 0) {
         _exit(1);
@@ -138,16 +162,18 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     if (module == nullptr) {
         throw std::logic_error("a call of a module that could not be loaded");
     }
-    std::array<std::array<int, 2>, 3> ends{};
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        if (::pipe2(ends[i].data(), O_CLOEXEC) < 0) {
-            for (std::size_t j = 0; j < i; ++j) {
-                ::close(ends[j][0]);
-                ::close(ends[j][1]);
-            }
-            throw_errno("cannot create a pipe");
+    // Owned by this object from here on, so that the destructor closes what a throw leaves.
+    for (int& capture : captures_) {
+        capture = ::memfd_create("vek-host call", MFD_CLOEXEC);
+        if (capture < 0) {
+            throw_errno("cannot create a memory file");
         }
     }
+    int liveness[2];
+    if (::pipe2(liveness, O_CLOEXEC) < 0) {
+        throw_errno("cannot create a pipe");
+    }
+    liveness_ = liveness[0];
     // The child inherits the stdio buffers: whatever sits in them would be written twice.
     std::cout.flush();
     std::fflush(nullptr);
@@ -159,27 +185,19 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
         end_with_parent(parent);
         int null_input = ::open("/dev/null", O_RDONLY);
         redirect(null_input, STDIN_FILENO);
-        redirect(ends[kStdoutPipe][1], STDOUT_FILENO);
-        redirect(ends[kStderrPipe][1], STDERR_FILENO);
-        run_child(*module, request, ends[kReportPipe][1]);
+        redirect(captures_[kStdout], STDOUT_FILENO);
+        redirect(captures_[kStderr], STDERR_FILENO);
+        // liveness[1] stays open until the process ends.
+        run_child(*module, request, captures_[kReport]);
     }
     int fork_errno = errno;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        ::close(ends[i][1]);
-        pipes_[i] = ends[i][0];
-    }
+    ::close(liveness[1]);
     if (pid_ < 0) {
-        for (int& pipe : pipes_) {
-            ::close(std::exchange(pipe, -1));
-        }
         errno = fork_errno;
         throw_errno("cannot start a process for the module");
     }
     end_child_on_signal(pid_);
     held.release();
-    for (int pipe : pipes_) {
-        ::fcntl(pipe, F_SETFL, ::fcntl(pipe, F_GETFL) | O_NONBLOCK);
-    }
     if (request.timeout_seconds && *request.timeout_seconds >= 0) {
         // Clamped to a century: a larger limit is no limit, and the sum must not overflow.
         double limit_ns = std::min(*request.timeout_seconds, 3.2e9) * 1e9;
@@ -188,10 +206,13 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
 }
 
 ModuleProcess::~ModuleProcess() {
-    for (int pipe : pipes_) {
-        if (pipe >= 0) {
-            ::close(pipe);
+    for (int fd : captures_) {
+        if (fd >= 0) {
+            ::close(fd);
         }
+    }
+    if (liveness_ >= 0) {
+        ::close(liveness_);
     }
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
@@ -199,31 +220,6 @@ ModuleProcess::~ModuleProcess() {
         ::waitpid(pid_, &status, 0);
         forget_child(pid_);
     }
-}
-
-void ModuleProcess::read_from(std::size_t pipe) {
-    char buffer[1 << 16];
-    while (true) {
-        ssize_t count = ::read(pipes_[pipe], buffer, sizeof buffer);
-        if (count > 0) {
-            received_[pipe].append(buffer, static_cast<std::size_t>(count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            ::close(std::exchange(pipes_[pipe], -1));
-            if (all_pipes_closed()) {
-                closed_ns_ = monotonic_ns();
-            }
-        }
-        return;
-    }
-}
-
-bool ModuleProcess::all_pipes_closed() const noexcept {
-    return pipes_[0] < 0 && pipes_[1] < 0 && pipes_[2] < 0;
 }
 
 int ModuleProcess::poll_timeout_ms() const noexcept {
@@ -248,35 +244,39 @@ void ModuleProcess::end_on_interruption() {
 
 void ModuleProcess::end_at_deadline() {
     if (deadline_ns_ && !timed_out_ && monotonic_ns() >= *deadline_ns_) {
-        // The pipes close as the process dies; the loop then reaps it as usual.
+        // The liveness pipe closes as the process dies; the call then ends as usual.
         ::kill(pid_, SIGKILL);
         timed_out_ = true;
     }
 }
 
-RunOutcome ModuleProcess::wait() {
-    while (!all_pipes_closed()) {
+void ModuleProcess::wait_for_the_end() {
+    while (true) {
         end_at_deadline();
         end_on_interruption();
-        std::array<pollfd, 4> watched{};
-        for (std::size_t i = 0; i < pipes_.size(); ++i) {
-            // poll skips negative descriptors: the closed pipes.
-            watched[i] = {pipes_[i], POLLIN, 0};
-        }
-        watched[3] = {interrupted_ ? -1 : interruption_descriptor(), POLLIN, 0};
+        std::array<pollfd, 2> watched{};
+        watched[0] = {liveness_, POLLIN, 0};
+        // poll skips a negative descriptor.
+        watched[1] = {interrupted_ ? -1 : interruption_descriptor(), POLLIN, 0};
         if (::poll(watched.data(), watched.size(), poll_timeout_ms()) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             throw_errno("cannot wait for the module's process");
         }
-        for (std::size_t i = 0; i < pipes_.size(); ++i) {
-            if (watched[i].revents != 0) {
-                read_from(i);
-            }
-        }
+        // A signal to the whole process group may end the child as it reaches this process:
+        // the call is then interrupted, not crashed.
         end_on_interruption();
+        if (watched[0].revents != 0) {
+            // Nothing is ever written: readable means the child's end has closed.
+            closed_ns_ = monotonic_ns();
+            return;
+        }
     }
+}
+
+RunOutcome ModuleProcess::wait() {
+    wait_for_the_end();
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) {
@@ -286,9 +286,9 @@ RunOutcome ModuleProcess::wait() {
     forget_child(std::exchange(pid_, -1));
 
     RunOutcome outcome;
-    outcome.module_stdout = std::move(received_[kStdoutPipe]);
-    outcome.module_stderr = std::move(received_[kStderrPipe]);
-    ChildReport report = decode_child_report(received_[kReportPipe]);
+    outcome.module_stdout = contents_of(captures_[kStdout]);
+    outcome.module_stderr = contents_of(captures_[kStderr]);
+    ChildReport report = decode_child_report(contents_of(captures_[kReport]));
     std::uint64_t start_ns = report.start_ns.value_or(closed_ns_);
     if (report.out_of_memory && WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) {
         outcome.ending = RunOutcome::Ending::out_of_memory;

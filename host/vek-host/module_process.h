@@ -2,10 +2,11 @@
 // ends the process that runs the module, so the tool never calls it itself. The child is forked
 // from the process that holds the module loaded (a ResidentModule), so it starts with the module
 // ready and its globals at their load values; it stores the fuel, calls entry_point and sends
-// everything back through a pipe; its standard output and standard error are captured, since the
-// module reports there. The parent polls the three pipes until all of them are closed, then
-// reaps the child. An interruption (see interruption.h) ends the child at once, and the call ends
-// as crashed, saying so.
+// everything back; its standard output and standard error are captured, since the module
+// reports there. The three go into memory files, which never fill up and never wake the parent:
+// the parent sleeps on one pipe that the child holds open, until the child ends (or the deadline
+// or an interruption comes), then reaps it and reads the three files. An interruption (see
+// interruption.h) ends the child at once, and the call ends as crashed, saying so.
 #pragma once
 
 #include "host/vek-host/call_outcome.h"
@@ -46,16 +47,16 @@ public:
     RunOutcome wait();
 
 private:
-    void read_from(std::size_t pipe);
-    bool all_pipes_closed() const noexcept;
+    // Blocks until the child's end of the liveness pipe closes.
+    void wait_for_the_end();
     // How long poll may wait: until the deadline, or without end when there is none.
     int poll_timeout_ms() const noexcept;
     void end_at_deadline();
     void end_on_interruption();
 
     pid_t pid_ = -1;
-    std::array<int, 3> pipes_{-1, -1, -1}; // report, standard output, standard error
-    std::array<std::string, 3> received_;
+    std::array<int, 3> captures_{-1, -1, -1}; // report, standard output, standard error
+    int liveness_ = -1;                       // read end; the child holds the write end
     std::uint64_t closed_ns_ = 0;
     std::optional<std::uint64_t> deadline_ns_;
     bool timed_out_ = false;
