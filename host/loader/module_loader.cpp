@@ -35,12 +35,22 @@ constexpr TalvexErrorOperations kHostErrorOperations = {release_host_error, null
 struct Collector {
     CallOutcome* outcome;
     bool fails;
+    bool keep_last_only;
 };
 
 TalvexResult collect(void* data, const TalvexSolution* solution) {
     auto* collector = static_cast<Collector*>(data);
-    collector->outcome->reports.emplace_back(solution->assignment,
-                                             solution->assignment + solution->length);
+    CallOutcome& outcome = *collector->outcome;
+    ++outcome.report_count;
+    if (collector->keep_last_only && !outcome.reports.empty()) {
+        // The earlier copy's storage is released before the new one is taken.
+        outcome.reports.front().clear();
+        outcome.reports.front().shrink_to_fit();
+        outcome.reports.front().assign(solution->assignment,
+                                       solution->assignment + solution->length);
+    } else {
+        outcome.reports.emplace_back(solution->assignment, solution->assignment + solution->length);
+    }
     if (!collector->fails) {
         return TALVEX_SUCCESS;
     }
@@ -113,7 +123,7 @@ CallOutcome LoadedModule::call(const ChallengeData& challenge, const CallOptions
 
 CallOutcome LoadedModule::call(const TalvexChallenge& challenge, const CallOptions& options) const {
     CallOutcome outcome;
-    Collector collector{&outcome, options.callback_fails};
+    Collector collector{&outcome, options.callback_fails, options.keep_last_report_only};
     TalvexHyperparameters text = hand_over_text(options);
     TalvexResult result =
         exports_.entry_point(&challenge, &collector, &kCollectorOperations, &text);

@@ -36,11 +36,17 @@ struct CallOptions {
     std::optional<std::uint64_t> hyperparameter_capacity;
     // Makes the callback return a fresh error object from every invocation.
     bool callback_fails = false;
+    // Keeps only the latest assignment rather than every one: a host that acts on the module's
+    // answer alone holds one copy of the values, however often the module reports.
+    bool keep_last_report_only = false;
 };
 
 struct CallOutcome {
-    // Every assignment the module reported, in order.
+    // Every assignment the module reported, in order; only the last one when the call kept
+    // only the last.
     std::vector<std::vector<std::uint8_t>> reports;
+    // How many assignments the module reported, kept or not.
+    std::uint64_t report_count = 0;
     // The message of the error object the call returned, if it returned one.
     std::optional<std::string> error_message;
     // How many error objects the callback returned and the module released.

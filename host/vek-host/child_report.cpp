@@ -73,6 +73,7 @@ ReturnedCall read_returned_call(Reader& reader) {
         call.outcome.error_message = std::string(reader.bytes());
     }
     call.outcome.callback_errors_released = reader.u64();
+    call.outcome.report_count = reader.u64();
     std::uint64_t reports = reader.u64();
     for (std::uint64_t i = 0; i < reports && reader.complete(); ++i) {
         std::string_view assignment = reader.bytes();
@@ -105,6 +106,7 @@ std::string encode_returned_call(const ReturnedCall& call) {
         writer.bytes(*call.outcome.error_message);
     }
     writer.u64(call.outcome.callback_errors_released);
+    writer.u64(call.outcome.report_count);
     writer.u64(call.outcome.reports.size());
     for (const auto& report : call.outcome.reports) {
         writer.bytes({reinterpret_cast<const char*>(report.data()), report.size()});

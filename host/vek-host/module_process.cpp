@@ -74,6 +74,9 @@ void write_all(int fd, std::string_view bytes) noexcept {
         FlatChallengeRecord record(*request.challenge);
         CallOptions options;
         options.hyperparameters = request.hyperparameters;
+        // The answer is the last report: the earlier ones are counted, not held, so that a
+        // call's copies of its assignments stay one assignment large.
+        options.keep_last_report_only = true;
         module.set_fuel(request.fuel);
         // The heap's figures count from here: the tool's own work before the call (drawing
         // the challenge, say) went through the same entry points.

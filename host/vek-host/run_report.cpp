@@ -67,7 +67,7 @@ std::string verdict_text(const Verdict& verdict, const FlatChallenge& challenge)
 }
 
 std::string reports_text(const RunReport& run) {
-    std::size_t count = run.outcome.call.reports.size();
+    std::uint64_t count = run.outcome.call.report_count;
     if (count == 0) {
         return "none";
     }
@@ -154,7 +154,7 @@ Json run_json(const RunReport& run) {
     if (run.assessment.status == Status::error) {
         json["error"] = returned ? *outcome.call.error_message : outcome.failure;
     }
-    json["reports"] = returned ? Json(outcome.call.reports.size()) : Json();
+    json["reports"] = returned ? Json(outcome.call.report_count) : Json();
     json["last_report"] =
         run.assessment.last_report ? verdict_json(*run.assessment.last_report) : Json();
     json["fuel"] = {{"budget", run.fuel_budget},

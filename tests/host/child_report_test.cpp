@@ -13,7 +13,8 @@ using vek::host::ReturnedCall;
 TEST(ChildReportTest, RoundTripsAReturnedCall) {
     ReturnedCall call;
     call.end_ns = 99;
-    call.outcome.reports = {{0, 0, 0}, {1, 0, 1}};
+    call.outcome.reports = {{1, 0, 1}};
+    call.outcome.report_count = 2;
     call.outcome.error_message = "Panic occurred calling solve_challenge";
     call.outcome.callback_errors_released = 2;
     call.figures = {-5, 0xfedcba9876543210u, 0, 300, 400};
@@ -25,6 +26,7 @@ TEST(ChildReportTest, RoundTripsAReturnedCall) {
     const ReturnedCall& back = *report.returned;
     EXPECT_EQ(back.end_ns, 99u);
     EXPECT_EQ(back.outcome.reports, call.outcome.reports);
+    EXPECT_EQ(back.outcome.report_count, 2u);
     EXPECT_EQ(back.outcome.error_message, call.outcome.error_message);
     EXPECT_EQ(back.outcome.callback_errors_released, 2u);
     EXPECT_EQ(back.figures.fuel_remaining, -5);

@@ -201,6 +201,16 @@ TEST(EntryPointTest, ACallbackThatFailsEveryTimeChangesNothing) {
     EXPECT_EQ(failing.callback_errors_released, failing.reports.size());
 }
 
+TEST(EntryPointTest, AHostKeepingTheLastReportOnlyCountsEveryOne) {
+    CallOutcome every = module().call(satisfiable_challenge());
+    CallOptions options;
+    options.keep_last_report_only = true;
+    CallOutcome last = module().call(satisfiable_challenge(), options);
+    ASSERT_EQ(every.report_count, 2u);
+    EXPECT_EQ(last.report_count, every.report_count);
+    EXPECT_EQ(last.reports, std::vector<std::vector<std::uint8_t>>{every.reports.back()});
+}
+
 TEST(EntryPointTest, HelpWritesExactlyItsText) {
     ::testing::internal::CaptureStdout();
     module().help();
