@@ -209,10 +209,7 @@ CommandAction add_audit_command(CLI::App& app) {
             ->default_str("libtalvex.so next to vek-host, or in the library directory it is "
                           "installed with")
             ->transform(module_path_check());
-    command
-        ->add_option("--jobs", options->jobs,
-                     "Processes at a time (default: one per CPU this process may use)")
-        ->check(CLI::Range(std::size_t{1}, std::size_t{4096}));
+    add_jobs_option(*command, options->jobs);
     CLI::Option* sample =
         command->add_option("--sample", options->sample, "Replay only K records, drawn at random")
             ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()));

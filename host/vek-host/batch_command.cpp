@@ -246,10 +246,7 @@ CommandAction add_batch_command(CLI::App& app) {
                      "Seed of challenge 0, 64 hex digits (default: " +
                          std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
         ->check(non_empty_value());
-    command
-        ->add_option("--jobs", options->jobs,
-                     "Processes at a time (default: one per CPU this process may use)")
-        ->transform(decimal_count_in(1, 4096));
+    add_jobs_option(*command, options->jobs);
     command->add_option("--shard", options->shard,
                         "Run only shard I of N: the calls i with i mod N = I (call i is seed i, "
                         "or for files seed i mod K of file i / K), for one machine's part of a "

@@ -79,4 +79,11 @@ CLI::Validator decimal_seconds() {
         "SECONDS");
 }
 
+CLI::Option* add_jobs_option(CLI::App& command, std::size_t& jobs) {
+    return command
+        .add_option("--jobs", jobs,
+                    "Processes at a time (default: one per CPU this process may use)")
+        ->transform(decimal_count_in(1, 4096));
+}
+
 } // namespace vek::host

@@ -258,10 +258,7 @@ CommandAction add_sweep_command(CLI::App& app) {
                      "Seed of challenge 0 of every track, 64 hex digits (default: " +
                          std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
         ->check(non_empty_value());
-    command
-        ->add_option("--jobs", options->jobs,
-                     "Processes at a time (default: one per CPU this process may use)")
-        ->transform(decimal_count_in(1, 4096));
+    add_jobs_option(*command, options->jobs);
     add_module_options(*command, options->module);
     command
         ->add_option("--output", options->output,

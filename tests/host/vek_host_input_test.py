@@ -191,6 +191,10 @@ class InputTableTest(harness.ScratchTestCase):
              "--jobs: expected a decimal count in 1..4096, found '0x2'", 50),
             ([*batch, "--jobs", " 2"], None, 2,
              "--jobs: expected a decimal count in 1..4096, found ' 2'", 50),
+            (["sweep", "--variables", "20", "--ratios", "4200", "--seeds", "1", "--jobs", "0x2"],
+             None, 2, "--jobs: expected a decimal count in 1..4096, found '0x2'", 50),
+            (["audit", cnf, "--jobs", "0x2"], None, 2,
+             "--jobs: expected a decimal count in 1..4096, found '0x2'", 50),
             (["solve", cnf, "--timeout", "2.5", "--module", harness.ARGS.scripted_module],
              None, 0, "solved", 50),
         ]
