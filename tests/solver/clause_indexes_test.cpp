@@ -1,9 +1,12 @@
 // Building the clause indexes and the two operations on the unsatisfied set, for both widths of
 // clause index.
 #include "src/satisfiability/talvex/clause_indexes.h"
+#include "src/satisfiability/talvex/stage_look_ahead.h"
 #include "tests/solver/solver_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -97,6 +100,52 @@ TYPED_TEST(ClauseIndexesTest, ListsOccurrencesAndUnsatAscending) {
     EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<TypeParam>{0, 2, 4}));
     EXPECT_EQ(indexes.longest_clause, 3u);
     TestFixture::expect_positions_match(indexes);
+}
+
+// From kLookAheadFromVariables variables on, the occurrences are filled by buckets of
+// consecutive variables; below, straight into their runs. Either way every run, count and
+// clause comes out the same. The variables that occur lie in different buckets, some of them
+// neighbours; clause lengths 1 to 5 put chunk ends inside and between clauses.
+TYPED_TEST(ClauseIndexesTest, FillingByBucketsBuildsWhatFillingDirectlyDoes) {
+    namespace talvex = vek::algorithms::satisfiability::talvex;
+    const std::vector<std::int32_t> occurring = {0,      1,      8191,   8192,   9000,  20000,
+                                                 100000, 131071, 131072, 200000, 262142};
+    vek::testing::Clauses clauses;
+    for (std::int32_t clause = 0; clause < 300; ++clause) {
+        std::vector<std::int32_t> literals;
+        for (std::int32_t at = 0; at <= clause % 5; ++at) {
+            std::int32_t variable =
+                occurring[static_cast<std::size_t>(clause * 7 + at * 3) % occurring.size()] + 1;
+            literals.push_back((clause + at) % 3 == 0 ? -variable : variable);
+        }
+        clauses.push_back(literals);
+    }
+    auto build = [&](std::uint64_t num_variables) {
+        auto values = vek::core::List<std::uint8_t>::zeroed(num_variables);
+        for (std::size_t at = 0; at < occurring.size(); at += 2) {
+            values[static_cast<std::uint64_t>(occurring[at])] = 1;
+        }
+        auto formula = flat_formula<TypeParam>(clauses);
+        auto indexes = build_indexes<TypeParam>(formula, values, num_variables);
+        typename TestFixture::Lists runs;
+        std::vector<std::uint64_t> breaks;
+        for (std::int32_t variable : occurring) {
+            auto negative = indexes.negative(static_cast<std::uint32_t>(variable));
+            auto positive = indexes.positive(static_cast<std::uint32_t>(variable));
+            runs.emplace_back(negative.begin(), negative.end());
+            runs.emplace_back(positive.begin(), positive.end());
+            breaks.push_back(indexes.variables[static_cast<std::uint64_t>(variable)].break_count);
+        }
+        return std::tuple{runs,
+                          breaks,
+                          vek::testing::true_counts_of(indexes),
+                          vector_of(indexes.unsat_list),
+                          indexes.longest_clause,
+                          vek::testing::clauses_of(formula)};
+    };
+    ASSERT_TRUE(talvex::stages_look_ahead(talvex::kLookAheadFromVariables));
+    ASSERT_FALSE(talvex::stages_look_ahead(talvex::kLookAheadFromVariables - 1));
+    EXPECT_EQ(build(talvex::kLookAheadFromVariables), build(talvex::kLookAheadFromVariables - 1));
 }
 
 TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {

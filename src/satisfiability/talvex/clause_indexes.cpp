@@ -16,26 +16,6 @@ constexpr std::uint64_t kChunkLiterals = 256;
 // How far ahead a walk over the literals themselves asks: as far as kLookAhead clauses of three.
 constexpr std::uint64_t kLookAheadLiterals = 3 * kLookAhead;
 
-// The building loops ask for the entries of the clauses kLookAhead ahead, where the arrays are
-// large enough for that to pay (see stage_look_ahead.h).
-template <class Index>
-void prefetch_variables(std::span<const Literal> clause, const VariableIndex<Index>* variables) {
-    for (Literal literal : clause) {
-        __builtin_prefetch(variables + variable_index(literal));
-    }
-}
-
-// Where the clause's literals will be appended, as far as the cursors tell now.
-template <class Index>
-void prefetch_slots(std::span<const Literal> clause, const VariableIndex<Index>* variables,
-                    const Index* occurrences) {
-    for (Literal literal : clause) {
-        const VariableIndex<Index>& entry = variables[variable_index(literal)];
-        __builtin_prefetch(occurrences +
-                           (literal > 0 ? entry.positive_begin : entry.negative_begin));
-    }
-}
-
 // The per-chunk functions below are kept out of line: the metering debits fuel when a function
 // returns, so every chunk debits it.
 //
@@ -101,7 +81,7 @@ struct FillTally {
 
 // Fills the clauses from `clause` on, until kChunkLiterals literals are done or the formula
 // ends, and returns the clause to go on from.
-template <bool kAskAhead, class Index>
+template <class Index>
 [[gnu::noinline]] std::uint64_t fill_clauses(FlatFormula<Index>& formula, std::uint64_t clause,
                                              const std::uint8_t* values,
                                              ClauseIndexes<Index>& indexes, FillTally& tally) {
@@ -111,12 +91,6 @@ template <bool kAskAhead, class Index>
     const std::uint64_t num_clauses = formula.num_clauses();
     std::uint64_t filled = 0;
     for (; clause < num_clauses && filled < kChunkLiterals; ++clause) {
-        if constexpr (kAskAhead) {
-            if (clause + kLookAhead < num_clauses) {
-                prefetch_variables(formula.clause(clause + kLookAhead), variables);
-                prefetch_slots(formula.clause(clause + kLookAhead / 2), variables, occurrences);
-            }
-        }
         std::span<Literal> literals = formula.clause(clause);
         filled += literals.size();
         tally.longest_clause = std::max<std::uint64_t>(tally.longest_clause, literals.size());
@@ -124,6 +98,140 @@ template <bool kAskAhead, class Index>
                                               variables, occurrences, truth[clause]);
     }
     return clause;
+}
+
+// Once the occurrence array outgrows the caches, an occurrence written straight into its run
+// waits for memory at nearly every literal. Filling then goes by buckets: bucket b holds runs
+// [b * kBucketRuns, (b + 1) * kBucketRuns), counting the negative run of variable v as run 2v
+// and its positive run as 2v + 1, so that a bucket's runs lie side by side in the array and
+// cover one stretch of it. A first walk over the clauses appends each occurrence, with the
+// number of its run within the bucket, to the end of its bucket's stretch: a few hundred
+// streams of writes. A second walk takes each bucket's stretch, small enough to stay in the
+// cache, and moves its entries to their runs. Both walks go in clause order, so every run ends
+// up in ascending order, exactly as when filled directly.
+constexpr unsigned kBucketRunBits = 14;
+constexpr std::uint64_t kBucketRuns = std::uint64_t{1} << kBucketRunBits;
+
+template <class Index>
+struct Buckets {
+    // num_buckets + 1 entries: bucket b's stretch is [starts[b], starts[b + 1]).
+    core::List<Index> starts;
+    // Where the first walk appends the bucket's next entry.
+    core::List<Index> ends;
+    // Entry e of the occurrence array: the number of its run within its bucket.
+    core::List<std::uint16_t> runs;
+    // The longest stretch, room enough to hold any bucket's entries aside.
+    std::uint64_t longest = 0;
+};
+
+// Buckets [first, first + count): their stretches start where their first runs do.
+template <class Index>
+[[gnu::noinline]] void start_buckets(const VariableIndex<Index>* variables, std::uint64_t first,
+                                     std::uint64_t count, Buckets<Index>& buckets) {
+    constexpr std::uint64_t kVariablesPerBucket = kBucketRuns / 2;
+    for (std::uint64_t bucket = first; bucket < first + count; ++bucket) {
+        Index start = variables[bucket * kVariablesPerBucket].negative_begin;
+        buckets.starts.data()[bucket] = start;
+        buckets.ends.data()[bucket] = start;
+        if (bucket > 0) {
+            buckets.longest =
+                std::max<std::uint64_t>(buckets.longest, start - buckets.starts.data()[bucket - 1]);
+        }
+    }
+}
+
+// As fill_occurrences, but each occurrence goes to the end of its bucket's stretch.
+template <class Index>
+bool distribute_occurrences(std::span<Literal> clause, Index clause_index,
+                            const std::uint8_t* values, Index* occurrences, Buckets<Index>& buckets,
+                            ClauseTruth<Index>& truth) {
+    Index* ends = buckets.ends.data();
+    std::uint16_t* runs = buckets.runs.data();
+    for (Literal& literal : clause) {
+        std::uint32_t variable = variable_index(literal);
+        std::uint64_t run = 2 * std::uint64_t{variable} + (literal > 0 ? 1 : 0);
+        Index at = ends[run >> kBucketRunBits]++;
+        occurrences[at] = clause_index;
+        runs[at] = static_cast<std::uint16_t>(run & (kBucketRuns - 1));
+        if (is_true_under(literal, values[variable])) {
+            truth.word += ClauseTruth<Index>::literal_word(variable);
+        }
+        literal = static_cast<Literal>(variable);
+    }
+    return truth.true_count() == 0;
+}
+
+// The first walk over the clauses from `clause` on, in chunks as fill_clauses.
+template <class Index>
+[[gnu::noinline]] std::uint64_t
+distribute_clauses(FlatFormula<Index>& formula, std::uint64_t clause, const std::uint8_t* values,
+                   ClauseIndexes<Index>& indexes, Buckets<Index>& buckets, FillTally& tally) {
+    Index* occurrences = indexes.occurrences.data();
+    ClauseTruth<Index>* truth = indexes.clause_truth.data();
+    const std::uint64_t num_clauses = formula.num_clauses();
+    std::uint64_t filled = 0;
+    for (; clause < num_clauses && filled < kChunkLiterals; ++clause) {
+        std::span<Literal> literals = formula.clause(clause);
+        filled += literals.size();
+        tally.longest_clause = std::max<std::uint64_t>(tally.longest_clause, literals.size());
+        tally.unsatisfied += distribute_occurrences(literals, static_cast<Index>(clause), values,
+                                                    occurrences, buckets, truth[clause]);
+    }
+    return clause;
+}
+
+// Entries [first, first + count) of one bucket, set aside in `clauses` with their runs in
+// `runs`, to their runs; `variables` is the bucket's first variable.
+template <class Index>
+[[gnu::noinline]] void place_bucket_entries(const Index* clauses, const std::uint16_t* runs,
+                                            std::uint64_t count, VariableIndex<Index>* variables,
+                                            Index* occurrences) {
+    for (std::uint64_t at = 0; at < count; ++at) {
+        std::uint16_t run = runs[at];
+        VariableIndex<Index>& entry = variables[run >> 1];
+        occurrences[((run & 1) != 0 ? entry.positive_begin : entry.negative_begin)++] = clauses[at];
+    }
+}
+
+// Moves the entries of bucket `bucket` to their runs, by way of `aside`. Kept out of line, as
+// the chunks are, so that a run of empty buckets debits fuel too.
+template <class Index>
+[[gnu::noinline]] void place_bucket(std::uint64_t bucket, const Buckets<Index>& buckets,
+                                    Index* aside, ClauseIndexes<Index>& indexes) {
+    Index* occurrences = indexes.occurrences.data();
+    const Index start = buckets.starts.data()[bucket];
+    const std::uint64_t size = buckets.starts.data()[bucket + 1] - start;
+    std::copy(occurrences + start, occurrences + start + size, aside);
+    VariableIndex<Index>* first_variable = indexes.variables.data() + bucket * (kBucketRuns / 2);
+    for (std::uint64_t first = 0; first < size; first += kChunk) {
+        place_bucket_entries(aside + first, buckets.runs.data() + start + first,
+                             std::min(kChunk, size - first), first_variable, occurrences);
+    }
+}
+
+template <class Index>
+void fill_by_buckets(FlatFormula<Index>& formula, const std::uint8_t* values,
+                     std::uint64_t num_variables, ClauseIndexes<Index>& indexes, FillTally& tally) {
+    const std::uint64_t num_buckets = (2 * num_variables + kBucketRuns - 1) >> kBucketRunBits;
+    VariableIndex<Index>* variables = indexes.variables.data();
+    Buckets<Index> buckets;
+    buckets.starts = core::List<Index>::zeroed(num_buckets + 1);
+    buckets.ends = core::List<Index>::zeroed(num_buckets);
+    for (std::uint64_t first = 0; first < num_buckets; first += kChunk) {
+        start_buckets(variables, first, std::min(kChunk, num_buckets - first), buckets);
+    }
+    const Index total = variables[num_variables].negative_begin;
+    buckets.starts.data()[num_buckets] = total;
+    buckets.longest =
+        std::max<std::uint64_t>(buckets.longest, total - buckets.starts.data()[num_buckets - 1]);
+    buckets.runs = core::List<std::uint16_t>::zeroed(formula.literals.size());
+    for (std::uint64_t clause = 0; clause < formula.num_clauses();) {
+        clause = distribute_clauses(formula, clause, values, indexes, buckets, tally);
+    }
+    auto aside = core::List<Index>::zeroed(buckets.longest);
+    for (std::uint64_t bucket = 0; bucket < num_buckets; ++bucket) {
+        place_bucket(bucket, buckets, aside.data(), indexes);
+    }
 }
 
 // After filling, negative_begin holds the start of the positive run and positive_begin the start
@@ -202,10 +310,12 @@ ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
     indexes.clause_truth = core::List<ClauseTruth<Index>>::zeroed(num_clauses);
     VariableIndex<Index>* variables = indexes.variables.data();
     FillTally tally;
-    const bool look_ahead = stages_look_ahead(num_variables);
-    for (std::uint64_t clause = 0; clause < num_clauses;) {
-        clause = look_ahead ? fill_clauses<true>(formula, clause, values.data(), indexes, tally)
-                            : fill_clauses<false>(formula, clause, values.data(), indexes, tally);
+    if (stages_look_ahead(num_variables)) {
+        fill_by_buckets(formula, values.data(), num_variables, indexes, tally);
+    } else {
+        for (std::uint64_t clause = 0; clause < num_clauses;) {
+            clause = fill_clauses(formula, clause, values.data(), indexes, tally);
+        }
     }
     indexes.longest_clause = tally.longest_clause;
     for (std::uint64_t end = num_variables; end > 0;) {

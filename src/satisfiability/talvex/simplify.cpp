@@ -1,7 +1,6 @@
 #include "src/satisfiability/talvex/simplify.h"
 
 #include "src/satisfiability/talvex/literal.h"
-#include "src/satisfiability/talvex/stage_look_ahead.h"
 
 #include <algorithm>
 #include <span>
@@ -164,7 +163,6 @@ public:
     std::span<const Literal> next(std::uint64_t index) const noexcept {
         return clauses_.data()[index].span();
     }
-    std::span<const Literal> peek(std::uint64_t index) const noexcept { return next(index); }
 
 private:
     const core::List<Clause>& clauses_;
@@ -185,29 +183,12 @@ public:
         begin_ = end;
         return clause;
     }
-    // A clause ahead of the next one, whose offsets the pass has not overwritten yet.
-    std::span<const Literal> peek(std::uint64_t index) const noexcept {
-        return formula_.clause(index);
-    }
 
 private:
     const FlatFormula<Index>& formula_;
     std::uint64_t size_;
     Index begin_ = 0;
 };
-
-// Asks for the forced flags of a clause ahead (see stage_look_ahead.h). A literal outside the
-// variables has no flags to ask for; the pass fails when it reaches it.
-void prefetch_forced(std::span<const Literal> clause, const ForcedValues& forced,
-                     std::uint64_t num_variables) {
-    for (Literal literal : clause) {
-        std::uint64_t index = unchecked_variable_index(literal);
-        if (index < num_variables) {
-            __builtin_prefetch(forced.forced_true.data() + index);
-            __builtin_prefetch(forced.forced_false.data() + index);
-        }
-    }
-}
 
 // One pass over `input`, in order, writing the clauses it keeps to the front of `output`.
 template <class Index, class Input>
@@ -219,11 +200,7 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
     std::uint64_t written_clauses = 0;
     Index written_literals = 0;
     bool fixed_new = false;
-    const bool look_ahead = stages_look_ahead(num_variables);
     for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        if (look_ahead && clause + kLookAhead < num_clauses) {
-            prefetch_forced(input.peek(clause + kLookAhead), forced, num_variables);
-        }
         ExaminedClause examined =
             examine_clause(input.next(clause), literals + written_literals, forced, num_variables);
         switch (examined.outcome) {
