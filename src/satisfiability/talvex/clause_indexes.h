@@ -106,18 +106,19 @@ struct ClauseIndexes {
         unsat_list.push(clause);
     }
 
-    // Removes `clause`, which must be in the set, by moving the last entry into its place.
+    // Removes `clause`, which must be in the set, by moving the last entry into its place. When
+    // `clause` is the last entry, the move writes it onto itself, into the place being dropped:
+    // no test of that case is needed, and clause_truth[clause] is left as it was (the caller
+    // gives it its true literals next).
     void mark_sat(Index clause) {
         ClauseTruth<Index>* truth = clause_truth.data();
         Index position = truth[clause].payload();
         // The set holds `clause`, so it is not empty: the last entry is taken off unchecked.
-        std::uint64_t remaining = unsat_list.size() - 1;
-        Index last = unsat_list.data()[remaining];
+        Index* entries = unsat_list.data();
+        Index last = entries[unsat_list.size() - 1];
+        entries[position] = last;
+        truth[last].word = ClauseTruth<Index>::unsat_word(position);
         unsat_list.drop_last();
-        if (position < remaining) {
-            unsat_list.data()[position] = last;
-            truth[last].word = ClauseTruth<Index>::unsat_word(position);
-        }
     }
 
 private:
