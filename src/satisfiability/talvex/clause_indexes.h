@@ -112,12 +112,13 @@ struct ClauseIndexes {
     // gives it its true literals next).
     void mark_sat(Index clause) {
         ClauseTruth<Index>* truth = clause_truth.data();
-        Index position = truth[clause].payload();
+        // With no true literal, the clause's word is its position's unsat_word as it stands.
+        const typename ClauseTruth<Index>::Word place = truth[clause].word;
         // The set holds `clause`, so it is not empty: the last entry is taken off unchecked.
         Index* entries = unsat_list.data();
         Index last = entries[unsat_list.size() - 1];
-        entries[position] = last;
-        truth[last].word = ClauseTruth<Index>::unsat_word(position);
+        entries[truth[clause].payload()] = last;
+        truth[last].word = place;
         unsat_list.drop_last();
     }
 
