@@ -1,37 +1,27 @@
 #include "host/vek-host/sha256.h"
 
-#include <openssl/evp.h>
+// The SHA-256 functions are marked deprecated in favour of the generic digest interface; they
+// are kept for the reason sha256.h gives.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <new>
 
 namespace vek::host {
 
-namespace {
-
-// The library fails only when it cannot allocate its context.
-void require(int done) {
-    if (done == 0) {
-        throw std::bad_alloc();
-    }
+Sha256::Sha256() : state_(std::make_unique<SHA256state_st>()) {
+    SHA256_Init(state_.get());
 }
 
-} // namespace
-
-void Sha256::ContextRelease::operator()(evp_md_ctx_st* context) const noexcept {
-    EVP_MD_CTX_free(context);
-}
-
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-    require(context_ != nullptr ? 1 : 0);
-    require(EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr));
-}
+Sha256::~Sha256() = default;
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
 
 void Sha256::update(std::span<const std::uint8_t> bytes) noexcept {
-    EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size());
+    SHA256_Update(state_.get(), bytes.data(), bytes.size());
 }
 
 void Sha256::update(std::string_view bytes) noexcept {
@@ -40,16 +30,13 @@ void Sha256::update(std::string_view bytes) noexcept {
 
 std::string Sha256::hex_digest() const {
     constexpr std::string_view kHex = "0123456789abcdef";
-    std::unique_ptr<evp_md_ctx_st, ContextRelease> finishing(EVP_MD_CTX_new());
-    require(finishing != nullptr ? 1 : 0);
-    require(EVP_MD_CTX_copy_ex(finishing.get(), context_.get()));
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int size = 0;
-    require(EVP_DigestFinal_ex(finishing.get(), digest.data(), &size));
+    SHA256state_st finishing = *state_;
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256_Final(digest.data(), &finishing);
     std::string hex;
-    for (unsigned int i = 0; i < size; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xf];
+    for (unsigned char byte : digest) {
+        hex += kHex[byte >> 4];
+        hex += kHex[byte & 0xf];
     }
     return hex;
 }

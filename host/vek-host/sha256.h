@@ -9,17 +9,22 @@
 #include <string>
 #include <string_view>
 
-// The crypto library's digest context.
-struct evp_md_ctx_st;
+// The crypto library's SHA-256 state.
+struct SHA256state_st;
 
 namespace vek::host {
 
 // Through the system's crypto library, which uses the processor's SHA instructions where it
 // has them: the digest of a formula is taken over every decoded byte, at the speed the text is
-// read.
+// read. It calls the library's SHA-256 functions themselves, not its generic digest interface:
+// that interface first sets up the library's provider tables, which costs a short process such
+// as `vek-host solve` more than hashing the module file does.
 class Sha256 {
 public:
     Sha256();
+    ~Sha256();
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
 
     void update(std::span<const std::uint8_t> bytes) noexcept;
     void update(std::string_view bytes) noexcept;
@@ -28,10 +33,7 @@ public:
     std::string hex_digest() const;
 
 private:
-    struct ContextRelease {
-        void operator()(evp_md_ctx_st* context) const noexcept;
-    };
-    std::unique_ptr<evp_md_ctx_st, ContextRelease> context_;
+    std::unique_ptr<SHA256state_st> state_;
 };
 
 // The digest of one piece of text.
