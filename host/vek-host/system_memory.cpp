@@ -1,23 +1,18 @@
 #include "host/vek-host/system_memory.h"
 
+#include "host/vek-host/cgroup_limits.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace vek::host {
 namespace {
 
 constexpr std::uint64_t kKibibyte = 1024;
-
-std::string file_text(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::optional<std::uint64_t> leading_count(std::string_view text) noexcept {
     std::size_t begin = text.find_first_not_of(' ');
@@ -55,22 +50,6 @@ std::optional<std::uint64_t> soft_rlimit(int resource) noexcept {
     return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-// The tightest memory.max of the process's group and the groups above it.
-std::optional<std::uint64_t> cgroup_bound() {
-    std::string cgroup = file_text("/proc/self/cgroup");
-    std::optional<std::string_view> path = unified_cgroup_path(cgroup);
-    if (!path) {
-        return std::nullopt;
-    }
-    std::optional<std::uint64_t> bound;
-    std::string group(*path);
-    while (!group.empty() && group != "/") {
-        tighten(bound, cgroup_memory_max(file_text("/sys/fs/cgroup" + group + "/memory.max")));
-        group.erase(group.rfind('/'));
-    }
-    return bound;
-}
-
 } // namespace
 
 std::optional<std::uint64_t> meminfo_available(std::string_view meminfo) noexcept {
@@ -86,16 +65,6 @@ std::optional<std::uint64_t> meminfo_available(std::string_view meminfo) noexcep
     return *kibibytes * kKibibyte;
 }
 
-std::optional<std::string_view> unified_cgroup_path(std::string_view cgroup) noexcept {
-    constexpr std::string_view kUnified = "0::";
-    std::size_t at = cgroup.starts_with(kUnified) ? 0 : cgroup.find("\n0::");
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string_view rest = cgroup.substr(at == 0 ? kUnified.size() : at + 1 + kUnified.size());
-    return rest.substr(0, rest.find('\n'));
-}
-
 std::optional<std::uint64_t> cgroup_memory_max(std::string_view text) noexcept {
     if (text.empty() || text[0] < '0' || text[0] > '9') {
         return std::nullopt;
@@ -106,8 +75,8 @@ std::optional<std::uint64_t> cgroup_memory_max(std::string_view text) noexcept {
 std::optional<std::uint64_t> system_memory_bound() noexcept {
     std::optional<std::uint64_t> bound = physical_memory();
     try {
-        tighten(bound, meminfo_available(file_text("/proc/meminfo")));
-        tighten(bound, cgroup_bound());
+        tighten(bound, meminfo_available(system_file_text("/proc/meminfo")));
+        tighten(bound, tightest_cgroup_limit("memory.max", cgroup_memory_max));
     } catch (...) {
         // A file that cannot be read leaves the bounds that could be.
     }

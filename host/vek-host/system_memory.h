@@ -16,9 +16,6 @@ std::optional<std::uint64_t> system_memory_bound() noexcept;
 // The "MemAvailable:" figure of a /proc/meminfo text, in bytes.
 std::optional<std::uint64_t> meminfo_available(std::string_view meminfo) noexcept;
 
-// The group path of a /proc/self/cgroup text in the unified hierarchy (the "0::" line).
-std::optional<std::string_view> unified_cgroup_path(std::string_view cgroup) noexcept;
-
 // A memory.max text: its byte count, nullopt for "max" (no limit) and anything unreadable.
 std::optional<std::uint64_t> cgroup_memory_max(std::string_view text) noexcept;
 

@@ -1,23 +1,18 @@
 #include "host/vek-host/usable_cpus.h"
 
+#include "host/vek-host/cgroup_limits.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
-#include <string>
 #include <thread>
 
 namespace vek::host {
 namespace {
-
-// Where the unified cgroup hierarchy is mounted on every current distribution.
-constexpr std::string_view kCgroupRoot = "/sys/fs/cgroup";
 
 std::optional<std::uint64_t> decimal(std::string_view text) {
     std::uint64_t value = 0;
@@ -51,45 +46,9 @@ std::optional<std::size_t> affinity_cpus() {
     return std::nullopt;
 }
 
-std::string file_text(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-// This process's cgroup v2 path ("0::/path" in /proc/self/cgroup); none without one.
-std::optional<std::string> unified_cgroup() {
-    std::istringstream lines(file_text("/proc/self/cgroup"));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("0::/")) {
-            return line.substr(3);
-        }
-    }
-    return std::nullopt;
-}
-
-// The tightest quota of the process's cgroup and those above it.
-std::optional<std::size_t> cgroup_quota_cpus() {
-    std::optional<std::string> group = unified_cgroup();
-    if (!group) {
-        return std::nullopt;
-    }
-    std::optional<std::size_t> tightest;
-    while (true) {
-        std::string directory = std::string(kCgroupRoot) + (*group == "/" ? "" : *group);
-        if (std::optional<std::size_t> limit = cpu_quota_limit(file_text(directory + "/cpu.max"))) {
-            tightest = std::min(tightest.value_or(*limit), *limit);
-        }
-        if (*group == "/") {
-            return tightest;
-        }
-        std::size_t slash = group->rfind('/');
-        group->resize(slash == 0 ? 1 : slash);
-    }
-}
-
 } // namespace
 
-std::optional<std::size_t> cpu_quota_limit(std::string_view cpu_max) {
+std::optional<std::uint64_t> cpu_quota_limit(std::string_view cpu_max) {
     while (!cpu_max.empty() && (cpu_max.back() == '\n' || cpu_max.back() == ' ')) {
         cpu_max.remove_suffix(1);
     }
@@ -102,13 +61,13 @@ std::optional<std::size_t> cpu_quota_limit(std::string_view cpu_max) {
     if (!quota || !period || *period == 0 || *quota == 0) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(*quota / *period + (*quota % *period != 0 ? 1 : 0));
+    return *quota / *period + (*quota % *period != 0 ? 1 : 0);
 }
 
 std::size_t usable_cpu_count() {
     std::size_t cpus = affinity_cpus().value_or(std::thread::hardware_concurrency());
-    if (std::optional<std::size_t> quota = cgroup_quota_cpus()) {
-        cpus = std::min(cpus, *quota);
+    if (std::optional<std::uint64_t> quota = tightest_cgroup_limit("cpu.max", cpu_quota_limit)) {
+        cpus = static_cast<std::size_t>(std::min<std::uint64_t>(cpus, *quota));
     }
     return std::max<std::size_t>(cpus, 1);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -15,6 +16,6 @@ std::size_t usable_cpu_count();
 
 // The CPUs a cgroup v2 "cpu.max" text ("QUOTA PERIOD", or "max PERIOD" for no limit) allows,
 // rounded up; none for no limit or a text of another form.
-std::optional<std::size_t> cpu_quota_limit(std::string_view cpu_max);
+std::optional<std::uint64_t> cpu_quota_limit(std::string_view cpu_max);
 
 } // namespace vek::host
