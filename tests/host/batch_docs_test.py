@@ -156,8 +156,11 @@ class ParallelTest(GuideTestCase):
             file.write(SSH_STAND_IN)
         os.chmod(os.path.join(stand_in, "ssh"), 0o755)
         log = self.path("ssh.log")
-        merged = self.run_block(block, dict(os.environ, PATH=self.installed_path(stand_in),
-                                            SSH_LOG=log))
+        # parallel runs a remote job in the shell that $SHELL names here, and without one it runs
+        # nothing and reports success; a reader's terminal always has it, a CI runner may not.
+        environment = dict(os.environ, PATH=self.installed_path(stand_in), SSH_LOG=log)
+        environment.setdefault("SHELL", "/bin/sh")
+        merged = self.run_block(block, environment)
         words = command_words(block, "parallel")
         whole = self.installed_vek("batch", *text_batch_arguments(words))
         self.assertEqual(whole.returncode, 0, whole.stderr)
