@@ -2,9 +2,7 @@
 
 #include "host/vek-host/audit_comparison.h"
 #include "host/vek-host/input_error.h"
-
-#include <cerrno>
-#include <cstring>
+#include "host/vek-host/json_lines_reader.h"
 
 namespace vek::host {
 namespace {
@@ -117,24 +115,27 @@ bool is_description(const Json& line) {
 
 void RecordStore::read(std::istream& in, const std::string& name) {
     inputs_.push_back(name);
-    std::string text;
-    for (std::uint64_t number = 1; std::getline(in, text); ++number) {
+    JsonLinesReader lines(in, name, held_bytes_);
+    while (lines.next()) {
+        const std::string& text = lines.text();
         if (text.empty() || text == "\r") {
             continue;
         }
-        RecordReader reader(name, number);
-        Json line = Json::parse(text, nullptr, false);
-        if (line.is_discarded() || !line.is_object()) {
+        RecordReader reader(name, lines.line_number());
+        JsonLine line = lines.parse();
+        if (line.fault == JsonLine::Fault::nested_too_deep) {
+            reader.fail(nested_too_deep_text() + ": not a record of vek-host");
+        }
+        if (line.fault != JsonLine::Fault::none) {
             reader.fail("not a JSON object, as every record of vek-host is");
         }
-        if (!is_description(line)) {
-            reader.read(line);
-            entries_.push_back({text_.size(), text.size(), inputs_.size() - 1, number});
+        if (!is_description(line.object)) {
+            reader.read(line.object);
+            entries_.push_back(
+                {text_.size(), text.size(), inputs_.size() - 1, lines.line_number()});
             text_ += text;
+            held_bytes_ += text.size() + sizeof(Entry);
         }
-    }
-    if (in.bad()) {
-        throw InputError(name + ": cannot read: " + std::strerror(errno));
     }
 }
 

@@ -40,7 +40,9 @@ struct AuditRecord {
 class RecordStore {
 public:
     // Every record in the stream; `name` names the input in messages. Anything but a record, a
-    // summary or a sweep header is an InputError "<name> line <n>: <what>".
+    // summary or a sweep header is an InputError "<name> line <n>: <what>", and so is a line
+    // nested deeper than records nest or one that would take the records held beyond the
+    // memory limit, refused as soon as it outgrows it.
     void read(std::istream& in, const std::string& name);
 
     std::size_t size() const noexcept { return entries_.size(); }
@@ -56,6 +58,8 @@ private:
     std::string text_;
     std::vector<Entry> entries_;
     std::vector<std::string> inputs_;
+    // What the records read so far hold, for the memory limit.
+    std::uint64_t held_bytes_ = 0;
 };
 
 } // namespace vek::host

@@ -8,8 +8,7 @@
 #include "host/vek-host/batch_tally.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/input_error.h"
-#include "host/vek-host/json_line_limits.h"
-#include "host/vek-host/memory_limit.h"
+#include "host/vek-host/json_lines_reader.h"
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/seed_hex.h"
 
@@ -66,11 +65,13 @@ public:
     // the outputs of several shards may also come concatenated, as GNU parallel gathers them.
     std::vector<ShardOutput> read(std::istream& in) {
         std::vector<ShardOutput> outputs;
-        std::string text;
-        while (read_line(in, text)) {
-            Json line = parse(text);
+        JsonLinesReader lines(in, name_, held_bytes_);
+        while (lines.next()) {
+            line_number_ = lines.line_number();
+            Json line = parse(lines);
             if (!line.contains("summary")) {
-                calls_.push_back({line_number_, CallLine{std::move(text), std::move(line)}});
+                calls_.push_back(
+                    {line_number_, CallLine{std::move(lines.text()), std::move(line)}});
                 continue;
             }
             ShardOutput& output = outputs.emplace_back();
@@ -79,9 +80,6 @@ public:
                                                     std::to_string(line_number_) + ")";
             read_summary(line["summary"], output);
             check_calls(line["summary"], output);
-        }
-        if (in.bad()) {
-            throw InputError(name_ + ": cannot read: " + std::strerror(errno));
         }
         if (outputs.empty() || !calls_.empty()) {
             throw InputError(name_ + ": call lines without their summary line after them: not "
@@ -95,51 +93,21 @@ private:
         throw InputError(name_ + " line " + std::to_string(line_number_) + ": " + what);
     }
 
-    // The next line, without its line break; false at the end of the input. A line is refused
-    // as soon as it outgrows the memory limit, before the rest of it is read.
-    bool read_line(std::istream& in, std::string& line) {
-        line.clear();
-        std::streambuf& buffer = *in.rdbuf();
-        std::uint64_t limit = memory_limit();
-        for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
-            if (line.empty()) {
-                ++line_number_;
-            }
-            if (c == '\n') {
-                return true;
-            }
-            if (held_bytes_ + line.size() >= limit) {
-                check_memory_limit(where(), held_bytes_ + line.size() + 1);
-            }
-            line.push_back(static_cast<char>(c));
-        }
-        return !line.empty();
-    }
-
-    std::string where() const { return name_ + " line " + std::to_string(line_number_); }
-
     // Every line read is kept, as its text and parsed, until the merge is printed.
-    void hold(const std::string& text) {
-        std::uint64_t bytes = text.size() * (1 + kParsedBytesPerTextByte);
-        check_memory_limit(where(), held_bytes_ + bytes);
-        held_bytes_ += bytes;
-    }
-
-    Json parse(const std::string& text) {
-        hold(text);
-        if (nested_deeper_than(text, kLineNestingLimit)) {
-            fail("nested more than " + std::to_string(kLineNestingLimit) +
-                 " deep: not a JSON line of batch --json");
+    Json parse(const JsonLinesReader& lines) {
+        JsonLine line = lines.parse();
+        switch (line.fault) {
+        case JsonLine::Fault::none:
+            break;
+        case JsonLine::Fault::nested_too_deep:
+            fail(nested_too_deep_text() + ": not a JSON line of batch --json");
+        case JsonLine::Fault::not_json:
+            fail("not a JSON line of batch --json: " + line.parser_error);
+        case JsonLine::Fault::not_an_object:
+            fail("not a JSON object, as every line of batch --json is");
         }
-        try {
-            Json line = Json::parse(text);
-            if (!line.is_object()) {
-                fail("not a JSON object, as every line of batch --json is");
-            }
-            return line;
-        } catch (const Json::exception& error) {
-            fail(std::string("not a JSON line of batch --json: ") + error.what());
-        }
+        held_bytes_ += parsed_line_bytes(lines.text().size());
+        return std::move(line.object);
     }
 
     // A field of the summary with the type it must have.

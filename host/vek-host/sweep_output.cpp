@@ -2,7 +2,7 @@
 
 #include "host/vek-host/batch_tally.h"
 #include "host/vek-host/input_error.h"
-#include "host/vek-host/json_line_limits.h"
+#include "host/vek-host/json_lines_reader.h"
 #include "host/vek-host/memory_limit.h"
 #include "host/vek-host/output_error.h"
 #include "host/vek-host/parent_only_descriptors.h"
@@ -15,7 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <string_view>
+#include <sstream>
 
 namespace vek::host {
 namespace {
@@ -73,17 +73,6 @@ int open_without_following(const std::string& path) {
     throw_system("open", path);
 }
 
-std::optional<Json> parse_line(std::string_view line) {
-    if (nested_deeper_than(line, kLineNestingLimit)) {
-        return std::nullopt;
-    }
-    Json json = Json::parse(line, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        return std::nullopt;
-    }
-    return json;
-}
-
 // What the tally and the report read of a call line.
 bool is_call_line(const Json& line) {
     return line.contains("index") && line["index"].is_number_unsigned() &&
@@ -133,7 +122,7 @@ SweepOutput::SweepOutput(std::string path, const Json& sweep,
         if (text.empty()) {
             write_line({{"sweep", sweep}});
         } else {
-            read_back(text, sweep, tracks, seeds, earlier_call);
+            read_back(std::move(text), sweep, tracks, seeds, earlier_call);
         }
     } catch (...) {
         stop_keeping_from_children(descriptor_);
@@ -147,12 +136,20 @@ SweepOutput::~SweepOutput() {
     ::close(descriptor_);
 }
 
-void SweepOutput::read_back(const std::string& text, const Json& sweep,
+void SweepOutput::read_back(std::string text, const Json& sweep,
                             const std::vector<std::string>& tracks, std::uint64_t seeds,
                             const EarlierCall& earlier_call) {
-    std::size_t header_end = text.find('\n');
-    std::optional<Json> header =
-        header_end == std::string::npos ? std::nullopt : parse_line({text.data(), header_end});
+    // The file's text is held whole while its lines are read.
+    const std::uint64_t held_bytes = text.size();
+    std::istringstream in(std::move(text));
+    JsonLinesReader lines(in, in_quotes(path_), held_bytes, JsonLinesReader::Naming::line_of_input);
+    std::optional<Json> header;
+    if (lines.next() && lines.ended_by_line_break()) {
+        JsonLine line = lines.parse();
+        if (line.fault == JsonLine::Fault::none) {
+            header = std::move(line.object);
+        }
+    }
     if (!header || !header->contains("sweep")) {
         throw InputError(in_quotes(path_) + " is not the output of a sweep: its first line is not "
                                             "{\"sweep\": ...}; give another --output");
@@ -167,27 +164,20 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
         position.emplace(tracks[track], track);
     }
     std::vector<std::uint64_t> calls_of_track(tracks.size());
-    std::size_t start = header_end + 1;
-    std::size_t number = 1;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        ++number;
-        check_memory_limit("line " + std::to_string(number) + " of " + in_quotes(path_),
-                           text.size() + (end - start) * kParsedBytesPerTextByte);
-        std::string_view text_of_line(text.data() + start, end - start);
-        auto refuse = [&](const std::string& why) {
-            throw InputError("line " + std::to_string(number) + " of " + in_quotes(path_) + " " +
-                             why);
-        };
-        if (nested_deeper_than(text_of_line, kLineNestingLimit)) {
-            refuse("is nested more than " + std::to_string(kLineNestingLimit) +
-                   " deep: not a line of a sweep");
+    // The lines up to the last line break: what follows it is a line an interrupted run did not
+    // finish, which is dropped.
+    while (lines.next() && lines.ended_by_line_break()) {
+        auto refuse = [&](const std::string& why) { throw InputError(lines.where() + " " + why); };
+        JsonLine parsed = lines.parse();
+        if (parsed.fault == JsonLine::Fault::nested_too_deep) {
+            refuse("is " + nested_too_deep_text() + ": not a line of a sweep");
         }
-        std::optional<Json> line = parse_line(text_of_line);
-        if (!line) {
+        if (parsed.fault != JsonLine::Fault::none) {
             refuse("is not a JSON object");
         }
-        bool summary = line->contains("summary") && (*line)["summary"].is_object();
-        const Json& holder = summary ? (*line)["summary"] : *line;
+        Json& line = parsed.object;
+        bool summary = line.contains("summary") && line["summary"].is_object();
+        const Json& holder = summary ? line["summary"] : line;
         auto found = holder.contains("track") && holder["track"].is_string()
                          ? position.find(holder["track"].get<std::string>())
                          : position.end();
@@ -201,14 +191,14 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
             }
             continue;
         }
-        if (!is_call_line(*line) || (*line)["index"].get<std::uint64_t>() >= seeds) {
+        if (!is_call_line(line) || line["index"].get<std::uint64_t>() >= seeds) {
             refuse("is not a call of this sweep");
         }
-        std::uint64_t index = (*line)["index"].get<std::uint64_t>();
+        std::uint64_t index = line["index"].get<std::uint64_t>();
         if (!earlier_calls_.emplace(track, index).second) {
             refuse("repeats the call " + std::to_string(index) + " of the track " + text_of_track);
         }
-        earlier_call(track, index, *line);
+        earlier_call(track, index, line);
         ++calls_of_track[track];
     }
     for (std::size_t track : summarised_) {
@@ -217,8 +207,8 @@ void SweepOutput::read_back(const std::string& text, const Json& sweep,
                              " but lacks some of its calls");
         }
     }
-    // What follows the last line break is a line an interrupted run did not finish.
-    if (start != text.size() && ::ftruncate(descriptor_, static_cast<off_t>(start)) != 0) {
+    if (lines.line_offset() != held_bytes &&
+        ::ftruncate(descriptor_, static_cast<off_t>(lines.line_offset())) != 0) {
         throw_system("truncate", path_);
     }
 }

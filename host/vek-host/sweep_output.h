@@ -51,7 +51,7 @@ public:
     const std::string& path() const noexcept { return path_; }
 
 private:
-    void read_back(const std::string& text, const nlohmann::ordered_json& sweep,
+    void read_back(std::string text, const nlohmann::ordered_json& sweep,
                    const std::vector<std::string>& tracks, std::uint64_t seeds,
                    const EarlierCall& earlier_call);
 
