@@ -146,6 +146,8 @@ class ShardsTest(unittest.TestCase):
             call = json.loads(lines[0])
             edit(call)
             return json.dumps(call) + "\n" + "".join(lines[1:])
+        directory = os.path.join(self.work, "a-directory")
+        os.makedirs(directory, exist_ok=True)
         huge_budget = json.loads(lines[-1])
         huge_budget["summary"]["fuel_budget"] = 1 << 63
         cases = [
@@ -205,6 +207,7 @@ class ShardsTest(unittest.TestCase):
              "missing, negative"),
             ("not there", [paths[0], os.path.join(self.work, "absent.json")],
              "cannot open " + os.path.join(self.work, "absent.json")),
+            ("a directory", [paths[0], directory], directory + ": cannot read: Is a directory"),
             ("stdin twice", ["-", "-"], "standard input (-) can be read only once"),
         ]
         for name, files, message in cases:

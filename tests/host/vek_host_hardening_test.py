@@ -115,6 +115,10 @@ class HostileInputTest(HardeningTestCase):
         many_clauses = self.write("many.cnf", "p cnf 3 100000000\n" + "1 2 3 0\n" * 5000)
         big_json = self.write("big.json", '{"seed": "%s", "num_variables": 3, "clauses": [%s]}'
                               % (ZERO_SEED, ",".join(["[1, 2, 3]"] * 200000)))
+        # Records for audit: a line beyond the limit after a summary line, one nested deep.
+        long_record = self.write("long.jsonl", '{"summary": {}}\n{"seed": "%s"}\n'
+                                 % ("0" * 70000))
+        deep_record = self.write("deep.jsonl", "[" * 100000 + "]" * 100000 + "\n")
         valid = solution_text(serialised_solution([1, 0, 0]))
         wrong = solution_text(serialised_solution([0, 0, 1]))
         limit = ["--memory-limit", SMALL_LIMIT]
@@ -133,6 +137,11 @@ class HostileInputTest(HardeningTestCase):
              many_clauses + ": the challenge needs "),
             (["solve", "--challenge", big_json, "--memory-limit", "1M"], 2,
              big_json + ": the challenge needs "),
+            (["audit", long_record, "--memory-limit", "64K", *self.scripted()], 2,
+             long_record + " line 2 needs 65537 bytes, beyond the memory limit of 65536 bytes "
+             "(--memory-limit)"),
+            (["audit", deep_record, *self.scripted()], 2,
+             deep_record + " line 1: nested more than 64 deep: not a record of vek-host"),
             (["verify", "--dimacs", self.three, "--solution", huge_solution_text()], 2,
              EXPECTATION + "the header gives 2147483648 variables, more than the 3 a solution "
              "here may hold; the rest is not decompressed"),
@@ -176,8 +185,8 @@ class HostileInputTest(HardeningTestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(text, result.stdout + result.stderr)
         self.assertEqual(sorted(os.listdir(self.work)),
-                         sorted(["a-directory", "big.json", "many.cnf", "small.cnf",
-                                 "three.cnf"]))
+                         sorted(["a-directory", "big.json", "deep.jsonl", "long.jsonl",
+                                 "many.cnf", "small.cnf", "three.cnf"]))
 
     def test_out_of_memory_in_json_and_in_a_batch(self):
         result = self.vek("solve", "--dimacs", self.cnf, "--memory-limit", SMALL_LIMIT, "--json",
@@ -241,6 +250,10 @@ class OutputFailureTest(HardeningTestCase):
     every command that reports there."""
 
     def test_full_and_closed_standard_output(self):
+        # Records for audit: a line beyond the limit after a summary line, one nested deep.
+        long_record = self.write("long.jsonl", '{"summary": {}}\n{"seed": "%s"}\n'
+                                 % ("0" * 70000))
+        deep_record = self.write("deep.jsonl", "[" * 100000 + "]" * 100000 + "\n")
         valid = solution_text(serialised_solution([1, 0, 0]))
         commands = [
             ["solve", "--dimacs", self.cnf, *self.scripted()],
