@@ -7,7 +7,6 @@
 #include "llvm/IR/GlobalVariable.h"
 #include "llvm/IR/IRBuilder.h"
 #include "llvm/IR/Instructions.h"
-#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 #include "llvm/Transforms/Utils/BasicBlockUtils.h"
 
@@ -18,12 +17,6 @@ using namespace llvm;
 namespace {
 
 constexpr Align AccumulatorAlign = Align::Constant<8>();
-
-// Calls that cannot run module code or the metering runtime: intrinsics (memory copies, markers,
-// arithmetic) and inline assembly, which cannot name the hidden accumulators.
-bool mayObserveAccumulators(const CallBase& Call) {
-    return !isa<IntrinsicInst>(Call) && !Call.isInlineAsm();
-}
 
 class Shadow {
 public:

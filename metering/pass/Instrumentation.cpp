@@ -52,19 +52,23 @@ void insertCharge(BasicBlock& BB, std::uint64_t Cost, std::uint64_t Constant,
                   const RuntimeSymbols& Symbols) {
     const BasicBlock::iterator Point = BB.getFirstInsertionPt();
     assert(Point != BB.end() && "the block has no insertion point");
+    insertChargeBefore(*Point, Cost, Constant, *Symbols.FuelUsed, *Symbols.Signature);
+}
+
+void insertChargeBefore(Instruction& Point, std::uint64_t Cost, std::uint64_t Constant,
+                        GlobalVariable& FuelUsed, GlobalVariable& Signature) {
     // The charge takes the debug location of the instruction that it precedes.
-    IRBuilder<> Builder(&BB, Point);
+    IRBuilder<> Builder(&Point);
     Type* I64 = Builder.getInt64Ty();
 
     // Fuel first, signature second.
-    LoadInst* Fuel = Builder.CreateAlignedLoad(I64, Symbols.FuelUsed, AccumulatorAlign, "fuel");
+    LoadInst* Fuel = Builder.CreateAlignedLoad(I64, &FuelUsed, AccumulatorAlign, "fuel");
     Value* Charged = Builder.CreateAdd(Fuel, Builder.getInt64(Cost), "fuel.charged");
-    Builder.CreateAlignedStore(Charged, Symbols.FuelUsed, AccumulatorAlign);
+    Builder.CreateAlignedStore(Charged, &FuelUsed, AccumulatorAlign);
 
-    LoadInst* Signature =
-        Builder.CreateAlignedLoad(I64, Symbols.Signature, AccumulatorAlign, "signature");
-    Value* Folded = Builder.CreateXor(Signature, Builder.getInt64(Constant), "signature.folded");
-    Builder.CreateAlignedStore(Folded, Symbols.Signature, AccumulatorAlign);
+    LoadInst* Prior = Builder.CreateAlignedLoad(I64, &Signature, AccumulatorAlign, "signature");
+    Value* Folded = Builder.CreateXor(Prior, Builder.getInt64(Constant), "signature.folded");
+    Builder.CreateAlignedStore(Folded, &Signature, AccumulatorAlign);
 }
 
 void insertCommit(ReturnInst& Ret, const RuntimeSymbols& Symbols) {

@@ -7,6 +7,8 @@
 namespace llvm {
 class BasicBlock;
 class Function;
+class GlobalVariable;
+class Instruction;
 class ReturnInst;
 } // namespace llvm
 
@@ -20,6 +22,11 @@ struct RuntimeSymbols;
 // stores, which later passes may keep in registers. The block must have an insertion point.
 void insertCharge(llvm::BasicBlock& BB, std::uint64_t Cost, std::uint64_t Constant,
                   const RuntimeSymbols& Symbols);
+
+// Inserts a charge of Cost and Constant immediately before Point, in the same form: the fuel
+// update first, then the signature update.
+void insertChargeBefore(llvm::Instruction& Point, std::uint64_t Cost, std::uint64_t Constant,
+                        llvm::GlobalVariable& FuelUsed, llvm::GlobalVariable& Signature);
 
 // Inserts the commit immediately before Ret, after everything else the function does. The call
 // that was in tail position before Ret no longer is, and loses its tail marker.

@@ -7,6 +7,7 @@
 //   talvex-metering          the instrumentation alone (what the lit fixtures check)
 //   talvex-metering-cleanup  the instrumentation followed by the clean-up used above -O0
 #include "AccumulatorShadow.h"
+#include "ChargeMotion.h"
 #include "MeteringPass.h"
 
 #include "llvm/Analysis/GlobalsModRef.h"
@@ -24,6 +25,7 @@
 
 using namespace llvm;
 using vek::metering::AccumulatorShadowPass;
+using vek::metering::ChargeMotionPass;
 using vek::metering::MeteringPass;
 
 namespace {
@@ -31,10 +33,11 @@ namespace {
 constexpr StringLiteral MeteringPipelineName = "talvex-metering";
 constexpr StringLiteral CleanupPipelineName = "talvex-metering-cleanup";
 
-// Each charge loads, updates and stores both accumulators. The shadows move those updates to
-// locals that SROA makes registers, written back before every call and commit, where the values
-// count; the remaining passes forward and hoist what is left. The passes see only memory
-// semantics and cannot change what the charges add up to.
+// First the charges move to fewer places (ChargeMotion.h). Each charge loads, updates and stores
+// both accumulators. The shadows move those updates to locals that SROA makes registers, written
+// back before every call and commit, where the values count; the remaining passes forward and
+// hoist what is left. The passes see only memory semantics and cannot change what the charges add
+// up to.
 //
 // They must see what the instrumentation did, though. The pipeline's global mod/ref summary, if
 // one is cached, was made before it: there a function that only read its arguments writes no
@@ -44,6 +47,7 @@ constexpr StringLiteral CleanupPipelineName = "talvex-metering-cleanup";
 void addCleanup(ModulePassManager& MPM) {
     MPM.addPass(RecomputeGlobalsAAPass());
     FunctionPassManager FPM;
+    FPM.addPass(ChargeMotionPass());
     FPM.addPass(AccumulatorShadowPass());
     FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
     FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/true));

@@ -6,6 +6,7 @@
 #include "llvm/IR/DerivedTypes.h"
 #include "llvm/IR/Function.h"
 #include "llvm/IR/GlobalVariable.h"
+#include "llvm/IR/IntrinsicInst.h"
 #include "llvm/IR/Module.h"
 
 namespace vek::metering {
@@ -69,6 +70,10 @@ std::optional<RuntimeSymbols> getOrDeclareRuntimeSymbols(Module& M) {
         return std::nullopt;
     }
     return Symbols;
+}
+
+bool mayObserveAccumulators(const CallBase& Call) {
+    return !isa<IntrinsicInst>(Call) && !Call.isInlineAsm();
 }
 
 } // namespace vek::metering

@@ -6,6 +6,7 @@
 #include <optional>
 
 namespace llvm {
+class CallBase;
 class Function;
 class GlobalVariable;
 class Module;
@@ -33,5 +34,10 @@ struct RuntimeSymbols {
 // lacks. A symbol of one of these names but of another kind or type is reported as an error, and
 // the result is then empty.
 std::optional<RuntimeSymbols> getOrDeclareRuntimeSymbols(llvm::Module& M);
+
+// Whether Call may run module code or the metering runtime, and so read the accumulators. Only
+// intrinsics (memory copies, markers, arithmetic) and inline assembly, which cannot name the
+// hidden accumulators, cannot.
+bool mayObserveAccumulators(const llvm::CallBase& Call);
 
 } // namespace vek::metering
