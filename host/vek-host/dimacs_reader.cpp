@@ -31,6 +31,8 @@ constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
 // Bytes past a token's start the quick path needs in the chunk: a sign, eight digits read at
 // once, and the byte after them.
 constexpr std::size_t kQuickRoom = 16;
+// The bytes quick_run looks for token ends at once.
+constexpr std::size_t kBlock = 64;
 
 // Blanks separate tokens on a line; a line feed ends the line as well.
 enum class ByteClass : std::uint8_t { token, blank, line_feed };
@@ -204,26 +206,112 @@ private:
         add_literal();
     }
 
-    // The common case at full speed: a token of a sign and at most 18 digits, ended within the
-    // chunk, naming a declared variable; and after it, while the chunk holds them, the further
-    // literals its line goes on with, each after one space. Anything else, and any fault, goes
-    // through the token and its checks, which word the message.
+    // The common case at full speed: a run of literals, each a sign and at most 8 digits naming
+    // a declared variable, one space between them and a line feed after each clause's 0, taken
+    // in one pass over the chunk (quick_run). A token it leaves, when it is a sign and at most
+    // 18 digits ended within the chunk, is still taken without the token's copy. Anything else,
+    // and any fault, goes through the token and its checks, which word the message.
     void read_literal() {
         std::string_view rest = scanner_.chunk();
-        std::size_t length = 0;
-        std::int64_t literal = 0;
-        if (!header_seen_ || !quick_literal(rest, literal, length) || !accept_literal(literal)) {
+        if (!header_seen_) {
             take_token();
             check_header_seen();
             add_literal();
             return;
         }
-        std::size_t at = length;
-        while (rest.size() - at > kQuickRoom && rest[at] == ' ' && starts_literal(rest[at + 1]) &&
-               quick_literal(rest.substr(at + 1), literal, length) && accept_literal(literal)) {
-            at += 1 + length;
+        std::size_t taken = quick_run(rest);
+        if (taken > 0) {
+            scanner_.advance(taken);
+            return;
         }
-        scanner_.advance(at);
+        std::size_t length = 0;
+        std::int64_t literal = 0;
+        if (!quick_literal(rest, literal, length) || !accept_literal(literal)) {
+            take_token();
+            add_literal();
+            return;
+        }
+        scanner_.advance(length);
+    }
+
+    // Takes literals from the front of `rest` while each is a sign and at most 8 digits that
+    // passes accept_literal and is ended by a space or by a line feed. A space is taken after
+    // each; a line feed only where the next line starts with a literal's first byte (a line the
+    // main loop must look at, a comment or a header, is left to it). Gives the bytes taken: 0
+    // when the first token is none of these, which the slower paths then take.
+    //
+    // Where each token ends is found ahead of its digits, 64 bytes at a time (token_ends), so
+    // that the next token's start never waits for this one's digits to be counted. Only blocks
+    // with kQuickRoom bytes of the chunk after them are looked at: the chunk's last bytes are
+    // left to the slower paths.
+    std::size_t quick_run(std::string_view rest) {
+        if (rest.size() < kBlock + kQuickRoom) {
+            return 0;
+        }
+        const char* text = rest.data();
+        std::size_t last_block = rest.size() - kBlock - kQuickRoom;
+        std::size_t block = 0;
+        std::uint64_t ends = token_ends(text);
+        std::size_t start = 0;
+        while (true) {
+            while (ends == 0) {
+                block += kBlock;
+                if (block > last_block) {
+                    return start;
+                }
+                ends = token_ends(text + block);
+            }
+            std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
+            ends &= ends - 1;
+            std::int64_t literal = 0;
+            char after = text[end];
+            if (!literal_between(text + start, text + end, literal) || !ends_token(after) ||
+                !accept_literal(literal)) {
+                return start;
+            }
+            if (after == '\n' && starts_literal(text[end + 1])) {
+                ++line_number_;
+            } else if (after != ' ') {
+                return end;
+            }
+            start = end + 1;
+        }
+    }
+
+    // One bit for each of the 64 bytes from `text` that may end a token (every byte below '!':
+    // the blanks, the line feed, and control bytes, which the caller tells apart).
+    static std::uint64_t token_ends(const char* text) noexcept {
+        constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
+        constexpr std::uint64_t kUpToSpace = 0x5f5f5f5f5f5f5f5f; // 0x80 - '!' in every byte
+        std::uint64_t ends = 0;
+        for (std::size_t word = 0; word < kBlock / 8; ++word) {
+            std::uint64_t bytes = little_endian_word(text + 8 * word);
+            // The high bit of each byte below '!': no carry crosses a byte.
+            std::uint64_t below = ~(((bytes & kLow7) + kUpToSpace) | bytes) & ~kLow7;
+            // The 8 high bits gathered into the top byte, then moved to the word's place.
+            ends |= (((below >> 7) * 0x0102040810204080) >> 56) << (8 * word);
+        }
+        return ends;
+    }
+
+    // The literal of the token [first, last): a sign and 1 to 8 digits; false for any other
+    // token. Reads the 8 bytes after the sign, which must lie within the chunk.
+    static bool literal_between(const char* first, const char* last,
+                                std::int64_t& literal) noexcept {
+        bool negative = *first == '-';
+        const char* digits = first + (negative ? 1 : 0);
+        // A lone sign counts 0 digits; a longer token more than 8.
+        auto count = static_cast<std::size_t>(last - digits);
+        if (count - 1 >= 8) {
+            return false;
+        }
+        std::uint64_t bytes = little_endian_word(digits);
+        if (static_cast<std::size_t>(std::countr_zero(non_digits(bytes))) < 8 * count) {
+            return false;
+        }
+        auto value = static_cast<std::int64_t>(digits_value(bytes, count));
+        literal = negative ? -value : value;
+        return true;
     }
 
     static bool starts_literal(char c) noexcept {
@@ -251,31 +339,45 @@ private:
     }
 
     // The value of the digits `text` starts with, up to 8 of them, and how many there are: 8
-    // means the run may go on. Reads 8 bytes, which must lie within the chunk. A byte after the
-    // first non-digit may be changed by the borrows and carries of the arithmetic, but only
-    // the lowest non-digit byte decides the count.
+    // means the run may go on. Reads 8 bytes, which must lie within the chunk.
     static std::size_t eight_digits(const char* text, std::uint64_t& value) noexcept {
-        constexpr std::uint64_t kZeros = 0x3030303030303030;
-        constexpr std::uint64_t kAbove9 = 0x7676767676767676;
-        constexpr std::uint64_t kHighBits = 0x8080808080808080;
+        std::uint64_t bytes = little_endian_word(text);
+        auto digits = static_cast<std::size_t>(std::countr_zero(non_digits(bytes)) / 8);
+        if (digits == 0) {
+            return 0;
+        }
+        value = digits_value(bytes, digits);
+        return digits;
+    }
+
+    // 8 bytes of the text, the first in the lowest byte.
+    static std::uint64_t little_endian_word(const char* text) noexcept {
         std::uint64_t bytes = 0;
         std::memcpy(&bytes, text, sizeof bytes);
         if constexpr (std::endian::native == std::endian::big) {
             bytes = __builtin_bswap64(bytes);
         }
+        return bytes;
+    }
+
+    // The high bit of each byte that is no digit. A byte after the first non-digit may be
+    // changed by the borrows and carries of the arithmetic, but the lowest set bit is exact.
+    static std::uint64_t non_digits(std::uint64_t bytes) noexcept {
+        constexpr std::uint64_t kZeros = 0x3030303030303030;
+        constexpr std::uint64_t kAbove9 = 0x7676767676767676;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080;
         std::uint64_t offsets = bytes - kZeros;
-        std::uint64_t non_digits = ((offsets + kAbove9) | offsets) & kHighBits;
-        auto digits = static_cast<std::size_t>(std::countr_zero(non_digits) / 8);
-        if (digits == 0) {
-            return 0;
-        }
+        return ((offsets + kAbove9) | offsets) & kHighBits;
+    }
+
+    // The value of the `count` (1 to 8) digits in the low bytes of `bytes`.
+    static std::uint64_t digits_value(std::uint64_t bytes, std::size_t count) noexcept {
         // The digits moved to the high end, zeros (as leading zeros) below them, then combined
         // pairwise: two digits, four, eight.
-        std::uint64_t packed = (bytes & 0x0f0f0f0f0f0f0f0f) << (8 * (8 - digits));
+        std::uint64_t packed = (bytes & 0x0f0f0f0f0f0f0f0f) << (8 * (8 - count));
         packed = (packed * 2561) >> 8;
         packed = ((packed & 0x00ff00ff00ff00ff) * 6553601) >> 16;
-        value = ((packed & 0x0000ffff0000ffff) * 42949672960001) >> 32;
-        return digits;
+        return ((packed & 0x0000ffff0000ffff) * 42949672960001) >> 32;
     }
 
     static std::size_t digit_by_digit(std::string_view text, std::uint64_t& value) noexcept {
@@ -291,8 +393,8 @@ private:
     }
 
     // Adds the literal when it passes every check; false, with nothing changed, when it does
-    // not.
-    bool accept_literal(std::int64_t literal) {
+    // not. Inlined: quick_run calls it for every literal.
+    [[gnu::always_inline]] bool accept_literal(std::int64_t literal) {
         if (literal == 0) {
             if (challenge_.num_clauses() == declared_clauses_) {
                 return false;

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,6 +29,23 @@ Clauses clauses_of(const FlatChallenge& challenge) {
         auto clause = challenge.clause(i);
         clauses.emplace_back(clause.begin(), clause.end());
     }
+    return clauses;
+}
+
+// `count` lines of the clause "1 -2 3 0": long runs of the form the reader takes at full speed.
+std::string clause_lines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        lines += "1 -2 3 0\n";
+    }
+    return lines;
+}
+
+// The clauses of `before` lines of clause_lines, then `between`, then `after` lines.
+Clauses clauses_around(int before, const Clauses& between, int after) {
+    Clauses clauses(static_cast<std::size_t>(before), {1, -2, 3});
+    clauses.insert(clauses.end(), between.begin(), between.end());
+    clauses.insert(clauses.end(), static_cast<std::size_t>(after), {1, -2, 3});
     return clauses;
 }
 
@@ -86,7 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
              {-9}}},
         Accepted{"LeadingZeros", "p cnf 3 1\n0003 -02 0\n", 3, {{3, -2}}},
         Accepted{
-            "LargestVariable", "p cnf 2147483647 1\n-2147483647 0\n", 2147483647, {{-2147483647}}}),
+            "LargestVariable", "p cnf 2147483647 1\n-2147483647 0\n", 2147483647, {{-2147483647}}},
+        Accepted{"CommentAndBlankLineAmidLongRuns",
+                 "p cnf 3 201\n" + clause_lines(100) + "c 1 2 0\n\n" + clause_lines(100) + "-3 0\n",
+                 3, clauses_around(200, {{-3}}, 0)},
+        Accepted{"OtherBlanksAmidLongRuns",
+                 "p cnf 9 103\n" + clause_lines(50) + "1  2\t3 0\r\n-0\n-9 0 \n" + clause_lines(50),
+                 9, clauses_around(50, {{1, 2, 3}, {}, {-9}}, 50)},
+        Accepted{"EightDigitsAmidLongRuns",
+                 "p cnf 99999999 101\n" + clause_lines(100) + "-12345678 99999999 0\n", 99999999,
+                 clauses_around(100, {{-12345678, 99999999}}, 0)}),
     [](const auto& info) { return info.param.name; });
 
 struct Refused {
@@ -153,7 +181,64 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"FewerClausesThanDeclared", "p cnf 3 3\n1 0\n2 0\n",
                 "test.cnf: the header declares 3 clauses, but the file holds 2"},
         Refused{"LastClauseOpen", "p cnf 3 2\n1 0\n2\n3\n",
-                "test.cnf:3: this clause is not terminated by 0"}),
+                "test.cnf:3: this clause is not terminated by 0"},
+        Refused{"VariableBeyondHeaderAfterLongRuns",
+                "p cnf 3 101\n" + clause_lines(100) + "1 -4 0\n" + clause_lines(100),
+                "test.cnf:102: literal -4 names variable 4, but the header declares 3 variables"},
+        Refused{"MoreClausesThanDeclaredInALongRun", "p cnf 3 100\n" + clause_lines(200),
+                "test.cnf:102: more clauses than the 100 the header declares"},
+        Refused{"ControlByteAfterALiteralInALongRun",
+                "p cnf 3 200\n" + clause_lines(100) + "2\x01 0\n" + clause_lines(100),
+                "test.cnf:102: expected a literal (a nonzero integer) or 0, found '2\\x01'"},
+        Refused{"NineDigitsInALongRun",
+                "p cnf 3 200\n" + clause_lines(100) + "1 000000002 123456789 0\n" +
+                    clause_lines(100),
+                "test.cnf:102: literal 123456789 names variable 123456789"},
+        Refused{"HeaderAfterLongRuns", "p cnf 3 200\n" + clause_lines(100) + "p cnf 3 1\n",
+                "test.cnf:102: a second 'p' header (the first is on line 1)"},
+        Refused{"ClauseOpenAfterLongRuns", "p cnf 3 101\n" + clause_lines(100) + "1 2\n",
+                "test.cnf:102: this clause is not terminated by 0"}),
     [](const auto& info) { return info.param.name; });
+
+// A source that hands the text over in pieces of one size, so that every token, line and block
+// of the reader's fast path is cut by a chunk's end somewhere.
+class TextInPieces final : public vek::host::TextSource {
+public:
+    TextInPieces(std::string_view text, std::size_t piece) : rest_(text), piece_(piece) {}
+    std::string_view next() override {
+        std::string_view chunk = rest_.substr(0, std::min(piece_, rest_.size()));
+        rest_.remove_prefix(chunk.size());
+        return chunk;
+    }
+
+private:
+    std::string_view rest_;
+    std::size_t piece_;
+};
+
+TEST(DimacsChunksTest, EveryCutOfTheTextReadsTheSameFormula) {
+    std::string text = "p cnf 9999999 60\n";
+    for (int i = 0; i < 60; ++i) {
+        text += std::to_string(i * 166666 + 1) + " -" + std::to_string(9999999 - i * 7) + " " +
+                std::to_string(i % 9 + 1) + (i % 7 == 0 ? " 0\nc note\n" : " 0\n");
+    }
+    Clauses whole = clauses_of(read(text));
+    ASSERT_EQ(whole.size(), 60u);
+    for (std::size_t piece = 1; piece <= 200; ++piece) {
+        TextInPieces input(text, piece);
+        EXPECT_EQ(clauses_of(vek::host::read_dimacs(input, "test.cnf")), whole) << piece;
+    }
+}
+
+TEST(DimacsChunksTest, EveryCutNamesTheSameFaultyLine) {
+    std::string text = "p cnf 3 200\n" + clause_lines(30) + "1 -4 0\n";
+    for (std::size_t piece = 1; piece <= 200; ++piece) {
+        TextInPieces input(text, piece);
+        EXPECT_THAT([&] { vek::host::read_dimacs(input, "test.cnf"); },
+                    ::testing::ThrowsMessage<InputError>(::testing::HasSubstr(
+                        "test.cnf:32: literal -4 names variable 4, but the header declares 3")))
+            << piece;
+    }
+}
 
 } // namespace
