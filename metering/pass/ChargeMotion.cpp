@@ -231,8 +231,9 @@ PreservedAnalyses ChargeMotionPass::run(Function& F, FunctionAnalysisManager& /*
     }
     // Down first, in reverse post-order, so that a charge can move on through several blocks.
     const ReversePostOrderTraversal<Function*> Traversal(&F);
+    const SmallVector<BasicBlock*, 32> Blocks(Traversal.begin(), Traversal.end());
     const BlockOrder After = numberInReversePostOrder(F);
-    for (BasicBlock* BB : Traversal) {
+    for (BasicBlock* BB : Blocks) {
         if (std::optional<SmallVector<BasicBlock*, 4>> Targets = targetsBelow(*BB)) {
             for (BasicBlock* Target : *Targets) {
                 Amount Moving = Top[BB];
@@ -241,19 +242,16 @@ PreservedAnalyses ChargeMotionPass::run(Function& F, FunctionAnalysisManager& /*
             Top[BB] = {};
         }
     }
-    for (BasicBlock& BB : F) {
-        if (!Top[&BB].empty() && movesUp(BB, After)) {
-            for (BasicBlock* Predecessor : predecessors(&BB)) {
-                Amount Moving = Top[&BB];
-                Bottom[Predecessor].take(Moving);
+    // Then up, in post-order, for the same reason. Within a block that makes no call nothing reads
+    // the accumulators between its start and its branch, so a charge that arrives there joins the
+    // block's own and may move on up with it.
+    for (BasicBlock* BB : reverse(Blocks)) {
+        if (!Top[BB].empty() && movesUp(*BB, After)) {
+            for (BasicBlock* Predecessor : predecessors(BB)) {
+                Amount Moving = Top[BB];
+                (makesObservingCall(*Predecessor) ? Bottom : Top)[Predecessor].take(Moving);
             }
-            Top[&BB] = {};
-        }
-    }
-    // Within a block that makes no call, nothing reads the accumulators between its two charges.
-    for (BasicBlock& BB : F) {
-        if (!makesObservingCall(BB)) {
-            Top[&BB].take(Bottom[&BB]);
+            Top[BB] = {};
         }
     }
 

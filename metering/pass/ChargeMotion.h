@@ -12,10 +12,11 @@
 //     block that makes no call is first split by a block of its own, which then takes the charge:
 //     it runs exactly when that edge is taken.
 //
-// A charge that arrives in a block that makes no call joins the block's own charge. In a loop
-// whose body branches into arms that meet again, the head's and the meeting block's charges thus
-// move into the arms, and each pass through the loop makes one update of each accumulator instead
-// of three, with no values to merge where the arms meet. The blocks' costs and constants, and with
+// A charge that arrives in a block that makes no call joins the block's own charge, and may move
+// on with it: down in reverse post-order, up in post-order. In a loop whose body branches into
+// arms that meet again, the head's and the meeting blocks' charges thus move into the arms, and
+// each path through the loop makes one update of each accumulator per pass instead of three or
+// more, with no values to merge where the arms meet. The blocks' costs and constants, and with
 // them the fuel and signature that a run adds up, stay what the instrumentation gave them.
 #pragma once
 

@@ -79,3 +79,31 @@ join:
   %z = add i32 %y, 5
   ret void
 }
+
+; Charges move on through several blocks: down from entry into both arms, and up from the return
+; through join (and mid) into them, so that each path makes one update of its whole cost, every
+; block costing 1 here: entry, left, join, exit on the left; entry, right, mid, join, exit on the
+; right.
+; CHECK-LABEL: define void @paths(
+; CHECK: entry:
+; CHECK-NOT: add i64
+; CHECK: left:
+; CHECK-NEXT: add i64 %{{.*}}, 4
+; CHECK: right:
+; CHECK-NEXT: add i64 %{{.*}}, 5
+; CHECK-NOT: add i64
+; CHECK: notail call void @__commit_tls()
+define void @paths(i1 %c) {
+entry:
+  br i1 %c, label %left, label %right
+left:
+  br label %join
+right:
+  br label %mid
+mid:
+  br label %join
+join:
+  br label %exit
+exit:
+  ret void
+}
