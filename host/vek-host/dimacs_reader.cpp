@@ -401,7 +401,7 @@ private:
             }
             challenge_.end_clause();
             clause_open_ = false;
-            growth_.check(challenge_);
+            growth_.check_after_clause(challenge_);
             return true;
         }
         std::uint64_t variable = static_cast<std::uint64_t>(literal < 0 ? -literal : literal);
@@ -413,7 +413,7 @@ private:
             clause_open_ = true;
         }
         challenge_.push_literal(static_cast<std::int32_t>(literal));
-        growth_.check(challenge_);
+        growth_.check_after_literal(challenge_);
         return true;
     }
 

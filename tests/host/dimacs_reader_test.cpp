@@ -2,11 +2,13 @@
 // the line that shows it.
 #include "host/vek-host/dimacs_reader.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/memory_limit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -240,5 +242,49 @@ TEST(DimacsChunksTest, EveryCutNamesTheSameFaultyLine) {
             << piece;
     }
 }
+
+struct GrowthCase {
+    const char* name;
+    std::string clause_line;
+    int lines;
+    std::uint64_t limit;
+    std::string message;
+};
+
+void PrintTo(const GrowthCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class DimacsGrowthTest : public ::testing::TestWithParam<GrowthCase> {
+protected:
+    void TearDown() override {
+        vek::host::set_memory_limit(std::numeric_limits<std::uint64_t>::max());
+    }
+};
+
+// The challenge is counted against the memory limit each time its literals or its clauses pass
+// the next mark (4096 past the first literal, here): the message names the bytes at that point.
+TEST_P(DimacsGrowthTest, RefusesTheChallengeWhereItPassesAMark) {
+    std::string text = "p cnf 3 " + std::to_string(GetParam().lines) + "\n";
+    for (int i = 0; i < GetParam().lines; ++i) {
+        text += GetParam().clause_line;
+    }
+    vek::host::set_memory_limit(GetParam().limit);
+    EXPECT_THAT([&] { read(text); },
+                ::testing::ThrowsMessage<InputError>(::testing::StrEq(GetParam().message)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, DimacsGrowthTest,
+    ::testing::Values(
+        // The 4097th literal: 4097 literals of 4 bytes and 1365 clause ends of 8, doubled.
+        GrowthCase{"LiteralsPassTheirMark", "1 -2 3 0\n", 2000, 54615,
+                   "test.cnf: the challenge needs 54616 bytes, beyond the memory limit of 54615 "
+                   "bytes (--memory-limit)"},
+        // The 4096th clause: 4096 literals and 4096 clause ends, doubled.
+        GrowthCase{"ClausesPassTheirMark", "-1 0\n", 5000, 98303,
+                   "test.cnf: the challenge needs 98304 bytes, beyond the memory limit of 98303 "
+                   "bytes (--memory-limit)"}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
