@@ -28,8 +28,10 @@ enum class LiteralVerdict { keep, drop_literal, drop_clause };
 // literal.
 constexpr std::size_t kLongClause = 16;
 
-// Clauses whose literals are counted per call: few enough that a call's cost stays small.
+// Clauses whose literals are counted per call, and the literals after which a pass's walk over
+// the clauses returns: few enough that a call's cost stays small.
 constexpr std::uint64_t kCountingChunk = 256;
+constexpr std::uint64_t kPassChunkLiterals = 256;
 
 bool contains(std::span<const Literal> literals, Literal wanted) {
     for (Literal literal : literals) {
@@ -91,34 +93,47 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
     return judge_literal(literals, position, forced, num_variables);
 }
 
+// Four lanes of 64-bit variable indices, and four of bytes: the three literals of a clause, the
+// first repeated in the fourth lane, are tested side by side, one instruction for all lanes.
+using LiteralLanes = Literal __attribute__((ext_vector_type(4)));
+using IndexLanes = std::uint64_t __attribute__((ext_vector_type(4)));
+using SignedLanes = std::int64_t __attribute__((ext_vector_type(4)));
+using ByteLanes = std::uint8_t __attribute__((ext_vector_type(4)));
+
 // Whether the clause is the common one of three literals over three distinct unforced variables,
 // all below the variable count: judging each literal would keep every one of them (none is
-// satisfied, falsified, repeated or complemented). One test of all three, without branches,
-// costs a fraction of the judgements; any other clause is judged literal by literal, which also
-// reports a literal outside the variables in its order.
+// satisfied, falsified, repeated or complemented). One test of all three, lane by lane and
+// without branches, costs a fraction of the judgements; any other clause is judged literal by
+// literal, which also reports a literal outside the variables in its order.
 bool keeps_all_three(std::span<const Literal> literals, const ForcedValues& forced,
                      std::uint64_t num_variables) {
-    const std::uint64_t first = unchecked_variable_index(literals[0]);
-    const std::uint64_t second = unchecked_variable_index(literals[1]);
-    const std::uint64_t third = unchecked_variable_index(literals[2]);
-    if ((first >= num_variables) | (second >= num_variables) | (third >= num_variables)) {
+    // As unchecked_variable_index, in 64 bits: the literal 0 names 2^64 - 1.
+    const LiteralLanes narrow{literals[0], literals[1], literals[2], literals[0]};
+    const SignedLanes wide = __builtin_convertvector(narrow, SignedLanes);
+    const IndexLanes index =
+        __builtin_convertvector(__builtin_elementwise_abs(wide) - 1, IndexLanes);
+    if (__builtin_reduce_or(index >= num_variables) != 0) {
         return false;
     }
     const std::uint8_t* forced_true = forced.forced_true.data();
     const std::uint8_t* forced_false = forced.forced_false.data();
-    const unsigned any_forced = forced_true[first] | forced_false[first] | forced_true[second] |
-                                forced_false[second] | forced_true[third] | forced_false[third];
-    return (any_forced == 0) & (first != second) & (first != third) & (second != third);
+    const ByteLanes any_true{forced_true[index[0]], forced_true[index[1]], forced_true[index[2]],
+                             0};
+    const ByteLanes any_false{forced_false[index[0]], forced_false[index[1]],
+                              forced_false[index[2]], 0};
+    // Each variable against the next one round: the three pairs (the fourth lane repeats one).
+    const IndexLanes next = index.yzxy;
+    return (__builtin_reduce_or(any_true | any_false) == 0) &
+           (__builtin_reduce_and(index != next) != 0);
 }
 
 // Examines the literals of a clause in order and writes what survives of it to `output`, or
 // records its unit, or reports that it was left with no literal. The forced values are read live,
 // so a unit found here affects every later clause. `output` may be the clause's own storage or
 // lie before it: the literal written never lies behind the literal examined.
-//
-// Kept out of line: the metering debits fuel when a function returns, so every clause debits it.
-[[gnu::noinline]] ExaminedClause examine_clause(std::span<const Literal> literals, Literal* output,
-                                                ForcedValues& forced, std::uint64_t num_variables) {
+[[gnu::always_inline]] inline ExaminedClause examine_clause(std::span<const Literal> literals,
+                                                            Literal* output, ForcedValues& forced,
+                                                            std::uint64_t num_variables) {
     if (literals.size() == 3 && keeps_all_three(literals, forced, num_variables)) {
         // All three are read before any is written: `output` may overlap them.
         const Literal first = literals[0];
@@ -190,37 +205,64 @@ private:
     Index begin_ = 0;
 };
 
-// One pass over `input`, in order, writing the clauses it keeps to the front of `output`.
-template <class Index, class Input>
-PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& forced,
-                     std::uint64_t num_variables) {
-    Literal* literals = output.literals.data();
-    Index* starts = output.starts.data();
-    const std::uint64_t num_clauses = input.size();
+// Where a pass stands: the clauses and literals it has written, whether it has fixed a new
+// variable, whether a clause was left with no literal.
+template <class Index>
+struct PassProgress {
     std::uint64_t written_clauses = 0;
     Index written_literals = 0;
     bool fixed_new = false;
-    for (std::uint64_t clause = 0; clause < num_clauses; ++clause) {
-        ExaminedClause examined =
-            examine_clause(input.next(clause), literals + written_literals, forced, num_variables);
+    bool conflict = false;
+};
+
+// Examines the clauses of `input` from `clause` on, until kPassChunkLiterals literals are read, the
+// input ends or a clause is left with no literal, and returns the clause to go on from. Kept out
+// of line: the metering debits fuel when a function returns, so every chunk debits it.
+template <class Index, class Input>
+[[gnu::noinline]] std::uint64_t
+examine_clauses(Input& input, std::uint64_t clause, FlatFormula<Index>& output,
+                ForcedValues& forced, std::uint64_t num_variables, PassProgress<Index>& progress) {
+    Literal* literals = output.literals.data();
+    Index* starts = output.starts.data();
+    const std::uint64_t num_clauses = input.size();
+    for (std::uint64_t read = 0; clause < num_clauses && read < kPassChunkLiterals; ++clause) {
+        std::span<const Literal> clause_literals = input.next(clause);
+        read += clause_literals.size();
+        ExaminedClause examined = examine_clause(
+            clause_literals, literals + progress.written_literals, forced, num_variables);
         switch (examined.outcome) {
         case ClauseOutcome::conflict:
-            return PassOutcome::conflict;
+            progress.conflict = true;
+            return clause;
         case ClauseOutcome::fixed_unit:
-            fixed_new = true;
+            progress.fixed_new = true;
             break;
         case ClauseOutcome::written:
         case ClauseOutcome::dropped:
             break;
         }
         if (examined.kept_literals != 0) {
-            written_literals += static_cast<Index>(examined.kept_literals);
-            starts[++written_clauses] = written_literals;
+            progress.written_literals += static_cast<Index>(examined.kept_literals);
+            starts[++progress.written_clauses] = progress.written_literals;
         }
     }
-    output.starts.truncate(written_clauses + 1);
-    output.literals.truncate(written_literals);
-    return fixed_new ? PassOutcome::fixed_new : PassOutcome::settled;
+    return clause;
+}
+
+// One pass over `input`, in order, writing the clauses it keeps to the front of `output`.
+template <class Index, class Input>
+PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& forced,
+                     std::uint64_t num_variables) {
+    PassProgress<Index> progress;
+    for (std::uint64_t clause = 0; clause < input.size() && !progress.conflict;) {
+        clause = examine_clauses(input, clause, output, forced, num_variables, progress);
+    }
+    if (progress.conflict) {
+        return PassOutcome::conflict;
+    }
+    output.starts.truncate(progress.written_clauses + 1);
+    output.literals.truncate(progress.written_literals);
+    return progress.fixed_new ? PassOutcome::fixed_new : PassOutcome::settled;
 }
 
 [[gnu::noinline]] std::uint64_t count_literals_of(const Clause* clauses, std::uint64_t count) {
