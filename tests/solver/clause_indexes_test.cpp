@@ -1,7 +1,7 @@
 // Building the clause indexes and the two operations on the unsatisfied set, for both widths of
 // clause index.
+#include "src/satisfiability/talvex/bucket_filling.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
-#include "src/satisfiability/talvex/stage_look_ahead.h"
 #include "tests/solver/solver_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ TYPED_TEST(ClauseIndexesTest, ListsOccurrencesAndUnsatAscending) {
     TestFixture::expect_positions_match(indexes);
 }
 
-// From kLookAheadFromVariables variables on, the occurrences are filled by buckets of
+// From kBucketsFromVariables variables on, the occurrences are filled by buckets of
 // consecutive variables; below, straight into their runs. Either way every run, count and
 // clause comes out the same. The variables that occur lie in different buckets, some of them
 // neighbours; clause lengths 1 to 5 put chunk ends inside and between clauses.
@@ -143,9 +143,9 @@ TYPED_TEST(ClauseIndexesTest, FillingByBucketsBuildsWhatFillingDirectlyDoes) {
                           indexes.longest_clause,
                           vek::testing::clauses_of(formula)};
     };
-    ASSERT_TRUE(talvex::stages_look_ahead(talvex::kLookAheadFromVariables));
-    ASSERT_FALSE(talvex::stages_look_ahead(talvex::kLookAheadFromVariables - 1));
-    EXPECT_EQ(build(talvex::kLookAheadFromVariables), build(talvex::kLookAheadFromVariables - 1));
+    ASSERT_TRUE(talvex::fills_by_buckets(talvex::kBucketsFromVariables));
+    ASSERT_FALSE(talvex::fills_by_buckets(talvex::kBucketsFromVariables - 1));
+    EXPECT_EQ(build(talvex::kBucketsFromVariables), build(talvex::kBucketsFromVariables - 1));
 }
 
 TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {

@@ -1,27 +1,21 @@
-// From which size building the indexes works for memory rather than for the caches: how far
-// ahead it asks for the entries it will touch, and from how many variables it does so and fills
-// the occurrences by buckets. Each literal lands on a random variable; once the per-variable
-// arrays outgrow the processor's caches, a literal that was not asked for early waits for memory
-// on its own. Below that size the entries are at hand anyway, and asking only adds instructions
-// to every literal. Simplification does not ask: its two bytes per variable stay in the caches
-// at the sizes where the indexes' arrays have left them, and asking cost more fuel than it saved
-// time.
+// From which size building the indexes fills the occurrences by buckets of runs rather than
+// straight into their runs. Each literal lands on a random run; once the arrays a literal
+// touches outgrow the processor's caches, a literal written straight into its run waits for
+// memory on its own, while a bucket's stretch stays in the cache. Below that size the runs are
+// at hand anyway, and the buckets only add a walk over the entries.
 #pragma once
 
 #include <cstdint>
 
 namespace vek::algorithms::satisfiability::talvex {
 
-// How many clauses ahead building the indexes asks.
-inline constexpr std::uint64_t kLookAhead = 16;
+// The number of variables from which building the indexes fills by buckets: with 4-byte
+// occurrence entries at a few literals per variable and a cursor per run, the arrays then leave
+// the caches.
+inline constexpr std::uint64_t kBucketsFromVariables = std::uint64_t{1} << 18;
 
-// The number of variables from which building the indexes works for memory: with 4-byte occurrence
-// entries at a few literals per variable and 12-byte variable entries, the arrays then leave the
-// caches.
-inline constexpr std::uint64_t kLookAheadFromVariables = std::uint64_t{1} << 18;
-
-constexpr bool stages_look_ahead(std::uint64_t num_variables) noexcept {
-    return num_variables >= kLookAheadFromVariables;
+constexpr bool fills_by_buckets(std::uint64_t num_variables) noexcept {
+    return num_variables >= kBucketsFromVariables;
 }
 
 } // namespace vek::algorithms::satisfiability::talvex

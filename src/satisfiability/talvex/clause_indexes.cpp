@@ -1,7 +1,7 @@
 #include "src/satisfiability/talvex/clause_indexes.h"
 
+#include "src/satisfiability/talvex/bucket_filling.h"
 #include "src/satisfiability/talvex/literal.h"
-#include "src/satisfiability/talvex/stage_look_ahead.h"
 
 #include <algorithm>
 
@@ -13,64 +13,134 @@ namespace {
 constexpr std::uint64_t kChunk = 256;
 constexpr std::uint64_t kChunkLiterals = 256;
 
-// How far ahead a walk over the literals themselves asks: as far as kLookAhead clauses of three.
-constexpr std::uint64_t kLookAheadLiterals = 3 * kLookAhead;
-
 // The per-chunk functions below are kept out of line: the metering debits fuel when a function
 // returns, so every chunk debits it.
 //
-// Building the runs takes three steps over the same entries: each variable's negative_begin and
-// positive_begin first count its negative and positive occurrences; they then become the starts
-// of its two runs; filling advances each as a cursor to the end of its run, and a last pass moves
-// the starts back into place (the end of one run is the start of the next).
+// Building names each occurrence run by a key: the negative run of variable v has key 2v + 1,
+// its positive run 2v + 2, so that keys go up as the runs lie in the array (key 0 names no run).
+// A cursor per key first counts the occurrences of its run, then holds the run's start, and
+// after filling, having advanced to the run's end, the start of the next key's run: cursor 2v is
+// then where variable v's runs begin and cursor 2v + 1 where its positive run does, which is all
+// that the variables' entries take from it.
 
-// Literals [0, count) of the formula's one array, clause boundaries regardless; asking ahead,
-// the caller has made sure that the literal kLookAheadLiterals beyond each one exists.
-template <bool kAskAhead, class Index>
-[[gnu::noinline]] void count_occurrences(const Literal* literals, std::uint64_t count,
-                                         VariableIndex<Index>* variables) {
+// The key of a literal's run: the literal doubled, its sign bit moved to the bottom and, for a
+// negative literal, every bit inverted (-(v + 1) gives 2v + 1, v + 1 gives 2v + 2).
+constexpr std::uint32_t run_key(Literal literal) noexcept {
+    return (static_cast<std::uint32_t>(literal) << 1) ^ static_cast<std::uint32_t>(literal >> 31);
+}
+
+// The variable whose run `key` is.
+constexpr std::uint32_t variable_of_key(std::uint32_t key) noexcept {
+    return (key - 1) >> 1;
+}
+
+// Literals [0, count) of the formula's one array, at most kChunkLiterals, clause boundaries
+// regardless: each is counted at counters[its run's key >> shift], its run's cursor (shift 0) or
+// its bucket's size. The keys are worked out first, in a loop the compiler does several literals
+// per instruction, and counted in a loop of its own.
+template <class Index>
+[[gnu::noinline]] void count_keys(const Literal* literals, std::uint64_t count, unsigned shift,
+                                  Index* counters) {
+    std::uint32_t slots[kChunkLiterals];
     for (std::uint64_t at = 0; at < count; ++at) {
-        if constexpr (kAskAhead) {
-            __builtin_prefetch(variables + variable_index(literals[at + kLookAheadLiterals]));
-        }
-        Literal literal = literals[at];
-        VariableIndex<Index>& entry = variables[variable_index(literal)];
-        ++(literal > 0 ? entry.positive_begin : entry.negative_begin);
+        slots[at] = run_key(literals[at]) >> shift;
+    }
+#pragma clang loop unroll_count(8)
+    for (const std::uint32_t* slot = slots; slot != slots + count; ++slot) {
+        ++counters[*slot];
     }
 }
 
-// Entries [first, first + count); `sum` carries the running total from chunk to chunk.
 template <class Index>
-[[gnu::noinline]] Index place_runs(VariableIndex<Index>* variables, std::uint64_t first,
-                                   std::uint64_t count, Index sum) {
-    for (std::uint64_t variable = first; variable < first + count; ++variable) {
-        VariableIndex<Index>& entry = variables[variable];
-        Index negative = entry.negative_begin;
-        Index positive = entry.positive_begin;
-        entry.negative_begin = sum;
-        sum += negative;
-        entry.positive_begin = sum;
-        sum += positive;
+void count_all_keys(const FlatFormula<Index>& formula, unsigned shift, Index* counters) {
+    const Literal* literals = formula.literals.data();
+    const std::uint64_t num_literals = formula.literals.size();
+    for (std::uint64_t first = 0; first < num_literals; first += kChunkLiterals) {
+        count_keys(literals + first, std::min(kChunkLiterals, num_literals - first), shift,
+                   counters);
+    }
+}
+
+// Cursors [first, first + count): each count becomes the start of its run, `sum` carrying the
+// running total from chunk to chunk.
+template <class Index>
+[[gnu::noinline]] Index start_runs(Index* cursors, std::uint64_t first, std::uint64_t count,
+                                   Index sum) {
+    for (std::uint64_t key = first; key < first + count; ++key) {
+        Index runs = cursors[key];
+        cursors[key] = sum;
+        sum += runs;
     }
     return sum;
 }
 
-// Appends `clause` to the run of each of its literals and counts its true literals, then puts
-// each literal's variable index in its place. Returns whether the clause has no true literal.
 template <class Index>
-bool fill_occurrences(std::span<Literal> clause, Index clause_index, const std::uint8_t* values,
-                      VariableIndex<Index>* variables, Index* occurrences,
-                      ClauseTruth<Index>& truth) {
-    for (Literal& literal : clause) {
-        std::uint32_t variable = variable_index(literal);
-        VariableIndex<Index>& entry = variables[variable];
-        occurrences[(literal > 0 ? entry.positive_begin : entry.negative_begin)++] = clause_index;
-        if (is_true_under(literal, values[variable])) {
-            truth.word += ClauseTruth<Index>::literal_word(variable);
-        }
-        literal = static_cast<Literal>(variable);
+Index start_all_runs(Index* cursors, std::uint64_t first, std::uint64_t end, Index sum) {
+    for (; first < end; first += kChunk) {
+        sum = start_runs(cursors, first, std::min(kChunk, end - first), sum);
     }
-    return truth.true_count() == 0;
+    return sum;
+}
+
+// A clause's true literals, added up as they are found: their count and the sum of their
+// variables, which become the clause's ClauseTruth.
+template <class Index>
+struct TrueLiterals {
+    Index count = 0;
+    Index variables = 0;
+
+    typename ClauseTruth<Index>::Word word() const noexcept {
+        return (typename ClauseTruth<Index>::Word{variables} << ClauseTruth<Index>::kHalf) | count;
+    }
+};
+
+// The literals of consecutive clauses, taken apart at once: for each, its run's key, its
+// variable and whether it is negative (1) or positive (0).
+struct DecodedLiterals {
+    std::uint32_t keys[kChunkLiterals];
+    std::uint32_t variables[kChunkLiterals];
+    std::uint32_t negative[kChunkLiterals];
+};
+
+// Decodes literals [0, count), at most kChunkLiterals. A loop without branches over consecutive
+// literals: the compiler does several literals per instruction.
+inline void decode_literals(const Literal* literals, std::uint64_t count,
+                            DecodedLiterals& decoded) {
+    for (std::uint64_t at = 0; at < count; ++at) {
+        const Literal literal = literals[at];
+        const std::uint32_t key = run_key(literal);
+        const std::uint32_t variable = variable_of_key(key);
+        decoded.keys[at] = key;
+        decoded.variables[at] = variable;
+        decoded.negative[at] = static_cast<std::uint32_t>(literal) >> 31;
+    }
+}
+
+// Decoded literals from one on, beside their places in the formula, which take their variable
+// indices.
+struct DecodedFrom {
+    const std::uint32_t* keys;
+    const std::uint32_t* variables;
+    const std::uint32_t* negative;
+    Literal* literals;
+
+    DecodedFrom(const DecodedLiterals& decoded, Literal* chunk, std::uint64_t first) noexcept
+        : keys(decoded.keys + first), variables(decoded.variables + first),
+          negative(decoded.negative + first), literals(chunk + first) {}
+};
+
+// Hands the occurrence in `clause` of decoded literal `at` to `sink`, adds the literal up if it
+// is true, which is its variable's value inverted when it is negative (no branch), and puts its
+// variable index in its place.
+template <class Index, class Sink>
+void take_literal(const DecodedFrom& decoded, std::uint64_t at, Index clause,
+                  const std::uint8_t* values, Sink& sink, TrueLiterals<Index>& found) {
+    const std::uint32_t variable = decoded.variables[at];
+    sink.put(decoded.keys[at], clause);
+    const Index is_true = values[variable] ^ decoded.negative[at];
+    found.count += is_true;
+    found.variables += is_true * variable;
+    decoded.literals[at] = static_cast<Literal>(variable);
 }
 
 // What filling found out on the way: the clauses with no true literal, the longest clause.
@@ -79,171 +149,250 @@ struct FillTally {
     std::uint64_t longest_clause = 0;
 };
 
-// Fills the clauses from `clause` on, until kChunkLiterals literals are done or the formula
-// ends, and returns the clause to go on from.
 template <class Index>
+void record_clause(const TrueLiterals<Index>& found, std::uint64_t size, ClauseTruth<Index>& truth,
+                   FillTally& tally) {
+    truth.word = found.word();
+    tally.unsatisfied += found.count == 0;
+    tally.longest_clause = std::max(tally.longest_clause, size);
+}
+
+// Fills clause `clause`, longer than kChunkLiterals literals, decoding them piece by piece.
+template <class Index, class Sink>
+[[gnu::noinline]] void fill_long_clause(FlatFormula<Index>& formula, std::uint64_t clause,
+                                        const std::uint8_t* values, Sink& sink,
+                                        ClauseTruth<Index>& truth, FillTally& tally) {
+    std::span<Literal> literals = formula.clause(clause);
+    DecodedLiterals decoded;
+    TrueLiterals<Index> found;
+    for (std::uint64_t first = 0; first < literals.size(); first += kChunkLiterals) {
+        const std::uint64_t count = std::min(kChunkLiterals, literals.size() - first);
+        decode_literals(literals.data() + first, count, decoded);
+        const DecodedFrom piece(decoded, literals.data() + first, 0);
+        for (std::uint64_t at = 0; at < count; ++at) {
+            take_literal(piece, at, static_cast<Index>(clause), values, sink, found);
+        }
+    }
+    record_clause(found, literals.size(), truth, tally);
+}
+
+// Fills the clauses from `clause` on that lie within the kChunkLiterals literals from its start
+// (at least that clause), and returns the clause to go on from. `sink` decides where an
+// occurrence goes. A clause of three literals, the common one, takes them without a loop.
+template <class Index, class Sink>
 [[gnu::noinline]] std::uint64_t fill_clauses(FlatFormula<Index>& formula, std::uint64_t clause,
-                                             const std::uint8_t* values,
-                                             ClauseIndexes<Index>& indexes, FillTally& tally) {
-    VariableIndex<Index>* variables = indexes.variables.data();
-    Index* occurrences = indexes.occurrences.data();
-    ClauseTruth<Index>* truth = indexes.clause_truth.data();
+                                             const std::uint8_t* values, Sink sink,
+                                             ClauseTruth<Index>* truth, FillTally& tally) {
+    const Index* starts = formula.starts.data();
+    const std::uint64_t first = starts[clause];
+    const std::uint64_t count = std::min(kChunkLiterals, formula.literals.size() - first);
+    if (starts[clause + 1] - first > count) {
+        fill_long_clause(formula, clause, values, sink, truth[clause], tally);
+        return clause + 1;
+    }
+    Literal* chunk = formula.literals.data() + first;
+    DecodedLiterals decoded;
+    decode_literals(chunk, count, decoded);
     const std::uint64_t num_clauses = formula.num_clauses();
-    std::uint64_t filled = 0;
-    for (; clause < num_clauses && filled < kChunkLiterals; ++clause) {
-        std::span<Literal> literals = formula.clause(clause);
-        filled += literals.size();
-        tally.longest_clause = std::max<std::uint64_t>(tally.longest_clause, literals.size());
-        tally.unsatisfied += fill_occurrences(literals, static_cast<Index>(clause), values,
-                                              variables, occurrences, truth[clause]);
+    for (; clause < num_clauses; ++clause) {
+        const std::uint64_t begin = starts[clause] - first;
+        const std::uint64_t end = starts[clause + 1] - first;
+        if (end > count) {
+            break;
+        }
+        const auto clause_index = static_cast<Index>(clause);
+        const DecodedFrom literals(decoded, chunk, begin);
+        TrueLiterals<Index> found;
+        if (end - begin == 3) {
+            take_literal(literals, 0, clause_index, values, sink, found);
+            take_literal(literals, 1, clause_index, values, sink, found);
+            take_literal(literals, 2, clause_index, values, sink, found);
+        } else {
+            for (std::uint64_t at = 0; at < end - begin; ++at) {
+                take_literal(literals, at, clause_index, values, sink, found);
+            }
+        }
+        record_clause(found, end - begin, truth[clause], tally);
     }
     return clause;
+}
+
+template <class Index, class Sink>
+void fill_all_clauses(FlatFormula<Index>& formula, const std::uint8_t* values, Sink sink,
+                      ClauseTruth<Index>* truth, FillTally& tally) {
+    for (std::uint64_t clause = 0; clause < formula.num_clauses();) {
+        clause = fill_clauses(formula, clause, values, sink, truth, tally);
+    }
+}
+
+// Variables [first, first + count) take their runs' starts from the cursors as filling left
+// them: the cursor of key k is cursors[k & mask].
+template <class Index>
+[[gnu::noinline]] void take_starts(const Index* cursors, std::uint64_t mask, std::uint64_t first,
+                                   std::uint64_t count, VariableIndex<Index>* variables) {
+    for (std::uint64_t variable = first; variable < first + count; ++variable) {
+        variables[variable].negative_begin = cursors[(2 * variable) & mask];
+        variables[variable].positive_begin = cursors[(2 * variable + 1) & mask];
+    }
+}
+
+template <class Index>
+void take_all_starts(const Index* cursors, std::uint64_t mask, std::uint64_t first,
+                     std::uint64_t end, VariableIndex<Index>* variables) {
+    for (; first < end; first += kChunk) {
+        take_starts(cursors, mask, first, std::min(kChunk, end - first), variables);
+    }
+}
+
+// Filling straight into the runs: each occurrence at its run's cursor.
+template <class Index>
+struct IntoRuns {
+    Index* cursors;
+    Index* occurrences;
+
+    void put(std::uint32_t key, Index clause) noexcept { occurrences[cursors[key]++] = clause; }
+};
+
+template <class Index>
+void fill_directly(FlatFormula<Index>& formula, const std::uint8_t* values,
+                   std::uint64_t num_variables, ClauseIndexes<Index>& indexes, FillTally& tally) {
+    const std::uint64_t num_keys = 2 * num_variables + 1;
+    auto cursors = core::List<Index>::zeroed(num_keys);
+    count_all_keys(formula, 0, cursors.data());
+    start_all_runs(cursors.data(), 0, num_keys, Index{0});
+    fill_all_clauses(formula, values, IntoRuns<Index>{cursors.data(), indexes.occurrences.data()},
+                     indexes.clause_truth.data(), tally);
+    take_all_starts(cursors.data(), ~std::uint64_t{0}, 0, num_variables, indexes.variables.data());
 }
 
 // Once the occurrence array outgrows the caches, an occurrence written straight into its run
-// waits for memory at nearly every literal. Filling then goes by buckets: bucket b holds runs
-// [b * kBucketRuns, (b + 1) * kBucketRuns), counting the negative run of variable v as run 2v
-// and its positive run as 2v + 1, so that a bucket's runs lie side by side in the array and
-// cover one stretch of it. A first walk over the clauses appends each occurrence, with the
-// number of its run within the bucket, to the end of its bucket's stretch: a few hundred
-// streams of writes. A second walk takes each bucket's stretch, small enough to stay in the
-// cache, and moves its entries to their runs. Both walks go in clause order, so every run ends
-// up in ascending order, exactly as when filled directly.
-constexpr unsigned kBucketRunBits = 14;
-constexpr std::uint64_t kBucketRuns = std::uint64_t{1} << kBucketRunBits;
+// waits for memory at nearly every literal. Filling then goes by buckets: bucket b holds the
+// runs of keys [b * kBucketKeys, (b + 1) * kBucketKeys), which lie side by side in the array and
+// cover one stretch of it. A first walk over the literals counts each bucket's entries, which
+// places the stretches. A walk over the clauses then appends each occurrence, with the low 16
+// bits of its key, to the end of its bucket's stretch: a few hundred streams of writes. Last,
+// each bucket's stretch, small enough to stay in the cache, is set aside; its entries are counted
+// at their cursors, which then become their runs' starts, and move to their runs; its variables
+// take their starts. The walk goes in clause order and each bucket's entries stay in it, so every
+// run ends up in ascending order, exactly as when filled directly.
+//
+// The cursors of one bucket at a time are entries of a scratch array of 2^16, named by the low 16
+// bits of the keys, which are distinct within a bucket: the bucket's keys fill one quarter of it.
+constexpr unsigned kBucketKeyBits = 14;
+constexpr std::uint64_t kBucketKeys = std::uint64_t{1} << kBucketKeyBits;
+constexpr std::uint64_t kScratchCursors = std::uint64_t{1} << 16;
+constexpr std::uint64_t kScratchMask = kScratchCursors - 1;
 
+// Filling by buckets: each occurrence at the end of its bucket's stretch, its key's low bits
+// beside it.
 template <class Index>
-struct Buckets {
-    // num_buckets + 1 entries: bucket b's stretch is [starts[b], starts[b + 1]).
-    core::List<Index> starts;
-    // Where the first walk appends the bucket's next entry.
-    core::List<Index> ends;
-    // Entry e of the occurrence array: the number of its run within its bucket.
-    core::List<std::uint16_t> runs;
-    // The longest stretch, room enough to hold any bucket's entries aside.
-    std::uint64_t longest = 0;
+struct IntoBuckets {
+    Index* ends;
+    Index* occurrences;
+    std::uint16_t* keys;
+
+    void put(std::uint32_t key, Index clause) noexcept {
+        const Index at = ends[key >> kBucketKeyBits]++;
+        occurrences[at] = clause;
+        keys[at] = static_cast<std::uint16_t>(key);
+    }
 };
 
-// Buckets [first, first + count): their stretches start where their first runs do.
+// Entries [0, count) of one bucket, each counted at its cursor.
 template <class Index>
-[[gnu::noinline]] void start_buckets(const VariableIndex<Index>* variables, std::uint64_t first,
-                                     std::uint64_t count, Buckets<Index>& buckets) {
-    constexpr std::uint64_t kVariablesPerBucket = kBucketRuns / 2;
+[[gnu::noinline]] void count_bucket_entries(const std::uint16_t* keys, std::uint64_t count,
+                                            Index* base) {
+#pragma clang loop unroll_count(8)
+    for (const std::uint16_t* key = keys; key != keys + count; ++key) {
+        ++base[*key];
+    }
+}
+
+// Entries [0, count) of one bucket, set aside in `clauses`, each to its run.
+template <class Index>
+[[gnu::noinline]] void place_bucket_entries(const Index* clauses, const std::uint16_t* keys,
+                                            std::uint64_t count, Index* base, Index* occurrences) {
+#pragma clang loop unroll_count(8)
+    for (const std::uint16_t* key = keys; key != keys + count; ++key, ++clauses) {
+        occurrences[base[*key]++] = *clauses;
+    }
+}
+
+// The longest of `longest` and stretches [first, first + count), which `starts` bounds.
+template <class Index>
+[[gnu::noinline]] std::uint64_t longest_stretch(const Index* starts, std::uint64_t first,
+                                                std::uint64_t count, std::uint64_t longest) {
     for (std::uint64_t bucket = first; bucket < first + count; ++bucket) {
-        Index start = variables[bucket * kVariablesPerBucket].negative_begin;
-        buckets.starts.data()[bucket] = start;
-        buckets.ends.data()[bucket] = start;
-        if (bucket > 0) {
-            buckets.longest =
-                std::max<std::uint64_t>(buckets.longest, start - buckets.starts.data()[bucket - 1]);
-        }
+        longest = std::max<std::uint64_t>(longest, starts[bucket + 1] - starts[bucket]);
     }
+    return longest;
 }
 
-// As fill_occurrences, but each occurrence goes to the end of its bucket's stretch.
+// What placing the buckets' entries works with.
 template <class Index>
-bool distribute_occurrences(std::span<Literal> clause, Index clause_index,
-                            const std::uint8_t* values, Index* occurrences, Buckets<Index>& buckets,
-                            ClauseTruth<Index>& truth) {
-    Index* ends = buckets.ends.data();
-    std::uint16_t* runs = buckets.runs.data();
-    for (Literal& literal : clause) {
-        std::uint32_t variable = variable_index(literal);
-        std::uint64_t run = 2 * std::uint64_t{variable} + (literal > 0 ? 1 : 0);
-        Index at = ends[run >> kBucketRunBits]++;
-        occurrences[at] = clause_index;
-        runs[at] = static_cast<std::uint16_t>(run & (kBucketRuns - 1));
-        if (is_true_under(literal, values[variable])) {
-            truth.word += ClauseTruth<Index>::literal_word(variable);
-        }
-        literal = static_cast<Literal>(variable);
-    }
-    return truth.true_count() == 0;
-}
+struct BucketPlacing {
+    const std::uint16_t* keys;
+    Index* aside;
+    Index* cursors; // kScratchCursors of them
+    Index* occurrences;
+    VariableIndex<Index>* variables;
+    std::uint64_t num_variables;
+};
 
-// The first walk over the clauses from `clause` on, in chunks as fill_clauses.
+// Moves the entries of bucket `bucket`, whose stretch is [start, end), to their runs, by way of
+// `aside`, and gives its variables their starts. Kept out of line, as the chunks are, so that a
+// run of empty buckets debits fuel too.
 template <class Index>
-[[gnu::noinline]] std::uint64_t
-distribute_clauses(FlatFormula<Index>& formula, std::uint64_t clause, const std::uint8_t* values,
-                   ClauseIndexes<Index>& indexes, Buckets<Index>& buckets, FillTally& tally) {
-    Index* occurrences = indexes.occurrences.data();
-    ClauseTruth<Index>* truth = indexes.clause_truth.data();
-    const std::uint64_t num_clauses = formula.num_clauses();
-    std::uint64_t filled = 0;
-    for (; clause < num_clauses && filled < kChunkLiterals; ++clause) {
-        std::span<Literal> literals = formula.clause(clause);
-        filled += literals.size();
-        tally.longest_clause = std::max<std::uint64_t>(tally.longest_clause, literals.size());
-        tally.unsatisfied += distribute_occurrences(literals, static_cast<Index>(clause), values,
-                                                    occurrences, buckets, truth[clause]);
-    }
-    return clause;
-}
-
-// Entries [first, first + count) of one bucket, set aside in `clauses` with their runs in
-// `runs`, to their runs; `variables` is the bucket's first variable.
-template <class Index>
-[[gnu::noinline]] void place_bucket_entries(const Index* clauses, const std::uint16_t* runs,
-                                            std::uint64_t count, VariableIndex<Index>* variables,
-                                            Index* occurrences) {
-    for (std::uint64_t at = 0; at < count; ++at) {
-        std::uint16_t run = runs[at];
-        VariableIndex<Index>& entry = variables[run >> 1];
-        occurrences[((run & 1) != 0 ? entry.positive_begin : entry.negative_begin)++] = clauses[at];
-    }
-}
-
-// Moves the entries of bucket `bucket` to their runs, by way of `aside`. Kept out of line, as
-// the chunks are, so that a run of empty buckets debits fuel too.
-template <class Index>
-[[gnu::noinline]] void place_bucket(std::uint64_t bucket, const Buckets<Index>& buckets,
-                                    Index* aside, ClauseIndexes<Index>& indexes) {
-    Index* occurrences = indexes.occurrences.data();
-    const Index start = buckets.starts.data()[bucket];
-    const std::uint64_t size = buckets.starts.data()[bucket + 1] - start;
-    std::copy(occurrences + start, occurrences + start + size, aside);
-    VariableIndex<Index>* first_variable = indexes.variables.data() + bucket * (kBucketRuns / 2);
+[[gnu::noinline]] void place_bucket(std::uint64_t bucket, Index start, Index end,
+                                    const BucketPlacing<Index>& placing) {
+    const std::uint64_t size = end - start;
+    const std::uint64_t first_key = bucket * kBucketKeys;
+    const std::uint64_t end_key = std::min(2 * placing.num_variables + 1, first_key + kBucketKeys);
+    Index* quarter = placing.cursors + (first_key & kScratchMask);
+    std::fill(quarter, quarter + kBucketKeys, Index{0});
     for (std::uint64_t first = 0; first < size; first += kChunk) {
-        place_bucket_entries(aside + first, buckets.runs.data() + start + first,
-                             std::min(kChunk, size - first), first_variable, occurrences);
+        count_bucket_entries(placing.keys + start + first, std::min(kChunk, size - first),
+                             placing.cursors);
     }
+    start_all_runs(quarter, 0, end_key - first_key, start);
+    std::copy(placing.occurrences + start, placing.occurrences + end, placing.aside);
+    for (std::uint64_t first = 0; first < size; first += kChunk) {
+        place_bucket_entries(placing.aside + first, placing.keys + start + first,
+                             std::min(kChunk, size - first), placing.cursors, placing.occurrences);
+    }
+    take_all_starts(placing.cursors, kScratchMask, first_key / 2,
+                    std::min(placing.num_variables, (first_key + kBucketKeys) / 2),
+                    placing.variables);
 }
 
 template <class Index>
 void fill_by_buckets(FlatFormula<Index>& formula, const std::uint8_t* values,
                      std::uint64_t num_variables, ClauseIndexes<Index>& indexes, FillTally& tally) {
-    const std::uint64_t num_buckets = (2 * num_variables + kBucketRuns - 1) >> kBucketRunBits;
-    VariableIndex<Index>* variables = indexes.variables.data();
-    Buckets<Index> buckets;
-    buckets.starts = core::List<Index>::zeroed(num_buckets + 1);
-    buckets.ends = core::List<Index>::zeroed(num_buckets);
+    const std::uint64_t num_keys = 2 * num_variables + 1;
+    const std::uint64_t num_buckets = (num_keys + kBucketKeys - 1) >> kBucketKeyBits;
+    const std::uint64_t num_literals = formula.literals.size();
+    // Entry b: bucket b's size, then the start of its stretch; bucket num_buckets is the end.
+    auto starts = core::List<Index>::zeroed(num_buckets + 1);
+    count_all_keys(formula, kBucketKeyBits, starts.data());
+    start_all_runs(starts.data(), 0, num_buckets + 1, Index{0});
+    std::uint64_t longest = 0;
     for (std::uint64_t first = 0; first < num_buckets; first += kChunk) {
-        start_buckets(variables, first, std::min(kChunk, num_buckets - first), buckets);
+        longest =
+            longest_stretch(starts.data(), first, std::min(kChunk, num_buckets - first), longest);
     }
-    const Index total = variables[num_variables].negative_begin;
-    buckets.starts.data()[num_buckets] = total;
-    buckets.longest =
-        std::max<std::uint64_t>(buckets.longest, total - buckets.starts.data()[num_buckets - 1]);
-    buckets.runs = core::List<std::uint16_t>::zeroed(formula.literals.size());
-    for (std::uint64_t clause = 0; clause < formula.num_clauses();) {
-        clause = distribute_clauses(formula, clause, values, indexes, buckets, tally);
-    }
-    auto aside = core::List<Index>::zeroed(buckets.longest);
+    auto ends = core::List<Index>::zeroed(num_buckets);
+    std::copy(starts.data(), starts.data() + num_buckets, ends.data());
+    auto keys = core::List<std::uint16_t>::zeroed(num_literals);
+    Index* occurrences = indexes.occurrences.data();
+    fill_all_clauses(formula, values, IntoBuckets<Index>{ends.data(), occurrences, keys.data()},
+                     indexes.clause_truth.data(), tally);
+    auto aside = core::List<Index>::zeroed(longest);
+    auto cursors = core::List<Index>::zeroed(kScratchCursors);
+    const BucketPlacing<Index> placing{
+        keys.data(),  aside.data(), cursors.data(), occurrences, indexes.variables.data(),
+        num_variables};
     for (std::uint64_t bucket = 0; bucket < num_buckets; ++bucket) {
-        place_bucket(bucket, buckets, aside.data(), indexes);
-    }
-}
-
-// After filling, negative_begin holds the start of the positive run and positive_begin the start
-// of the next variable's negative run. Entries [first, first + count) are put back, from the top
-// down, so that the entry below is still as filling left it.
-template <class Index>
-[[gnu::noinline]] void restore_starts(VariableIndex<Index>* variables, std::uint64_t first,
-                                      std::uint64_t count) {
-    for (std::uint64_t variable = first + count; variable-- > first;) {
-        VariableIndex<Index>& entry = variables[variable];
-        entry.positive_begin = entry.negative_begin;
-        entry.negative_begin = variable == 0 ? 0 : variables[variable - 1].positive_begin;
+        place_bucket(bucket, starts.data()[bucket], starts.data()[bucket + 1], placing);
     }
 }
 
@@ -269,34 +418,6 @@ template <class Index>
     }
 }
 
-template <class Index>
-void place_occurrences(const FlatFormula<Index>& formula, std::uint64_t num_variables,
-                       ClauseIndexes<Index>& indexes) {
-    indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
-    VariableIndex<Index>* variables = indexes.variables.data();
-    const Literal* literals = formula.literals.data();
-    const std::uint64_t num_literals = formula.literals.size();
-    // The literals up to which the one kLookAheadLiterals beyond exists.
-    const std::uint64_t asked_up_to =
-        stages_look_ahead(num_variables) && num_literals > kLookAheadLiterals
-            ? num_literals - kLookAheadLiterals
-            : 0;
-    for (std::uint64_t first = 0; first < num_literals; first += kChunkLiterals) {
-        std::uint64_t count = std::min(kChunkLiterals, num_literals - first);
-        if (first + count <= asked_up_to) {
-            count_occurrences<true>(literals + first, count, variables);
-        } else {
-            count_occurrences<false>(literals + first, count, variables);
-        }
-    }
-    Index sum = 0;
-    for (std::uint64_t first = 0; first < num_variables; first += kChunk) {
-        sum = place_runs(variables, first, std::min(kChunk, num_variables - first), sum);
-    }
-    variables[num_variables].negative_begin = sum;
-    variables[num_variables].positive_begin = sum;
-}
-
 } // namespace
 
 template <class Index>
@@ -304,25 +425,20 @@ ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
                                    const core::List<std::uint8_t>& values,
                                    std::uint64_t num_variables) {
     ClauseIndexes<Index> indexes;
-    place_occurrences(formula, num_variables, indexes);
     const std::uint64_t num_clauses = formula.num_clauses();
+    indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
     indexes.occurrences = core::List<Index>::zeroed(formula.literals.size() + kOccurrencePadding);
     indexes.clause_truth = core::List<ClauseTruth<Index>>::zeroed(num_clauses);
-    VariableIndex<Index>* variables = indexes.variables.data();
     FillTally tally;
-    if (stages_look_ahead(num_variables)) {
+    if (fills_by_buckets(num_variables)) {
         fill_by_buckets(formula, values.data(), num_variables, indexes, tally);
     } else {
-        for (std::uint64_t clause = 0; clause < num_clauses;) {
-            clause = fill_clauses(formula, clause, values.data(), indexes, tally);
-        }
+        fill_directly(formula, values.data(), num_variables, indexes, tally);
     }
     indexes.longest_clause = tally.longest_clause;
-    for (std::uint64_t end = num_variables; end > 0;) {
-        std::uint64_t count = std::min(kChunk, end);
-        restore_starts(variables, end - count, count);
-        end -= count;
-    }
+    const auto num_literals = static_cast<Index>(formula.literals.size());
+    indexes.variables.data()[num_variables].negative_begin = num_literals;
+    indexes.variables.data()[num_variables].positive_begin = num_literals;
     indexes.unsat_list = core::List<Index>::with_capacity(tally.unsatisfied);
     for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
         list_unsatisfied_and_count_breaks(first, std::min(kChunk, num_clauses - first), indexes);
