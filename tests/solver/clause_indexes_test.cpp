@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <tuple>
 
 namespace {
@@ -146,6 +148,66 @@ TYPED_TEST(ClauseIndexesTest, FillingByBucketsBuildsWhatFillingDirectlyDoes) {
     ASSERT_TRUE(talvex::fills_by_buckets(talvex::kBucketsFromVariables));
     ASSERT_FALSE(talvex::fills_by_buckets(talvex::kBucketsFromVariables - 1));
     EXPECT_EQ(build(talvex::kBucketsFromVariables), build(talvex::kBucketsFromVariables - 1));
+}
+
+// Filling takes the literals apart a few hundred at a time: a clause longer than that, and
+// clauses that straddle where one such piece ends, come out as short clauses do. Every run, true
+// count and sum of true variables is checked against a plain walk over the clauses.
+TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
+    constexpr std::uint32_t kVariables = 700;
+    vek::testing::Clauses clauses;
+    for (std::int32_t length : {3, 600, 3, 2, 300, 3, 5, 257, 3}) {
+        std::vector<std::int32_t> literals;
+        for (std::int32_t at = 0; at < length; ++at) {
+            std::int32_t variable = (at * 37 + length) % static_cast<std::int32_t>(kVariables) + 1;
+            if (std::find(literals.begin(), literals.end(), variable) != literals.end() ||
+                std::find(literals.begin(), literals.end(), -variable) != literals.end()) {
+                continue;
+            }
+            literals.push_back(at % 2 == 0 ? variable : -variable);
+        }
+        clauses.push_back(literals);
+    }
+    auto values = vek::core::List<std::uint8_t>::zeroed(kVariables);
+    for (std::uint32_t variable = 0; variable < kVariables; variable += 3) {
+        values[variable] = 1;
+    }
+    typename TestFixture::Lists negative(kVariables);
+    typename TestFixture::Lists positive(kVariables);
+    std::vector<std::uint64_t> true_counts;
+    vek::testing::Clauses variables_of;
+    for (std::size_t clause = 0; clause < clauses.size(); ++clause) {
+        std::uint64_t count = 0;
+        std::uint64_t sum = 0;
+        variables_of.emplace_back();
+        for (std::int32_t literal : clauses[clause]) {
+            auto variable = static_cast<std::uint32_t>(std::abs(literal) - 1);
+            (literal > 0 ? positive : negative)[variable].push_back(static_cast<TypeParam>(clause));
+            if ((literal > 0) == (values[variable] != 0)) {
+                ++count;
+                sum += variable;
+            }
+            variables_of.back().push_back(static_cast<std::int32_t>(variable));
+        }
+        true_counts.push_back(count);
+        if (count != 0) {
+            variables_of.back().push_back(-static_cast<std::int32_t>(sum));
+        }
+    }
+    auto formula = flat_formula<TypeParam>(clauses);
+    auto indexes = build_indexes<TypeParam>(formula, values, kVariables);
+    EXPECT_EQ(TestFixture::negative_lists(indexes, kVariables), negative);
+    EXPECT_EQ(TestFixture::positive_lists(indexes, kVariables), positive);
+    EXPECT_EQ(vek::testing::true_counts_of(indexes), true_counts);
+    vek::testing::Clauses filled = vek::testing::clauses_of(formula);
+    for (std::size_t clause = 0; clause < filled.size(); ++clause) {
+        if (true_counts[clause] != 0) {
+            filled[clause].push_back(
+                -static_cast<std::int32_t>(indexes.clause_truth[clause].payload()));
+        }
+    }
+    EXPECT_EQ(filled, variables_of) << "variable indices, then minus the sum of the true ones";
+    EXPECT_EQ(indexes.longest_clause, clauses[1].size());
 }
 
 TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {
