@@ -93,12 +93,10 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
     return judge_literal(literals, position, forced, num_variables);
 }
 
-// Four lanes of 64-bit variable indices, and four of bytes: the three literals of a clause, the
-// first repeated in the fourth lane, are tested side by side, one instruction for all lanes.
+// Four lanes of 32-bit literals and variable indices: the three literals of a clause, the first
+// repeated in the fourth lane, are tested side by side, one instruction for all lanes.
 using LiteralLanes = Literal __attribute__((ext_vector_type(4)));
-using IndexLanes = std::uint64_t __attribute__((ext_vector_type(4)));
-using SignedLanes = std::int64_t __attribute__((ext_vector_type(4)));
-using ByteLanes = std::uint8_t __attribute__((ext_vector_type(4)));
+using IndexLanes = std::uint32_t __attribute__((ext_vector_type(4)));
 
 // Whether the clause is the common one of three literals over three distinct unforced variables,
 // all below the variable count: judging each literal would keep every one of them (none is
@@ -107,24 +105,25 @@ using ByteLanes = std::uint8_t __attribute__((ext_vector_type(4)));
 // literal, which also reports a literal outside the variables in its order.
 bool keeps_all_three(std::span<const Literal> literals, const ForcedValues& forced,
                      std::uint64_t num_variables) {
-    // As unchecked_variable_index, in 64 bits: the literal 0 names 2^64 - 1.
-    const LiteralLanes narrow{literals[0], literals[1], literals[2], literals[0]};
-    const SignedLanes wide = __builtin_convertvector(narrow, SignedLanes);
+    // unchecked_variable_index in 32 bits: the literal 0 names 2^32 - 1, which the bound, at most
+    // 2^32 - 1, leaves out as the variable count does its 2^64 - 1; every other index is below
+    // 2^31 and compares as in 64 bits.
+    const LiteralLanes literal{literals[0], literals[1], literals[2], literals[0]};
     const IndexLanes index =
-        __builtin_convertvector(__builtin_elementwise_abs(wide) - 1, IndexLanes);
-    if (__builtin_reduce_or(index >= num_variables) != 0) {
+        __builtin_convertvector(__builtin_elementwise_abs(literal), IndexLanes) - 1;
+    const auto bound =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(num_variables, UINT32_MAX));
+    if (__builtin_reduce_or(index >= bound) != 0) {
         return false;
     }
     const std::uint8_t* forced_true = forced.forced_true.data();
     const std::uint8_t* forced_false = forced.forced_false.data();
-    const ByteLanes any_true{forced_true[index[0]], forced_true[index[1]], forced_true[index[2]],
-                             0};
-    const ByteLanes any_false{forced_false[index[0]], forced_false[index[1]],
-                              forced_false[index[2]], 0};
+    const unsigned any_forced = forced_true[index[0]] | forced_false[index[0]] |
+                                forced_true[index[1]] | forced_false[index[1]] |
+                                forced_true[index[2]] | forced_false[index[2]];
     // Each variable against the next one round: the three pairs (the fourth lane repeats one).
     const IndexLanes next = index.yzxy;
-    return (__builtin_reduce_or(any_true | any_false) == 0) &
-           (__builtin_reduce_and(index != next) != 0);
+    return (any_forced == 0) & (__builtin_reduce_and(index != next) != 0);
 }
 
 // Examines the literals of a clause in order and writes what survives of it to `output`, or
