@@ -6,6 +6,7 @@
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/dimacs_reader.h"
 #include "host/vek-host/drawn_challenge.h"
+#include "host/vek-host/drawn_literals.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/memory_limit.h"
 #include "host/vek-host/option_checks.h"
@@ -32,10 +33,9 @@ std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& opt
     return {options.dimacs_file, "--dimacs"};
 }
 
-// What the generator and the tool's own copy hold for each clause of a drawn challenge, at most:
-// the clause's list header and its three literals, and its literals and end in the flat copy.
+// What a drawn challenge holds for each clause: its three literals and its end.
 constexpr std::uint64_t kDrawnBytesPerClause =
-    sizeof(sat::Clause) + 3 * sizeof(sat::Literal) + 3 * sizeof(std::int32_t) + sizeof(std::size_t);
+    kDrawnClauseLength * sizeof(std::int32_t) + sizeof(std::size_t);
 
 // The generator's clause count, floor(n * clause_ratio / 1000), as the generator computes it.
 std::uint64_t drawn_clauses(const sat::Track& track) {

@@ -1,5 +1,5 @@
-// A challenge drawn by the instance generator (compiled plain into this tool), in the host's
-// flat form.
+// A challenge drawn on a track, in the host's flat form: the generator's clauses, drawn as one
+// array of literals (see drawn_literals.h) without a list per clause.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"

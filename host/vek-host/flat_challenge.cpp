@@ -1,6 +1,7 @@
 #include "host/vek-host/flat_challenge.h"
 
 #include <cstring>
+#include <utility>
 
 namespace vek::host {
 namespace {
@@ -29,6 +30,16 @@ std::size_t FlatChallenge::open_clause_length() const noexcept {
 void FlatChallenge::reserve(std::size_t clauses, std::size_t literals) {
     clause_ends_.reserve(clauses);
     literals_.reserve(literals);
+}
+
+void FlatChallenge::assign_clauses_of_length(std::vector<std::int32_t> literals,
+                                             std::size_t length) {
+    literals_ = std::move(literals);
+    clause_ends_.resize(literals_.size() / length);
+    std::size_t end = 0;
+    for (std::size_t& clause_end : clause_ends_) {
+        clause_end = end += length;
+    }
 }
 
 FlatChallengeRecord::FlatChallengeRecord(const FlatChallenge& challenge) {

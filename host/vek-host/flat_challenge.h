@@ -31,6 +31,9 @@ public:
     std::size_t open_clause_length() const noexcept;
 
     void reserve(std::size_t clauses, std::size_t literals);
+    // Takes `literals` as its clauses, `length` literals each, in place of what it held: the
+    // literals are moved, not copied. `length` must divide their count and be nonzero.
+    void assign_clauses_of_length(std::vector<std::int32_t> literals, std::size_t length);
 
     friend bool operator==(const FlatChallenge&, const FlatChallenge&) = default;
 

@@ -168,9 +168,9 @@ class InputTableTest(harness.ScratchTestCase):
             # The default limit is half the address space the rlimit leaves.
             (["solve", *track], None, 2, "beyond the memory limit of %d bytes" % (150 * MIB),
              300),
+            # The drawn challenge fits; the module's call is refused by the system.
             (["solve", *track, "--memory-limit", "8G"], None, 4,
-             "out of memory: the system refused an allocation within the memory limit of "
-             "8589934592 bytes", 300),
+             "within the memory limit of 8589934592 bytes, and the system refused them", 300),
         ]
         self.check_rows(rows, address_space=300 * MIB)
 
