@@ -12,6 +12,8 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 
+#include <talvex/module.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -33,9 +35,10 @@ std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& opt
     return {options.dimacs_file, "--dimacs"};
 }
 
-// What a drawn challenge holds for each clause: its three literals and its end.
+// What the tool holds for each clause of a drawn challenge: its three literals, its end, and its
+// entry in the boundary record that the module's process reads.
 constexpr std::uint64_t kDrawnBytesPerClause =
-    kDrawnClauseLength * sizeof(std::int32_t) + sizeof(std::size_t);
+    kDrawnClauseLength * sizeof(std::int32_t) + sizeof(std::size_t) + sizeof(TalvexClause);
 
 // The generator's clause count, floor(n * clause_ratio / 1000), as the generator computes it.
 std::uint64_t drawn_clauses(const sat::Track& track) {

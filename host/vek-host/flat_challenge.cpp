@@ -11,6 +11,10 @@ const T* address_or_dangling(const T* address) noexcept {
     return address != nullptr ? address : reinterpret_cast<const T*>(alignof(T));
 }
 
+bool same_clause(const TalvexClause& a, const TalvexClause& b) noexcept {
+    return a.capacity == b.capacity && a.literals == b.literals && a.length == b.length;
+}
+
 } // namespace
 
 std::span<const std::int32_t> FlatChallenge::clause(std::size_t index) const noexcept {
@@ -42,11 +46,14 @@ void FlatChallenge::assign_clauses_of_length(std::vector<std::int32_t> literals,
     }
 }
 
-FlatChallengeRecord::FlatChallengeRecord(const FlatChallenge& challenge) {
-    clauses_.reserve(challenge.num_clauses());
-    for (std::size_t i = 0; i < challenge.num_clauses(); ++i) {
+void FlatChallengeRecord::describe(const FlatChallenge& challenge) {
+    clauses_.resize(challenge.num_clauses());
+    for (std::size_t i = 0; i < clauses_.size(); ++i) {
         std::span<const std::int32_t> clause = challenge.clause(i);
-        clauses_.push_back({clause.size(), address_or_dangling(clause.data()), clause.size()});
+        TalvexClause entry{clause.size(), address_or_dangling(clause.data()), clause.size()};
+        if (!same_clause(clauses_[i], entry)) {
+            clauses_[i] = entry;
+        }
     }
     record_.clauses_capacity = clauses_.size();
     record_.clauses = address_or_dangling(clauses_.data());

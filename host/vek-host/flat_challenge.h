@@ -46,8 +46,15 @@ private:
 // record. Empty lists carry an aligned non-null address, as the module's own lists do.
 class FlatChallengeRecord {
 public:
-    explicit FlatChallengeRecord(const FlatChallenge& challenge);
+    FlatChallengeRecord() = default;
+    explicit FlatChallengeRecord(const FlatChallenge& challenge) { describe(challenge); }
     const TalvexChallenge& get() const noexcept { return record_; }
+
+    // Makes this the record of `challenge`, reusing its storage and writing only the entries
+    // that change: a process that forks after each call then touches none of the record's pages
+    // again when the next challenge has the same clause lengths at the same addresses (the
+    // challenges of a track, drawn one after another).
+    void describe(const FlatChallenge& challenge);
 
 private:
     std::vector<TalvexClause> clauses_;

@@ -38,6 +38,16 @@ constexpr int kOutOfMemoryStatus = 88;
 // The child's report file, for the heap's failure handler, which gets no context.
 int child_report_fd = -1;
 
+// The boundary record of the challenge of the call being started, built here before the fork
+// and read by the child in its copy of this memory. It is kept from call to call, so that the
+// pages the record fills are written once rather than anew in every call's process: see
+// FlatChallengeRecord::describe.
+FlatChallengeRecord& record_of_next_call(const FlatChallenge& challenge) {
+    static FlatChallengeRecord record;
+    record.describe(challenge);
+    return record;
+}
+
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
@@ -67,11 +77,10 @@ void write_all(int fd, std::string_view bytes) noexcept {
 // earlier with status 87. It ends with _exit: the module stays loaded, and nothing of the
 // parent's is torn down in a copy that is about to vanish.
 [[noreturn]] void run_child(const LoadedModule& module, const CallRequest& request,
-                            int report_fd) noexcept {
+                            const TalvexChallenge& challenge, int report_fd) noexcept {
     child_report_fd = report_fd;
     set_alloc_error_handler(report_out_of_memory);
     try {
-        FlatChallengeRecord record(*request.challenge);
         CallOptions options;
         options.hyperparameters = request.hyperparameters;
         // The answer is the last report: the earlier ones are counted, not held, so that a
@@ -84,7 +93,7 @@ void write_all(int fd, std::string_view bytes) noexcept {
         std::int64_t allocations_before = heap_figures().allocations;
         write_all(report_fd, encode_call_start(monotonic_ns()));
         ReturnedCall call;
-        call.outcome = module.call(record.get(), options);
+        call.outcome = module.call(challenge, options);
         call.end_ns = monotonic_ns();
         call.figures = module.figures();
         call.heap = heap_figures();
@@ -172,6 +181,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
             throw_errno("cannot create a memory file");
         }
     }
+    const TalvexChallenge& record = record_of_next_call(*request.challenge).get();
     int liveness[2];
     if (::pipe2(liveness, O_CLOEXEC) < 0) {
         throw_errno("cannot create a pipe");
@@ -191,7 +201,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
         redirect(captures_[kStdout], STDOUT_FILENO);
         redirect(captures_[kStderr], STDERR_FILENO);
         // liveness[1] stays open until the process ends.
-        run_child(*module, request, captures_[kReport]);
+        run_child(*module, request, record, captures_[kReport]);
     }
     int fork_errno = errno;
     ::close(liveness[1]);
