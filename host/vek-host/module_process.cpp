@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace vek::host {
 namespace {
@@ -50,6 +51,14 @@ FlatChallengeRecord& record_of_next_call(const FlatChallenge& challenge) {
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
+}
+
+void close_all(const std::array<int, 3>& files) noexcept {
+    for (int fd : files) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
 }
 
 void write_all(int fd, std::string_view bytes) noexcept {
@@ -104,6 +113,59 @@ void write_all(int fd, std::string_view bytes) noexcept {
     }
     std::fflush(nullptr);
     _exit(0);
+}
+
+// Memory files of earlier calls, emptied once read, for the next calls of this process: creating
+// three files costs more than the rest of what starting a call asks of the system. A process
+// forked from one that kept some (a batch worker) shares those files with it, so it closes its
+// copies rather than use them.
+struct SpareCaptures {
+    pid_t owner = -1;
+    std::vector<std::array<int, 3>> sets;
+};
+
+SpareCaptures& spare_captures() {
+    static SpareCaptures spare;
+    if (spare.owner != ::getpid()) {
+        for (const std::array<int, 3>& set : spare.sets) {
+            close_all(set);
+        }
+        spare.sets.clear();
+        spare.owner = ::getpid();
+    }
+    return spare;
+}
+
+// Three empty memory files, each at offset 0; -1 in each when the system gives no file.
+std::array<int, 3> empty_captures() {
+    SpareCaptures& spare = spare_captures();
+    if (!spare.sets.empty()) {
+        std::array<int, 3> set = spare.sets.back();
+        spare.sets.pop_back();
+        return set;
+    }
+    std::array<int, 3> set{-1, -1, -1};
+    for (int& capture : set) {
+        capture = ::memfd_create("vek-host call", MFD_CLOEXEC);
+        if (capture < 0) {
+            int error = errno;
+            close_all(set);
+            errno = error;
+            return {-1, -1, -1};
+        }
+    }
+    return set;
+}
+
+// Keeps the files for a later call once emptied, or closes them; nothing writes to them any more.
+void give_back(const std::array<int, 3>& set) {
+    for (int capture : set) {
+        if (::ftruncate(capture, 0) < 0 || ::lseek(capture, 0, SEEK_SET) < 0) {
+            close_all(set);
+            return;
+        }
+    }
+    spare_captures().sets.push_back(set);
 }
 
 // Everything written to a memory file; the child has ended, so nothing is written any more.
@@ -174,12 +236,10 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     if (module == nullptr) {
         throw std::logic_error("a call of a module that could not be loaded");
     }
-    // Owned by this object from here on, so that the destructor closes what a throw leaves.
-    for (int& capture : captures_) {
-        capture = ::memfd_create("vek-host call", MFD_CLOEXEC);
-        if (capture < 0) {
-            throw_errno("cannot create a memory file");
-        }
+    // Owned by this object from here on, so that the destructor gives back what a throw leaves.
+    captures_ = empty_captures();
+    if (captures_[0] < 0) {
+        throw_errno("cannot create a memory file");
     }
     const TalvexChallenge& record = record_of_next_call(*request.challenge).get();
     int liveness[2];
@@ -219,11 +279,6 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
 }
 
 ModuleProcess::~ModuleProcess() {
-    for (int fd : captures_) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
     if (liveness_ >= 0) {
         ::close(liveness_);
     }
@@ -232,6 +287,10 @@ ModuleProcess::~ModuleProcess() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
         forget_child(pid_);
+    }
+    // The child has been reaped: the files are written no more.
+    if (captures_[0] >= 0) {
+        give_back(captures_);
     }
 }
 
