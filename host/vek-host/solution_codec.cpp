@@ -46,10 +46,23 @@ std::vector<std::uint8_t> serialise(std::span<const std::uint8_t> assignment) {
     return bytes;
 }
 
+// One compression context for the process, kept from text to text: a batch encodes a solution
+// in every solved call, and a fresh context sets up its tables anew each time. Compressing at a
+// level through a context gives the very frame ZSTD_compress gives. The tool encodes on one
+// thread.
+ZSTD_CCtx* compression_context() {
+    static std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
+                                                                        ZSTD_freeCCtx);
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    return context.get();
+}
+
 std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& bytes) {
     std::vector<std::uint8_t> frame(ZSTD_compressBound(bytes.size()));
-    std::size_t size =
-        ZSTD_compress(frame.data(), frame.size(), bytes.data(), bytes.size(), kCompressionLevel);
+    std::size_t size = ZSTD_compressCCtx(compression_context(), frame.data(), frame.size(),
+                                         bytes.data(), bytes.size(), kCompressionLevel);
     if (ZSTD_isError(size)) {
         throw std::runtime_error(std::string("zstd compression failed: ") +
                                  ZSTD_getErrorName(size));
