@@ -14,7 +14,20 @@
 namespace vek::host {
 using Json = nlohmann::ordered_json;
 
-std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& input) {
+namespace {
+
+// The line as it is printed, with the figures taken from it.
+BatchCallResult call_result(const Json& line) {
+    const Json* digest = line.contains("formula_sha256") ? &line.at("formula_sha256") : nullptr;
+    return {line.dump(), call_figures(line),
+            digest && digest->is_string() ? std::optional(digest->get<std::string>())
+                                          : std::nullopt,
+            ""};
+}
+
+} // namespace
+
+BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input) {
     challenges::satisfiability::Seed seed = batch_seed(input.first_seed, input.seed_index);
     Json line = {{"index", input.index}, {"seed", seed_hex(seed)}};
     FlatChallenge challenge;
@@ -31,23 +44,22 @@ std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& 
             line["formula_sha256"] = nullptr;
             line.update(build_json(module));
             line.update(unread_input_json(module.fuel, error.what()));
-            return line.dump();
+            return call_result(line);
         }
         challenge.seed = seed;
     }
     line.update(build_json(module));
     const ResidentModule& resident = worker_module(module.module_path);
     if (!resident.load_failure().empty()) {
-        return Json{{"index", input.index},
-                    {"seed", line["seed"]},
-                    {"load_failure", resident.load_failure()}}
-            .dump();
+        BatchCallResult failure;
+        failure.load_failure = resident.load_failure();
+        return failure;
     }
     RunOutcome outcome = ModuleProcess({&resident, &challenge, module.fuel, module.hyperparameters,
                                         module.timeout_seconds})
                              .wait();
     line.update(call_result_json(challenge, module.fuel, outcome));
-    return line.dump();
+    return call_result(line);
 }
 
 } // namespace vek::host

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
+#include "host/vek-host/batch_call_result.h"
 #include "host/vek-host/module_options.h"
 
 #include <cstdint>
@@ -22,10 +23,10 @@ struct BatchCallInput {
     std::string file;
 };
 
-// The JSON line of the call: {"index", "seed", "track"} (or {"file", "formula_sha256"}), the
-// build (see build_json), then the call's report and its solution. A module that could not be
-// loaded gives {"index", "seed", "load_failure"}; a file that could not be read, a line of its
-// own with the status "error".
-std::string solve_batch_call(const ModuleOptions& module, const BatchCallInput& input);
+// The JSON line of the call, with its figures: {"index", "seed", "track"} (or {"file",
+// "formula_sha256"}), the build (see build_json), then the call's report and its solution. A
+// module that could not be loaded gives only the load failure; a file that could not be read, a
+// line of its own with the status "error".
+BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input);
 
 } // namespace vek::host

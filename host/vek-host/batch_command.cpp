@@ -70,8 +70,12 @@ public:
         std::uint64_t start = monotonic_ns();
         run_in_workers(
             size_, options_.jobs,
-            [&](std::uint64_t k) { return solve_batch_call(options_.module, call_input(k)); },
-            [&](std::uint64_t k, std::string line) { return received(k, std::move(line), start); });
+            [&](std::uint64_t k) {
+                return encode_batch_call_result(solve_batch_call(options_.module, call_input(k)));
+            },
+            [&](std::uint64_t k, std::string result) {
+                return received(k, decode_batch_call_result(result), start);
+            });
         if (progress_) {
             progress_->finish();
         }
@@ -103,15 +107,15 @@ private:
     }
 
     // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
-    bool received(std::uint64_t k, std::string line, std::uint64_t start) {
-        Json call = Json::parse(line);
-        if (call.contains("load_failure")) {
-            load_failure_ = call["load_failure"].get<std::string>();
+    bool received(std::uint64_t k, BatchCallResult call, std::uint64_t start) {
+        if (!call.load_failure.empty()) {
+            load_failure_ = std::move(call.load_failure);
             return false;
         }
-        summary_.record(shard_.seed_index(k), call);
+        summary_.record(shard_.seed_index(k), call.figures,
+                        call.formula_sha256 ? Json(*call.formula_sha256) : Json());
         if (options_.json) {
-            pending_lines_[k] = std::move(line);
+            pending_lines_[k] = std::move(call.line);
             print_lines_in_order();
         }
         if (progress_) {

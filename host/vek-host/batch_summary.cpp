@@ -38,12 +38,17 @@ std::string wall_text(double ms) {
 } // namespace
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
+    record(index, call_figures(call), call.value("formula_sha256", Json()));
+}
+
+void BatchSummary::record(std::uint64_t index, const CallFigures& call,
+                          const Json& formula_sha256) {
     tally_.add(index, call);
     if (!batch_.files.empty()) {
         std::size_t file = static_cast<std::size_t>(index / batch_.seeds);
         file_tallies_.at(file).add(index, call);
-        if (file_digests_[file].is_null() && call.contains("formula_sha256")) {
-            file_digests_[file] = call.at("formula_sha256");
+        if (file_digests_[file].is_null()) {
+            file_digests_[file] = formula_sha256;
         }
     }
 }

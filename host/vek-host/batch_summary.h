@@ -50,6 +50,10 @@ public:
 
     // One call's JSON line, of the challenge at seed index `index`.
     void record(std::uint64_t index, const nlohmann::ordered_json& call);
+    // The same from what the line holds: its figures and, for a file, the line's
+    // "formula_sha256" (null when it has none).
+    void record(std::uint64_t index, const CallFigures& call,
+                const nlohmann::ordered_json& formula_sha256);
     void set_elapsed_seconds(double seconds) noexcept { elapsed_seconds_ = seconds; }
     // The batch was interrupted by `signal`: the summary is of the calls that ended before it,
     // and says so.

@@ -28,22 +28,32 @@ Json percentiles_json(const std::optional<Percentiles<T>>& values) {
 
 } // namespace
 
-void BatchTally::add(std::uint64_t index, const Json& call) {
+CallFigures call_figures(const Json& call) {
     // at(): a line read back from a file may lack any key, which is an exception then.
-    std::string status = call.at("status").get<std::string>();
-    const Json& consumed = call.at("fuel").at("consumed");
-    if (!consumed.is_null()) {
-        fuel_consumed_.push_back(consumed.get<std::int64_t>());
+    CallFigures figures{call.at("status").get<std::string>(), std::nullopt,
+                        call.at("wall_time_ms").get<double>(), ""};
+    if (const Json& consumed = call.at("fuel").at("consumed"); !consumed.is_null()) {
+        figures.fuel_consumed = consumed.get<std::int64_t>();
     }
-    wall_time_ms_.push_back(call.at("wall_time_ms").get<double>());
+    if (figures.status == status_name(Status::error)) {
+        figures.error = call.at("error").get<std::string>();
+    }
+    return figures;
+}
+
+void BatchTally::add(std::uint64_t index, const CallFigures& call) {
+    if (call.fuel_consumed) {
+        fuel_consumed_.push_back(*call.fuel_consumed);
+    }
+    wall_time_ms_.push_back(call.wall_time_ms);
     ++counts_.done;
-    counts_.solved += status == status_name(Status::solved);
-    counts_.out_of_fuel += status == status_name(Status::out_of_fuel);
-    counts_.out_of_memory += status == status_name(Status::out_of_memory);
-    if (status == status_name(Status::error)) {
+    counts_.solved += call.status == status_name(Status::solved);
+    counts_.out_of_fuel += call.status == status_name(Status::out_of_fuel);
+    counts_.out_of_memory += call.status == status_name(Status::out_of_memory);
+    if (call.status == status_name(Status::error)) {
         ++counts_.errors;
         if (!first_error_ || index < first_error_->first) {
-            first_error_.emplace(index, call.at("error").get<std::string>());
+            first_error_.emplace(index, call.error);
         }
     }
 }

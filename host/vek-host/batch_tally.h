@@ -16,10 +16,26 @@
 
 namespace vek::host {
 
+// What a tally takes of one call's line.
+struct CallFigures {
+    std::string status;
+    // None when the call never returned.
+    std::optional<std::int64_t> fuel_consumed;
+    double wall_time_ms = 0;
+    // The line's "error" when the status is "error"; empty otherwise.
+    std::string error;
+};
+
+// The figures of a call's JSON line as the batch worker wrote it (see solve_batch_call); a
+// line read back from a file may lack any key, which is a JSON exception then.
+CallFigures call_figures(const nlohmann::ordered_json& call);
+
 class BatchTally {
 public:
-    // `call` is a call's JSON line as the batch worker wrote it (see solve_batch_call).
-    void add(std::uint64_t index, const nlohmann::ordered_json& call);
+    void add(std::uint64_t index, const CallFigures& call);
+    void add(std::uint64_t index, const nlohmann::ordered_json& call) {
+        add(index, call_figures(call));
+    }
     // Whether the figures add() takes from a line read back are ones a call can have: fuel
     // consumed null or a count in 0..2^63-1, a wall time of at least 0 ms.
     static bool figures_in_range(const nlohmann::ordered_json& call);

@@ -115,17 +115,17 @@ public:
             missing_.size(), options_.jobs,
             [&](std::uint64_t task) {
                 const Task& call = missing_[task];
-                return solve_batch_call(options_.module,
-                                        {call.index, call.index, first_seed_,
-                                         &tracks_[call.track].track, tracks_[call.track].text, ""});
+                return encode_batch_call_result(solve_batch_call(
+                    options_.module, {call.index, call.index, first_seed_,
+                                      &tracks_[call.track].track, tracks_[call.track].text, ""}));
             },
-            [&](std::uint64_t task, std::string line) {
-                Json call = Json::parse(line);
-                if (call.contains("load_failure")) {
-                    load_failure_ = call["load_failure"].get<std::string>();
+            [&](std::uint64_t task, std::string bytes) {
+                BatchCallResult result = decode_batch_call_result(bytes);
+                if (!result.load_failure.empty()) {
+                    load_failure_ = std::move(result.load_failure);
                     return false;
                 }
-                received(missing_[task].track, std::move(call));
+                received(missing_[task].track, Json::parse(result.line));
                 if (progress) {
                     progress->update(this_run_.counts(),
                                      static_cast<double>(monotonic_ns() - start) * 1e-9);

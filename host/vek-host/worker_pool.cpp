@@ -1,5 +1,6 @@
 #include "host/vek-host/worker_pool.h"
 
+#include "host/vek-host/byte_frame.h"
 #include "host/vek-host/end_with_parent.h"
 #include "host/vek-host/interruption.h"
 #include "host/vek-host/removal_on_signal.h"
@@ -25,20 +26,6 @@ namespace {
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
-}
-
-void encode_u64(std::string& out, std::uint64_t value) {
-    for (int i = 0; i < 8; ++i) {
-        out.push_back(static_cast<char>(value >> (8 * i)));
-    }
-}
-
-std::uint64_t decode_u64(std::string_view bytes) noexcept {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        value |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-    }
-    return value;
 }
 
 // Writes everything or ends the worker: its parent has gone.
@@ -79,7 +66,7 @@ bool read_exactly(int fd, char* bytes, std::size_t size) {
         while (read_exactly(tasks, raw, sizeof raw)) {
             std::string result = task(decode_u64({raw, sizeof raw}));
             std::string frame;
-            encode_u64(frame, result.size());
+            append_u64(frame, result.size());
             frame += result;
             write_all(results, frame);
         }
@@ -134,7 +121,7 @@ public:
             if (carry_on && next < count && interruption_signal() == 0) {
                 worker.task = next;
                 std::string raw;
-                encode_u64(raw, next++);
+                append_u64(raw, next++);
                 write_all(worker.tasks, raw);
             } else {
                 close_fd(worker.tasks); // the worker ends at the end of its task pipe
