@@ -15,7 +15,6 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/report_text.h"
 #include "host/vek-host/standard_streams.h"
-#include "host/vek-host/usable_cpus.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <algorithm>
@@ -36,7 +35,7 @@ struct AuditOptions {
     std::vector<std::string> files;
     std::string module_path;
     bool module_given = false;
-    std::size_t jobs = usable_cpu_count();
+    std::size_t jobs = 0; // until add_jobs_option's default
     std::optional<std::uint64_t> sample;
     std::uint64_t sample_seed = 0;
     std::string memory_limit;

@@ -20,7 +20,6 @@
 #include "host/vek-host/option_checks.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/standard_streams.h"
-#include "host/vek-host/usable_cpus.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
@@ -47,7 +46,7 @@ struct BatchOptions {
     std::string files_from;
     std::uint64_t seeds = 0;
     std::string first_seed;
-    std::size_t jobs = usable_cpu_count();
+    std::size_t jobs = 0; // until add_jobs_option's default
     std::string shard;
     ModuleOptions module;
     bool json = false;

@@ -1,5 +1,7 @@
 #include "host/vek-host/option_checks.h"
 
+#include "host/vek-host/usable_cpus.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -80,6 +82,13 @@ CLI::Validator decimal_seconds() {
 }
 
 CLI::Option* add_jobs_option(CLI::App& command, std::size_t& jobs) {
+    // Counted only once this command is the one run: the count reads the affinity mask and
+    // the cgroup files, which a run of another command has no need of.
+    command.parse_complete_callback([&jobs] {
+        if (jobs == 0) {
+            jobs = usable_cpu_count();
+        }
+    });
     return command
         .add_option("--jobs", jobs,
                     "Processes at a time (default: one per CPU this process may use)")

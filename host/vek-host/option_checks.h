@@ -29,7 +29,8 @@ CLI::Validator decimal_count_in(std::uint64_t lowest, std::uint64_t highest);
 CLI::Validator decimal_seconds();
 
 // The --jobs option of the commands that run calls in a worker pool: a decimal count from 1 to
-// 4096, whose default (already in `jobs`) is the CPUs the process may use.
+// 4096. Left out (`jobs` still 0 once the command's options are parsed), it is the CPUs the
+// process may use.
 CLI::Option* add_jobs_option(CLI::App& command, std::size_t& jobs);
 
 } // namespace vek::host

@@ -22,7 +22,6 @@
 #include "host/vek-host/standard_streams.h"
 #include "host/vek-host/sweep_grid.h"
 #include "host/vek-host/sweep_output.h"
-#include "host/vek-host/usable_cpus.h"
 #include "host/vek-host/worker_pool.h"
 
 #include <unistd.h>
@@ -44,7 +43,7 @@ struct SweepOptions {
     std::string ratios;
     std::uint64_t seeds = 0;
     std::string first_seed;
-    std::size_t jobs = usable_cpu_count();
+    std::size_t jobs = 0; // until add_jobs_option's default
     ModuleOptions module;
     std::string output;
     bool quiet = false;
