@@ -8,12 +8,14 @@
 #include "host/vek-host/batch_seeds.h"
 #include "host/vek-host/batch_shard.h"
 #include "host/vek-host/batch_summary.h"
+#include "host/vek-host/bounded_line_reader.h"
 #include "host/vek-host/call_record.h"
 #include "host/vek-host/challenge_source.h"
 #include "host/vek-host/commands.h"
 #include "host/vek-host/default_seed.h"
 #include "host/vek-host/input_error.h"
 #include "host/vek-host/interruption.h"
+#include "host/vek-host/memory_limit.h"
 #include "host/vek-host/memory_limit_option.h"
 #include "host/vek-host/module_options.h"
 #include "host/vek-host/module_process.h"
@@ -157,7 +159,9 @@ private:
     std::optional<std::string> load_failure_;
 };
 
-// The paths of --files-from: one a line, blank lines skipped; "-" is standard input.
+// The paths of --files-from: one a line, blank lines skipped; "-" is standard input. The list
+// is held within the memory limit, each path with its string: a list of any length, or a line
+// of any length, is refused as soon as it would outgrow the limit.
 std::vector<std::string> read_file_list(const std::string& list) {
     std::ifstream file;
     if (list != "-") {
@@ -167,17 +171,20 @@ std::vector<std::string> read_file_list(const std::string& list) {
         }
     }
     std::istream& in = list == "-" ? std::cin : file;
+    std::uint64_t held_bytes = 0;
+    BoundedLineReader lines(in, "--files-from " + (list == "-" ? "standard input" : list),
+                            held_bytes);
     std::vector<std::string> paths;
-    for (std::string line; std::getline(in, line);) {
+    while (lines.next()) {
+        std::string& line = lines.text();
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
         }
         if (!line.empty()) {
+            held_bytes += sizeof(std::string) + line.size();
+            check_memory_limit(lines.where(), held_bytes);
             paths.push_back(std::move(line));
         }
-    }
-    if (in.bad()) {
-        throw InputError("--files-from: cannot read " + list);
     }
     return paths;
 }

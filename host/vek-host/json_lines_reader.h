@@ -7,11 +7,12 @@
 // levels, and anything deeper is not one of them.
 #pragma once
 
+#include "host/vek-host/bounded_line_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <string>
 
 namespace vek::host {
@@ -39,48 +40,14 @@ struct JsonLine {
     std::string parser_error;
 };
 
-class JsonLinesReader {
+// A line read back is a bounded line that parses as one JSON object.
+class JsonLinesReader : public BoundedLineReader {
 public:
-    // How messages name a line: "<input> line <n>", or "line <n> of <input>".
-    enum class Naming { input_then_line, line_of_input };
-
-    // `name` names the input in messages. `held_bytes` counts what the caller keeps of what it
-    // has read so far, of this input and of earlier ones: the bounds count it with each line.
-    JsonLinesReader(std::istream& in, std::string name, const std::uint64_t& held_bytes,
-                    Naming naming = Naming::input_then_line);
-
-    // The next line, without its line break; false at the end of the input. Throws InputError
-    // "<where> needs N bytes, beyond the memory limit ..." as soon as the line and what is held
-    // outgrow the limit, and "<name>: cannot read: <reason>" when the input cannot be read.
-    bool next();
-
-    // The line read last, and whether a line break ended it (the last line of an input may
-    // lack one); the caller may take the text away.
-    std::string& text() noexcept { return text_; }
-    const std::string& text() const noexcept { return text_; }
-    bool ended_by_line_break() const noexcept { return ended_by_line_break_; }
-    std::uint64_t line_number() const noexcept { return line_number_; }
-    // How many bytes of the input come before the line.
-    std::uint64_t line_offset() const noexcept { return line_offset_; }
-    // The line named for messages.
-    std::string where() const;
+    using BoundedLineReader::BoundedLineReader;
 
     // The line read as a JSON object. Throws InputError "<where> needs N bytes ..." when the
     // line held as its text and parsed would outgrow the memory limit.
     JsonLine parse() const;
-
-private:
-    int next_byte();
-
-    std::streambuf& input_;
-    std::string name_;
-    const std::uint64_t& held_bytes_;
-    Naming naming_;
-    std::string text_;
-    bool ended_by_line_break_ = false;
-    std::uint64_t line_number_ = 0;
-    std::uint64_t line_offset_ = 0;
-    std::uint64_t next_line_offset_ = 0;
 };
 
 } // namespace vek::host

@@ -119,6 +119,9 @@ class HostileInputTest(HardeningTestCase):
         long_record = self.write("long.jsonl", '{"summary": {}}\n{"seed": "%s"}\n'
                                  % ("0" * 70000))
         deep_record = self.write("deep.jsonl", "[" * 100000 + "]" * 100000 + "\n")
+        # Lists of files for batch: one path longer than the limit, many short ones beyond it.
+        long_list = self.write("long-list.txt", self.cnf + "\n" + "x" * 70000 + "\n")
+        many_paths = self.write("many-paths.txt", "p.cnf\n" * 4000)
         valid = solution_text(serialised_solution([1, 0, 0]))
         wrong = solution_text(serialised_solution([0, 0, 1]))
         limit = ["--memory-limit", SMALL_LIMIT]
@@ -140,6 +143,13 @@ class HostileInputTest(HardeningTestCase):
             (["audit", long_record, "--memory-limit", "64K", *self.scripted()], 2,
              long_record + " line 2 needs 65537 bytes, beyond the memory limit of 65536 bytes "
              "(--memory-limit)"),
+            (["batch", "--files-from", long_list, "--seeds", "1", "--memory-limit", "64K",
+              *self.scripted()], 2,
+             "--files-from " + long_list + " line 2 needs 65537 bytes, beyond the memory limit"),
+            (["batch", "--files-from", many_paths, "--seeds", "1", "--memory-limit", "64K",
+              *self.scripted()], 2,
+             "--files-from " + many_paths + " line 1772 needs 65564 bytes, beyond the memory "
+             "limit"),
             (["audit", deep_record, *self.scripted()], 2,
              deep_record + " line 1: nested more than 64 deep: not a record of vek-host"),
             (["verify", "--dimacs", self.three, "--solution", huge_solution_text()], 2,
@@ -185,8 +195,9 @@ class HostileInputTest(HardeningTestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(text, result.stdout + result.stderr)
         self.assertEqual(sorted(os.listdir(self.work)),
-                         sorted(["a-directory", "big.json", "deep.jsonl", "long.jsonl",
-                                 "many.cnf", "small.cnf", "three.cnf"]))
+                         sorted(["a-directory", "big.json", "deep.jsonl", "long-list.txt",
+                                 "long.jsonl", "many-paths.txt", "many.cnf", "small.cnf",
+                                 "three.cnf"]))
 
     def test_out_of_memory_in_json_and_in_a_batch(self):
         result = self.vek("solve", "--dimacs", self.cnf, "--memory-limit", SMALL_LIMIT, "--json",
@@ -250,10 +261,6 @@ class OutputFailureTest(HardeningTestCase):
     every command that reports there."""
 
     def test_full_and_closed_standard_output(self):
-        # Records for audit: a line beyond the limit after a summary line, one nested deep.
-        long_record = self.write("long.jsonl", '{"summary": {}}\n{"seed": "%s"}\n'
-                                 % ("0" * 70000))
-        deep_record = self.write("deep.jsonl", "[" * 100000 + "]" * 100000 + "\n")
         valid = solution_text(serialised_solution([1, 0, 0]))
         commands = [
             ["solve", "--dimacs", self.cnf, *self.scripted()],
