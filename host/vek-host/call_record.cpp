@@ -6,23 +6,51 @@
 #include "host/vek-host/sha256.h"
 #include "host/vek-host/solution_codec.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace vek::host {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+[[noreturn]] void refuse_module(const std::string& module_path, const std::string& failure) {
+    throw InputError("cannot load the module " + module_path + ": " + failure);
+}
+
+} // namespace
+
 std::string module_build_sha256(const std::string& module_path) {
     std::string failure;
     std::optional<std::string> digest = file_sha256(module_path, failure);
     if (!digest) {
-        throw InputError("cannot load the module " + module_path + ": " + failure);
+        refuse_module(module_path, failure);
     }
     return *digest;
 }
 
 void identify_module(ModuleOptions& options) {
     options.module_sha256 = module_build_sha256(options.module_path);
+}
+
+void check_module_readable(const ModuleOptions& options) {
+    // What a digest's reading would meet first: a file that cannot be opened, or one whose
+    // bytes cannot be read (a directory).
+    int file = ::open(options.module_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        refuse_module(options.module_path, std::strerror(errno));
+    }
+    char byte = 0;
+    ssize_t count = ::read(file, &byte, 1);
+    ::close(file);
+    if (count < 0) {
+        refuse_module(options.module_path, "read error");
+    }
 }
 
 Json build_json(const ModuleOptions& options) {

@@ -22,6 +22,10 @@ std::string module_build_sha256(const std::string& module_path);
 // Fills in options.module_sha256 from the module file.
 void identify_module(ModuleOptions& options);
 
+// Refuses a module file that cannot be read, with identify_module's error, but takes no digest:
+// for a run whose output does not name the build (a solve's report) it is work for nothing.
+void check_module_readable(const ModuleOptions& options);
+
 // {"module_sha256", "hyperparameters"}: the text, or null when none was given.
 nlohmann::ordered_json build_json(const ModuleOptions& options);
 

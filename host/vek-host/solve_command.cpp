@@ -90,8 +90,13 @@ int run_solve(SolveOptions& options) {
     if (!options.solution_output.empty()) {
         solution_file.emplace(options.solution_output);
     }
-    // After the input's checks: bad input is refused as such whatever the module file is.
-    identify_module(options.module);
+    // After the input's checks: bad input is refused as such whatever the module file is. Only
+    // the JSON form names the build.
+    if (options.json) {
+        identify_module(options.module);
+    } else {
+        check_module_readable(options.module);
+    }
     // The competition form answers an interrupt with its report and "s UNKNOWN", as the SAT
     // solvers do, before the signal ends the process.
     std::optional<InterruptionWatch> watch;

@@ -167,6 +167,13 @@ class RefusalTest(CliTestCase):
             (["solve", "--challenge", sequence, "--seed", ZERO_SEED], "excludes"),
             (["solve", "--fuel", "plenty"], "--fuel"),
             (["solve", "--module", self.path("none.so")], "cannot load the module"),
+            # The text form reads the module file without taking its digest, the JSON form
+            # takes it: both refuse a file they cannot read alike.
+            *[(["solve", *track, *form, "--module", module], "cannot load the module " + module +
+               ": " + reason)
+              for form in ([], ["--json"])
+              for module, reason in ((self.path("none.so"), "No such file or directory"),
+                                     (self.work, "read error"))],
             (["solve", *track, "--solution-output", self.path("no/such/dir")],
              "cannot create the output file"),
             (["solve", "--unknown"], "--unknown"),
