@@ -8,15 +8,54 @@
 #include "host/vek-host/standard_streams.h"
 #include "host/vek-host/version.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
+
+struct Command {
+    std::string_view name;
+    vek::host::CommandAction (*add)(CLI::App&);
+};
+
+constexpr std::array<Command, 7> kCommands = {{{"solve", vek::host::add_solve_command},
+                                               {"batch", vek::host::add_batch_command},
+                                               {"verify", vek::host::add_verify_command},
+                                               {"generate", vek::host::add_generate_command},
+                                               {"sweep", vek::host::add_sweep_command},
+                                               {"merge", vek::host::add_merge_command},
+                                               {"audit", vek::host::add_audit_command}}};
+
+bool names_a_command(std::string_view word) {
+    return std::any_of(kCommands.begin(), kCommands.end(),
+                       [&](const Command& command) { return command.name == word; });
+}
+
+// Registers the command the line names first, alone, when no later word of the line names a
+// command too, and every command otherwise. Registering a command builds all its options, which
+// costs a short process (a solve of a small formula) several percent of its time; the parse of
+// such a line, its help and its messages concern that command only. Every other line (the
+// tool's own help, a line without a command, a word that may be taken for a second command)
+// meets every command, as it always did.
+std::vector<vek::host::CommandAction> add_commands(CLI::App& app, int argc, char** argv) {
+    std::vector<vek::host::CommandAction> actions;
+    bool only_first = argc >= 2 && names_a_command(argv[1]) &&
+                      std::none_of(argv + 2, argv + argc, names_a_command);
+    for (const Command& command : kCommands) {
+        if (!only_first || command.name == argv[1]) {
+            actions.push_back(command.add(app));
+        }
+    }
+    return actions;
+}
 
 // --help and --version end the parse: their text must still reach standard output, and a
 // failure to write it is reported as every command reports it.
@@ -43,11 +82,7 @@ int main(int argc, char** argv) {
     app.set_version_flag(
         "--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
         "Print the version and the SHA-256 of the module it loads, then exit");
-    std::vector<vek::host::CommandAction> actions = {
-        vek::host::add_solve_command(app),  vek::host::add_batch_command(app),
-        vek::host::add_verify_command(app), vek::host::add_generate_command(app),
-        vek::host::add_sweep_command(app),  vek::host::add_merge_command(app),
-        vek::host::add_audit_command(app)};
+    std::vector<vek::host::CommandAction> actions = add_commands(app, argc, argv);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
