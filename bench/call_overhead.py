@@ -9,8 +9,11 @@ For each build (a vek-host with its module beside it) it reports:
   - `vek-host solve` as a process of its own, n = 1000, against the module's call in process
     (the latter from vek_host_bench, which loads the module and calls it).
 
-Batches run pinned (taskset) to the CPUs given, each configuration --rounds times, the fastest
-round kept. On a shared machine only the ratios between builds measured in the same run hold.
+Every process runs pinned to the CPUs given: this script pins itself and starts vek-host directly,
+so that the figures are vek-host's own, without a launcher's process (taskset, a shell) of their
+own in every run. A solve's time runs from its start to the moment it has been reaped. Batches run
+each configuration --rounds times, the fastest round kept. On a shared machine only the ratios
+between builds measured in the same run hold.
 """
 
 import argparse
@@ -29,6 +32,20 @@ def track(num_variables):
     return f"num_variables={num_variables},clause_ratio={CLAUSE_RATIO}"
 
 
+def cpu_list(text):
+    """The CPUs of a list such as 0-7 or 1,3,5-6."""
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
+def pin(cpus):
+    """Pins this process, and so every process it starts from here on, to the CPUs."""
+    os.sched_setaffinity(0, cpu_list(cpus))
+
+
 def children_core_seconds():
     usage = resource.getrusage(resource.RUSAGE_CHILDREN)
     return usage.ru_utime + usage.ru_stime
@@ -36,8 +53,9 @@ def children_core_seconds():
 
 def run_batch(vek_host, cpus, num_variables, seeds, jobs):
     """(core seconds of every process, seconds of the calls themselves, elapsed seconds)."""
-    command = ["taskset", "-c", cpus, vek_host, "batch", "--track", track(num_variables),
-               "--seeds", str(seeds), "--jobs", str(jobs), "--json", "--quiet"]
+    pin(cpus)
+    command = [vek_host, "batch", "--track", track(num_variables), "--seeds", str(seeds),
+               "--jobs", str(jobs), "--json", "--quiet"]
     before = children_core_seconds()
     start = time.perf_counter()
     result = subprocess.run(command, capture_output=True, text=True, check=False)
@@ -70,20 +88,28 @@ def ratio_row(num_variables, seeds, one_job, eight_jobs):
 
 
 def solve_row(vek_host, cpu, num_variables, runs):
-    command = ["taskset", "-c", cpu, vek_host, "solve", "--track", track(num_variables),
-               "--quiet"]
+    """The median time of a solve from its start to its reaping, in ms."""
+    pin(cpu)
+    command = [vek_host, "solve", "--track", track(num_variables), "--quiet"]
+    null = os.open(os.devnull, os.O_WRONLY)
     times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(command, stdout=subprocess.DEVNULL, check=False)
-        times.append(time.perf_counter() - start)
+    try:
+        for _ in range(runs):
+            start = time.perf_counter()
+            pid = os.posix_spawn(vek_host, command, os.environ,
+                                 file_actions=[(os.POSIX_SPAWN_DUP2, null, 1)])
+            os.waitpid(pid, 0)
+            times.append(time.perf_counter() - start)
+    finally:
+        os.close(null)
     return statistics.median(times) * 1e3
 
 
 def call_in_process_ms(host_bench, cpu):
+    pin(cpu)
     result = subprocess.run(
-        ["taskset", "-c", cpu, host_bench,
-         "--benchmark_filter=BM_SolveProcessAgainstCallInProcess", "--benchmark_format=json"],
+        [host_bench, "--benchmark_filter=BM_SolveProcessAgainstCallInProcess",
+         "--benchmark_format=json"],
         capture_output=True, text=True, check=True)
     return json.loads(result.stdout)["benchmarks"][0]["call_in_process_ms"]
 
