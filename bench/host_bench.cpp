@@ -16,11 +16,13 @@
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,9 +158,19 @@ double seconds_of(auto&& action) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Runs `vek-host solve` on the track's default challenge and waits for it; false when it could
+double seconds_in(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+// The times of one `vek-host solve` process.
+struct ProcessTimes {
+    double wall_seconds = 0; // from its start to its reaping
+    double core_seconds = 0; // user and system time of it and the call's process it waited for
+};
+
+// Runs `vek-host solve` on the track's default challenge and waits for it; nothing when it could
 // not be run or did not end as an unsolved or solved call does.
-bool solve_in_its_own_process(const std::string& track) {
+std::optional<ProcessTimes> solve_in_its_own_process(const std::string& track) {
     std::vector<std::string> words = {
         TALVEX_VEK_HOST_PATH, "solve", "--module", TALVEX_MODULE_PATH, "--track", track, "--quiet"};
     std::vector<char*> argv;
@@ -166,17 +178,31 @@ bool solve_in_its_own_process(const std::string& track) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
+        return std::nullopt;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+    struct rusage usage{};
+    if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
+        (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1)) {
+        return std::nullopt;
+    }
+    return ProcessTimes{
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+        seconds_in(usage.ru_utime) + seconds_in(usage.ru_stime)};
 }
 
-// Argument: n. Every iteration solves the default challenge with `vek-host solve` in a process
-// of its own, start to end, and with the module loaded here, the call alone.
+constexpr int kRunsPerRound = 10;
+
+// Argument: n. Every iteration is a round: kRunsPerRound solves of the default challenge with
+// `vek-host solve`, each a process of its own timed from its start to its reaping, then as many
+// calls of the module loaded here on the same challenge, the call alone. The rounds keep the two
+// figures side by side on a shared machine; within a round the solves follow one another, as
+// the solves of a script do: a call in process between two of them left each solve starting on
+// caches the call had filled with its own memory, which cost a solve about a third of a
+// millisecond more.
 void BM_SolveProcessAgainstCallInProcess(benchmark::State& state) {
     const auto num_variables = static_cast<std::uint64_t>(state.range(0));
     std::string track = "num_variables=" + std::to_string(num_variables) +
@@ -185,34 +211,43 @@ void BM_SolveProcessAgainstCallInProcess(benchmark::State& state) {
         vek::host::draw_challenge(vek::host::kDefaultSeed, {num_variables, kClauseRatio});
     vek::host::FlatChallengeRecord record(challenge);
     vek::host::LoadedModule module = vek::host::LoadedModule::open(TALVEX_MODULE_PATH);
-    double process_seconds = 0;
+    ProcessTimes process;
     double call_seconds = 0;
     for (auto _ : state) {
-        bool ran = true;
-        double process = seconds_of([&] { ran = solve_in_its_own_process(track); });
-        module.set_fuel(std::int64_t{1} << 62);
-        double call = seconds_of([&] { module.call(record.get()); });
-        if (!ran) {
-            state.SkipWithError("vek-host solve did not run");
-            return;
+        double round_seconds = 0;
+        for (int run = 0; run < kRunsPerRound; ++run) {
+            std::optional<ProcessTimes> times = solve_in_its_own_process(track);
+            if (!times) {
+                state.SkipWithError("vek-host solve did not run");
+                return;
+            }
+            process.wall_seconds += times->wall_seconds;
+            process.core_seconds += times->core_seconds;
+            round_seconds += times->wall_seconds;
         }
-        process_seconds += process;
-        call_seconds += call;
-        state.SetIterationTime(process + call);
+        for (int run = 0; run < kRunsPerRound; ++run) {
+            module.set_fuel(std::int64_t{1} << 62);
+            double call = seconds_of([&] { module.call(record.get()); });
+            call_seconds += call;
+            round_seconds += call;
+        }
+        state.SetIterationTime(round_seconds);
     }
-    auto average = [&](double value) {
-        return benchmark::Counter(value * 1e3, benchmark::Counter::kAvgIterations);
+    auto average = [&](double seconds) {
+        return benchmark::Counter(seconds * 1e3 / kRunsPerRound,
+                                  benchmark::Counter::kAvgIterations);
     };
-    state.counters["solve_process_ms"] = average(process_seconds);
+    state.counters["solve_process_ms"] = average(process.wall_seconds);
+    state.counters["solve_process_core_ms"] = average(process.core_seconds);
     state.counters["call_in_process_ms"] = average(call_seconds);
-    state.counters["process_over_call"] = process_seconds / call_seconds;
+    state.counters["process_over_call"] = process.wall_seconds / call_seconds;
 }
 
 // First, while this process is small: the cost of fork grows with the memory it copies.
 BENCHMARK(BM_CallInItsOwnProcess)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SolveProcessAgainstCallInProcess)
     ->Arg(1000)
-    ->Iterations(100)
+    ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadDimacs)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
