@@ -1,27 +1,30 @@
 #include "host/vek-host/verification.h"
 
-#include <cstdlib>
-
 namespace vek::host {
 namespace {
 
+// The variable's value taken in the literal's sense; false for 0 or a variable beyond the
+// assignment. Written without a branch on the value, which is as likely true as false.
 bool literal_true(std::int32_t literal, std::span<const std::uint8_t> assignment) noexcept {
-    std::int64_t variable = std::llabs(static_cast<std::int64_t>(literal));
-    if (variable == 0 || static_cast<std::uint64_t>(variable) > assignment.size()) {
+    std::uint64_t variable =
+        literal < 0 ? 0 - static_cast<std::uint64_t>(literal) : static_cast<std::uint64_t>(literal);
+    // 0 wraps past every index.
+    std::uint64_t index = variable - 1;
+    if (index >= assignment.size()) {
         return false;
     }
-    bool value = assignment[static_cast<std::size_t>(variable - 1)] == 1;
-    return literal > 0 ? value : !value;
+    return (assignment[index] == 1) != (literal < 0);
 }
 
+// Every literal is looked at, rather than stopping at the first true one: stopping would branch
+// on each literal's value, which no prediction gets right half the time.
 bool clause_true(std::span<const std::int32_t> clause,
                  std::span<const std::uint8_t> assignment) noexcept {
+    bool satisfied = false;
     for (std::int32_t literal : clause) {
-        if (literal_true(literal, assignment)) {
-            return true;
-        }
+        satisfied |= literal_true(literal, assignment);
     }
-    return false;
+    return satisfied;
 }
 
 } // namespace
