@@ -30,13 +30,16 @@ BatchCallResult call_result(const Json& line) {
 BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input) {
     challenges::satisfiability::Seed seed = batch_seed(input.first_seed, input.seed_index);
     Json line = {{"index", input.index}, {"seed", seed_hex(seed)}};
-    FlatChallenge challenge;
+    // Kept from call to call: the worker's draws reuse its storage (see draw_challenge_into).
+    static FlatChallenge challenge;
     if (input.file.empty()) {
         line["track"] = input.track_text;
-        challenge = draw_challenge(seed, *input.track);
+        draw_challenge_into(challenge, seed, *input.track);
     } else {
         line["file"] = input.file;
         try {
+            // The last call's challenge goes first, so that two are never held at once.
+            challenge = FlatChallenge();
             FormulaInput formula(input.file, "", decoded_text_bound());
             challenge = read_dimacs(formula.text(), formula.name());
             line["formula_sha256"] = formula.decoded_sha256();

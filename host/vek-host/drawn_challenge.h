@@ -11,4 +11,10 @@ namespace vek::host {
 FlatChallenge draw_challenge(const challenges::satisfiability::Seed& seed,
                              const challenges::satisfiability::Track& track);
 
+// The same draw into `challenge`, in place of what it held, reusing its storage: a batch worker
+// that draws every call's challenge into one keeps its pages from call to call, rather than
+// taking fresh ones (each a page fault) for every call.
+void draw_challenge_into(FlatChallenge& challenge, const challenges::satisfiability::Seed& seed,
+                         const challenges::satisfiability::Track& track);
+
 } // namespace vek::host

@@ -8,6 +8,7 @@
 #include "host/vek-host/memory_limit.h"
 
 #include <string>
+#include <utility>
 
 namespace vek::host {
 namespace {
@@ -23,7 +24,8 @@ std::uint64_t clause_count(const sat::Track& track) noexcept {
 
 } // namespace
 
-DrawnLiterals draw_literals(const sat::Seed& seed, const sat::Track& track) {
+DrawnLiterals draw_literals(const sat::Seed& seed, const sat::Track& track,
+                            std::vector<std::int32_t> storage) {
     if (track.num_variables == 0 || track.num_variables > sat::kMaxNumVariables) {
         // The generator refuses such a track, in its own words.
         sat::generate_instance(seed, track);
@@ -33,7 +35,8 @@ DrawnLiterals draw_literals(const sat::Seed& seed, const sat::Track& track) {
                        clauses * kDrawnClauseLength * sizeof(std::int32_t));
     sat::InstanceRng rng = sat::InstanceRng::from_bytes(sat::expand_seed(seed));
     sat::UniformRange variables(1, static_cast<std::int32_t>(track.num_variables) + 1);
-    DrawnLiterals drawn{seed, track.num_variables, {}};
+    DrawnLiterals drawn{seed, track.num_variables, std::move(storage)};
+    // Every entry is drawn below, so what the storage held is never read.
     drawn.literals.resize(clauses * kDrawnClauseLength);
     for (std::int32_t& literal : drawn.literals) {
         literal = variables.draw(rng);

@@ -24,8 +24,11 @@ struct DrawnLiterals {
 };
 
 // A track whose num_variables lies outside 1..kMaxNumVariables ends in the generator's own
-// unrecoverable error; literals beyond the memory limit are an InputError.
+// unrecoverable error; literals beyond the memory limit are an InputError. The literals are drawn
+// into `storage`, whatever it held: a caller that draws one challenge after another hands back
+// the last one's vector and so keeps its memory rather than take fresh pages each time.
 DrawnLiterals draw_literals(const challenges::satisfiability::Seed& seed,
-                            const challenges::satisfiability::Track& track);
+                            const challenges::satisfiability::Track& track,
+                            std::vector<std::int32_t> storage = {});
 
 } // namespace vek::host

@@ -17,11 +17,6 @@ bool same_clause(const TalvexClause& a, const TalvexClause& b) noexcept {
 
 } // namespace
 
-std::span<const std::int32_t> FlatChallenge::clause(std::size_t index) const noexcept {
-    std::size_t begin = index == 0 ? 0 : clause_ends_[index - 1];
-    return std::span<const std::int32_t>(literals_).subspan(begin, clause_ends_[index] - begin);
-}
-
 void FlatChallenge::add_clause(std::span<const std::int32_t> clause) {
     literals_.insert(literals_.end(), clause.begin(), clause.end());
     end_clause();
@@ -36,13 +31,20 @@ void FlatChallenge::reserve(std::size_t clauses, std::size_t literals) {
     literals_.reserve(literals);
 }
 
+std::vector<std::int32_t> FlatChallenge::release_literals() noexcept {
+    return std::exchange(literals_, {});
+}
+
 void FlatChallenge::assign_clauses_of_length(std::vector<std::int32_t> literals,
                                              std::size_t length) {
     literals_ = std::move(literals);
     clause_ends_.resize(literals_.size() / length);
     std::size_t end = 0;
     for (std::size_t& clause_end : clause_ends_) {
-        clause_end = end += length;
+        end += length;
+        if (clause_end != end) {
+            clause_end = end;
+        }
     }
 }
 

@@ -20,7 +20,11 @@ public:
     std::uint64_t num_variables = 0;
 
     std::size_t num_clauses() const noexcept { return clause_ends_.size(); }
-    std::span<const std::int32_t> clause(std::size_t index) const noexcept;
+    // Inline: checking an assignment and describing the challenge take every clause in turn.
+    std::span<const std::int32_t> clause(std::size_t index) const noexcept {
+        std::size_t begin = index == 0 ? 0 : clause_ends_[index - 1];
+        return std::span<const std::int32_t>(literals_).subspan(begin, clause_ends_[index] - begin);
+    }
     std::span<const std::int32_t> literals() const noexcept { return literals_; }
 
     // Appends literals to the clause being built; end_clause closes it (possibly empty).
@@ -31,8 +35,13 @@ public:
     std::size_t open_clause_length() const noexcept;
 
     void reserve(std::size_t clauses, std::size_t literals);
+    // Takes the literals out, storage and all, for the next challenge to be drawn into and
+    // handed back through assign_clauses_of_length; until then the challenge must not be read.
+    std::vector<std::int32_t> release_literals() noexcept;
     // Takes `literals` as its clauses, `length` literals each, in place of what it held: the
-    // literals are moved, not copied. `length` must divide their count and be nonzero.
+    // literals are moved, not copied. `length` must divide their count and be nonzero. Clause
+    // ends already right are not written again: a process that forks after each challenge (a
+    // batch worker) then touches none of their pages for the next of the same shape.
     void assign_clauses_of_length(std::vector<std::int32_t> literals, std::size_t length);
 
     friend bool operator==(const FlatChallenge&, const FlatChallenge&) = default;
