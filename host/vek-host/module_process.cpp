@@ -158,14 +158,28 @@ std::array<int, 3> empty_captures() {
 }
 
 // Keeps the files for a later call once emptied, or closes them; nothing writes to them any more.
-void give_back(const std::array<int, 3>& set) {
-    for (int capture : set) {
-        if (::ftruncate(capture, 0) < 0 || ::lseek(capture, 0, SEEK_SET) < 0) {
+// A file known to have stayed empty is still empty at offset 0, and is left as it is.
+void give_back(const std::array<int, 3>& set, const std::array<bool, 3>& maybe_written) {
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if (!maybe_written[i]) {
+            continue;
+        }
+        if (::ftruncate(set[i], 0) < 0 || ::lseek(set[i], 0, SEEK_SET) < 0) {
             close_all(set);
             return;
         }
     }
     spare_captures().sets.push_back(set);
+}
+
+// The child's standard input, opened once in the process that starts calls: each child takes a
+// copy rather than look the path up again. -1 (the child then fails) when it cannot be opened.
+int null_input() noexcept {
+    static int fd = -1;
+    if (fd < 0) {
+        fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    return fd;
 }
 
 // Everything written to a memory file; the child has ended, so nothing is written any more.
@@ -247,6 +261,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
         throw_errno("cannot create a pipe");
     }
     liveness_ = liveness[0];
+    int null_fd = null_input();
     // The child inherits the stdio buffers: whatever sits in them would be written twice.
     std::cout.flush();
     std::fflush(nullptr);
@@ -256,8 +271,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     if (pid_ == 0) {
         held.release();
         end_with_parent(parent);
-        int null_input = ::open("/dev/null", O_RDONLY);
-        redirect(null_input, STDIN_FILENO);
+        redirect(null_fd, STDIN_FILENO);
         redirect(captures_[kStdout], STDOUT_FILENO);
         redirect(captures_[kStderr], STDERR_FILENO);
         // liveness[1] stays open until the process ends.
@@ -290,7 +304,7 @@ ModuleProcess::~ModuleProcess() {
     }
     // The child has been reaped: the files are written no more.
     if (captures_[0] >= 0) {
-        give_back(captures_);
+        give_back(captures_, maybe_written_);
     }
 }
 
@@ -347,6 +361,12 @@ void ModuleProcess::wait_for_the_end() {
     }
 }
 
+std::string ModuleProcess::read_capture(int which) {
+    std::string bytes = contents_of(captures_[which]);
+    maybe_written_[which] = !bytes.empty();
+    return bytes;
+}
+
 RunOutcome ModuleProcess::wait() {
     wait_for_the_end();
     int status = 0;
@@ -358,9 +378,9 @@ RunOutcome ModuleProcess::wait() {
     forget_child(std::exchange(pid_, -1));
 
     RunOutcome outcome;
-    outcome.module_stdout = contents_of(captures_[kStdout]);
-    outcome.module_stderr = contents_of(captures_[kStderr]);
-    ChildReport report = decode_child_report(contents_of(captures_[kReport]));
+    outcome.module_stdout = read_capture(kStdout);
+    outcome.module_stderr = read_capture(kStderr);
+    ChildReport report = decode_child_report(read_capture(kReport));
     std::uint64_t start_ns = report.start_ns.value_or(closed_ns_);
     if (report.out_of_memory && WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) {
         outcome.ending = RunOutcome::Ending::out_of_memory;

@@ -53,10 +53,14 @@ private:
     int poll_timeout_ms() const noexcept;
     void end_at_deadline();
     void end_on_interruption();
+    // Everything the child wrote to one of the captures, once it has ended.
+    std::string read_capture(int which);
 
     pid_t pid_ = -1;
     std::array<int, 3> captures_{-1, -1, -1}; // report, standard output, standard error
-    int liveness_ = -1;                       // read end; the child holds the write end
+    // False for a capture read back empty: it needs no emptying for the next call.
+    std::array<bool, 3> maybe_written_{true, true, true};
+    int liveness_ = -1; // read end; the child holds the write end
     std::uint64_t closed_ns_ = 0;
     std::optional<std::uint64_t> deadline_ns_;
     bool timed_out_ = false;
