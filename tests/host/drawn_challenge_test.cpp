@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace {
 
@@ -34,6 +35,26 @@ TEST(DrawnChallengeTest, HoldsTheGeneratorsClausesInItsOrder) {
             auto clause = expected.clauses[i].span();
             ASSERT_TRUE(std::ranges::equal(drawn.clause(i), clause)) << "clause " << i;
         }
+    }
+}
+
+// A batch worker draws every call's challenge into the last one's storage: whatever that held
+// (more clauses, fewer, or clauses of other lengths), the draw must equal a fresh one.
+TEST(DrawnChallengeTest, DrawnIntoAnEarlierChallengeEqualsAFreshDraw) {
+    vek::host::FlatChallenge reused;
+    const std::int32_t mixed[] = {1, -2, 3, 4, -5};
+    reused.add_clause(std::span(mixed).first(1));
+    reused.add_clause(std::span(mixed).subspan(1));
+    const sat::Track tracks[] = {{20, 4200}, {1000, 4200}, {1000, 4200},
+                                 {7, 4267},  {3, 0},       {20, 4200}};
+    std::uint8_t seed_byte = 0;
+    for (const sat::Track& track : tracks) {
+        SCOPED_TRACE(testing::Message()
+                     << "n=" << track.num_variables << " ratio=" << track.clause_ratio);
+        sat::Seed seed{};
+        seed[0] = ++seed_byte;
+        vek::host::draw_challenge_into(reused, seed, track);
+        EXPECT_EQ(reused, vek::host::draw_challenge(seed, track));
     }
 }
 
