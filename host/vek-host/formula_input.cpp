@@ -15,7 +15,6 @@ namespace vek::host {
 namespace {
 
 constexpr std::size_t kInputBufferSize = std::size_t{1} << 17;
-constexpr std::size_t kOutputBufferSize = std::size_t{1} << 17;
 
 int open_formula(const std::string& path, std::string_view option) {
     if (path == "-") {
@@ -33,8 +32,7 @@ int open_formula(const std::string& path, std::string_view option) {
 
 DecodedText::DecodedText(int fd, std::string name, std::uint64_t byte_bound)
     : fd_(fd), name_(std::move(name)), byte_bound_(byte_bound),
-      input_(std::make_unique<std::uint8_t[]>(kInputBufferSize)),
-      output_(std::make_unique<std::uint8_t[]>(kOutputBufferSize)) {
+      input_(std::make_unique<std::uint8_t[]>(kInputBufferSize)) {
     while (input_end_ < kCompressionMagicSize && refill()) {
     }
     compression_ = detect_compression({input_.get(), input_end_});
@@ -76,9 +74,10 @@ std::string_view DecodedText::next() {
         }
         std::span<const std::uint8_t> input(input_.get() + input_begin_, input_end_ - input_begin_);
         std::size_t offered = input.size();
+        std::span<std::uint8_t> output = decoded_digest_.next_buffer();
         std::size_t written = 0;
         try {
-            written = decoder_->decode(input, input_ended_, {output_.get(), kOutputBufferSize});
+            written = decoder_->decode(input, input_ended_, output);
         } catch (const InputError& error) {
             fail(error.what());
         }
@@ -89,10 +88,10 @@ std::string_view DecodedText::next() {
                 fail("the formula is larger than the limit of " + std::to_string(byte_bound_) +
                      " bytes");
             }
-            std::string_view chunk(reinterpret_cast<const char*>(output_.get()), written);
+            std::string_view chunk(reinterpret_cast<const char*>(output.data()), written);
             refuse_nul_bytes(chunk, decoded_, name_);
             decoded_ += written;
-            decoded_digest_.update(chunk);
+            decoded_digest_.hand_over(written);
             return chunk;
         }
         if (input_ended_ && input_begin_ == input_end_) {

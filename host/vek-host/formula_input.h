@@ -3,7 +3,7 @@
 // buffers. The path "-" is standard input, which may be a pipe.
 #pragma once
 
-#include "host/vek-host/sha256.h"
+#include "host/vek-host/chunk_digest.h"
 #include "host/vek-host/stream_decoders.h"
 #include "host/vek-host/text_source.h"
 
@@ -50,11 +50,10 @@ private:
     std::size_t input_end_ = 0;
     bool input_ended_ = false;
     bool text_ended_ = false;
-    std::unique_ptr<std::uint8_t[]> output_;
     Compression compression_ = Compression::none;
     std::unique_ptr<StreamDecoder> decoder_;
-    // Every decoded byte, taken as it is decoded.
-    Sha256 decoded_digest_;
+    // Every decoded byte, taken as it is decoded; its buffers are the decoder's output.
+    ChunkDigest decoded_digest_;
 };
 
 // A formula file opened for reading: its path or "-" for standard input.

@@ -27,9 +27,11 @@ struct CpuSetRelease {
     void operator()(cpu_set_t* set) const noexcept { CPU_FREE(set); }
 };
 
-// The CPUs of the affinity mask; none when it cannot be read. The set grows until it holds the
-// kernel's mask, for machines of more CPUs than the default set has room for.
-std::optional<std::size_t> affinity_cpus() {
+} // namespace
+
+// The set grows until it holds the kernel's mask, for machines of more CPUs than the default set
+// has room for.
+std::optional<std::size_t> affinity_cpu_count() {
     for (int size = CPU_SETSIZE; size <= (1 << 20); size *= 2) {
         std::unique_ptr<cpu_set_t, CpuSetRelease> set(CPU_ALLOC(size));
         if (!set) {
@@ -45,8 +47,6 @@ std::optional<std::size_t> affinity_cpus() {
     }
     return std::nullopt;
 }
-
-} // namespace
 
 std::optional<std::uint64_t> cpu_quota_limit(std::string_view cpu_max) {
     while (!cpu_max.empty() && (cpu_max.back() == '\n' || cpu_max.back() == ' ')) {
@@ -65,7 +65,7 @@ std::optional<std::uint64_t> cpu_quota_limit(std::string_view cpu_max) {
 }
 
 std::size_t usable_cpu_count() {
-    std::size_t cpus = affinity_cpus().value_or(std::thread::hardware_concurrency());
+    std::size_t cpus = affinity_cpu_count().value_or(std::thread::hardware_concurrency());
     if (std::optional<std::uint64_t> quota = tightest_cgroup_limit("cpu.max", cpu_quota_limit)) {
         cpus = static_cast<std::size_t>(std::min<std::uint64_t>(cpus, *quota));
     }

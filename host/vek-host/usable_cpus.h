@@ -14,6 +14,9 @@ namespace vek::host {
 // At least 1.
 std::size_t usable_cpu_count();
 
+// The CPUs of the affinity mask alone; none when it cannot be read.
+std::optional<std::size_t> affinity_cpu_count();
+
 // The CPUs a cgroup v2 "cpu.max" text ("QUOTA PERIOD", or "max PERIOD" for no limit) allows,
 // rounded up; none for no limit or a text of another form.
 std::optional<std::uint64_t> cpu_quota_limit(std::string_view cpu_max);
