@@ -279,18 +279,17 @@ private:
     }
 
     // One bit for each of the 64 bytes from `text` that may end a token (every byte below '!':
-    // the blanks, the line feed, and control bytes, which the caller tells apart).
-    static std::uint64_t token_ends(const char* text) noexcept {
-        constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7f;
-        constexpr std::uint64_t kUpToSpace = 0x5f5f5f5f5f5f5f5f; // 0x80 - '!' in every byte
+    // the blanks, the line feed, and control bytes, which the caller tells apart), byte i in bit
+    // i. In the compiler's vector types: one compare of the whole block, on any target's SIMD.
+    [[gnu::always_inline]] static std::uint64_t token_ends(const char* text) noexcept {
+        using Block = unsigned char __attribute__((ext_vector_type(kBlock)));
+        using Bits = bool __attribute__((ext_vector_type(kBlock)));
+        Block bytes;
+        std::memcpy(&bytes, text, sizeof bytes);
+        Bits below = __builtin_convertvector(bytes < static_cast<unsigned char>('!'), Bits);
         std::uint64_t ends = 0;
-        for (std::size_t word = 0; word < kBlock / 8; ++word) {
-            std::uint64_t bytes = little_endian_word(text + 8 * word);
-            // The high bit of each byte below '!': no carry crosses a byte.
-            std::uint64_t below = ~(((bytes & kLow7) + kUpToSpace) | bytes) & ~kLow7;
-            // The 8 high bits gathered into the top byte, then moved to the word's place.
-            ends |= (((below >> 7) * 0x0102040810204080) >> 56) << (8 * word);
-        }
+        static_assert(sizeof below == sizeof ends);
+        std::memcpy(&ends, &below, sizeof ends);
         return ends;
     }
 
