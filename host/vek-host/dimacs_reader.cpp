@@ -265,14 +265,15 @@ private:
             ends &= ends - 1;
             std::int64_t literal = 0;
             char after = text[end];
-            if (!literal_between(text + start, text + end, literal) || !ends_token(after) ||
-                !accept_literal(literal)) {
+            if ((after != ' ' && after != '\n') ||
+                !literal_between(text + start, text + end, literal) || !accept_literal(literal)) {
                 return start;
             }
-            if (after == '\n' && starts_literal(text[end + 1])) {
+            if (after == '\n') {
+                if (!starts_literal(text[end + 1])) {
+                    return end;
+                }
                 ++line_number_;
-            } else if (after != ' ') {
-                return end;
             }
             start = end + 1;
         }
