@@ -263,10 +263,8 @@ private:
             }
             std::size_t end = block + static_cast<std::size_t>(std::countr_zero(ends));
             ends &= ends - 1;
-            std::int64_t literal = 0;
             char after = text[end];
-            if ((after != ' ' && after != '\n') ||
-                !literal_between(text + start, text + end, literal) || !accept_literal(literal)) {
+            if ((after != ' ' && after != '\n') || !take_literal(text + start, text + end)) {
                 return start;
             }
             if (after == '\n') {
@@ -277,6 +275,18 @@ private:
             }
             start = end + 1;
         }
+    }
+
+    // Adds the literal of the token [first, last) when it is one quick_run takes and passes
+    // accept_literal. A lone "0", the end of nearly every clause, is told by its byte: the branch
+    // to a clause's end then waits for no digit arithmetic (a "0" written otherwise, "-0" or
+    // "00", takes the general path to the same end).
+    [[gnu::always_inline]] bool take_literal(const char* first, const char* last) {
+        if (*first == '0' && last - first == 1) {
+            return accept_clause_end();
+        }
+        std::int64_t literal = 0;
+        return literal_between(first, last, literal) && accept_literal(literal);
     }
 
     // One bit for each of the 64 bytes from `text` that may end a token (every byte below '!':
@@ -396,13 +406,7 @@ private:
     // not. Inlined: quick_run calls it for every literal.
     [[gnu::always_inline]] bool accept_literal(std::int64_t literal) {
         if (literal == 0) {
-            if (challenge_.num_clauses() == declared_clauses_) {
-                return false;
-            }
-            challenge_.end_clause();
-            clause_open_ = false;
-            growth_.check_after_clause(challenge_);
-            return true;
+            return accept_clause_end();
         }
         std::uint64_t variable = static_cast<std::uint64_t>(literal < 0 ? -literal : literal);
         if (variable > challenge_.num_variables) {
@@ -414,6 +418,17 @@ private:
         }
         challenge_.push_literal(static_cast<std::int32_t>(literal));
         growth_.check_after_literal(challenge_);
+        return true;
+    }
+
+    // accept_literal of a 0.
+    [[gnu::always_inline]] bool accept_clause_end() {
+        if (challenge_.num_clauses() == declared_clauses_) {
+            return false;
+        }
+        challenge_.end_clause();
+        clause_open_ = false;
+        growth_.check_after_clause(challenge_);
         return true;
     }
 
