@@ -329,16 +329,16 @@ void BM_FuelProfile(benchmark::State& state) {
             state.counters["module_call"] =
                 static_cast<double>(kPlentyOfFuel - *module().fuel_remaining);
             state.counters["probe_call"] =
-                static_cast<double>(fuel.count_literals + fuel.simplify + fuel.initial_values +
+                static_cast<double>(fuel.measure_clauses + fuel.simplify + fuel.initial_values +
                                     fuel.indexes + fuel.search);
         }
         const auto flips = static_cast<double>(fuel.flips);
         state.counters["simplify_per_clause"] =
-            static_cast<double>(fuel.count_literals + fuel.simplify) / clauses;
+            static_cast<double>(fuel.measure_clauses + fuel.simplify) / clauses;
         state.counters["values_per_clause"] = static_cast<double>(fuel.initial_values) / clauses;
         state.counters["indexes_per_clause"] = static_cast<double>(fuel.indexes) / clauses;
         state.counters["before_search_per_flip"] =
-            static_cast<double>(fuel.count_literals + fuel.simplify + fuel.initial_values +
+            static_cast<double>(fuel.measure_clauses + fuel.simplify + fuel.initial_values +
                                 fuel.indexes) /
             flips;
         state.counters["search_per_flip"] = static_cast<double>(fuel.search) / flips;

@@ -70,8 +70,9 @@ struct StageTimes {
     double peak_bytes = 0;        // above what was held when the stages began
 };
 
-template <class Index>
+template <class Layout>
 void run_stages(const Challenge& challenge, std::uint64_t num_literals, StageTimes& times) {
+    using Index = typename Layout::Index;
     const vek::module::SaveSolution save_solution(nullptr, &kIgnoreReports);
     Clock::time_point start = Clock::now();
     auto simplified =
@@ -84,7 +85,8 @@ void run_stages(const Challenge& challenge, std::uint64_t num_literals, StageTim
     auto stream = talvex::RandomStream::from_seed(challenge.seed);
     auto values = talvex::initial_values(simplified.forced, challenge.num_variables, stream);
     simplified.forced = talvex::ForcedValues{};
-    auto indexes = talvex::build_indexes(simplified.formula, values, challenge.num_variables);
+    auto indexes =
+        talvex::build_indexes<Layout>(simplified.formula, values, challenge.num_variables);
     times.indexes = seconds_since(start);
     start = Clock::now();
     talvex::SearchOutcome outcome =
@@ -104,13 +106,11 @@ StageTimes solve_in_stages(const Challenge& challenge) {
     __atomic_store_n(&__max_memory_usage, before, __ATOMIC_RELAXED);
     const std::int64_t allocations = vek::host::heap_figures().allocations;
     Clock::time_point start = Clock::now();
-    const std::uint64_t num_literals = talvex::count_literals(challenge.clauses);
+    const talvex::ClauseSizes sizes = talvex::measure_clauses(challenge.clauses);
     times.simplify = seconds_since(start);
-    if (talvex::fits_32_bits(num_literals)) {
-        run_stages<std::uint32_t>(challenge, num_literals, times);
-    } else {
-        run_stages<std::uint64_t>(challenge, num_literals, times);
-    }
+    talvex::choose_layout(
+        sizes, challenge.num_variables, challenge.clauses.size(),
+        [&]<class Layout>() { run_stages<Layout>(challenge, sizes.literals, times); });
     times.allocations = vek::host::heap_figures().allocations - allocations;
     times.peak_bytes = static_cast<double>(peak_memory() - before);
     return times;

@@ -23,7 +23,9 @@ namespace talvex = vek::algorithms::satisfiability::talvex;
 using vek::bench::FlipRecord;
 using vek::bench::StageFuel;
 using vek::challenges::satisfiability::Challenge;
-using Index = std::uint32_t;
+// The layout the module picks for the challenges the benchmarks draw.
+using Layout = talvex::NarrowLayout;
+using Index = Layout::Index;
 
 std::int64_t fuel_now() {
     return __atomic_load_n(&__fuel_remaining, __ATOMIC_RELAXED);
@@ -51,21 +53,22 @@ constexpr TalvexCallbackOperations kIgnoreReports = {{}, ignore_report};
 struct Prepared {
     talvex::Simplification<Index> simplified;
     vek::core::List<std::uint8_t> values;
-    talvex::ClauseIndexes<Index> indexes;
+    talvex::ClauseIndexes<Layout> indexes;
     talvex::RandomStream stream;
 };
 
 Prepared prepare(const Challenge& challenge, StageFuel& fuel) {
     settle();
     std::int64_t mark = fuel_now();
-    const std::uint64_t num_literals = talvex::count_literals(challenge.clauses);
-    fuel.count_literals = spent_since(mark);
-    if (!talvex::fits_32_bits(num_literals)) {
-        vek::core::fail("the probe holds formulas of fewer than 2^32 literals");
+    const talvex::ClauseSizes sizes = talvex::measure_clauses(challenge.clauses);
+    fuel.measure_clauses = spent_since(mark);
+    if (!talvex::fits_32_bits(sizes.literals) ||
+        !Layout::fits(challenge.num_variables, challenge.clauses.size(), sizes.longest_clause)) {
+        vek::core::fail("the probe holds formulas that fit the narrow layout");
     }
     Prepared prepared;
     prepared.simplified =
-        talvex::simplify<Index>(challenge.clauses, challenge.num_variables, num_literals);
+        talvex::simplify<Index>(challenge.clauses, challenge.num_variables, sizes.literals);
     fuel.simplify = spent_since(mark);
     if (prepared.simplified.unsatisfiable) {
         return prepared;
@@ -75,16 +78,16 @@ Prepared prepare(const Challenge& challenge, StageFuel& fuel) {
                                              prepared.stream);
     prepared.simplified.forced = talvex::ForcedValues{};
     fuel.initial_values = spent_since(mark);
-    prepared.indexes = talvex::build_indexes(prepared.simplified.formula, prepared.values,
-                                             challenge.num_variables);
+    prepared.indexes = talvex::build_indexes<Layout>(prepared.simplified.formula, prepared.values,
+                                                     challenge.num_variables);
     fuel.indexes = spent_since(mark);
     fuel.clauses = prepared.simplified.formula.num_clauses();
     return prepared;
 }
 
 // How the scan of `clause` ranks its variables after the first, before the move.
-void record_scan(std::span<const std::uint32_t> clause, const talvex::ClauseIndexes<Index>& indexes,
-                 FlipRecord& record) {
+void record_scan(std::span<const std::uint32_t> clause,
+                 const talvex::ClauseIndexes<Layout>& indexes, FlipRecord& record) {
     Index best = indexes.variables.data()[clause[0]].break_count;
     for (std::uint32_t variable : clause.subspan(1)) {
         Index count = indexes.variables.data()[variable].break_count;
@@ -101,7 +104,7 @@ void record_scan(std::span<const std::uint32_t> clause, const talvex::ClauseInde
 // clause whose literal turned true and now has one true literal had none, one with two had one;
 // a clause whose literal turned false and now has none had one, one with one had two.
 void record_updates(std::uint32_t variable, const Prepared& prepared, FlipRecord& record) {
-    const talvex::ClauseIndexes<Index>& indexes = prepared.indexes;
+    const talvex::ClauseIndexes<Layout>& indexes = prepared.indexes;
     const bool now_true = prepared.values.data()[variable] != 0;
     std::span<const Index> gaining =
         now_true ? indexes.positive(variable) : indexes.negative(variable);
@@ -134,12 +137,12 @@ std::uint32_t draws_between(std::uint64_t before, std::uint64_t after) {
 // The search of run_search, one move at a time, each move's fuel read around its call.
 void profile_moves(const Challenge& challenge, Prepared& prepared, vek::bench::FlipSink sink,
                    void* context) {
-    talvex::ClauseIndexes<Index>& indexes = prepared.indexes;
+    talvex::ClauseIndexes<Layout>& indexes = prepared.indexes;
     const auto& formula = prepared.simplified.formula;
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     auto before_values = vek::core::List<std::uint8_t>::with_capacity(indexes.longest_clause);
-    talvex::SearchState<Index> state{formula, prepared.values, indexes, prepared.stream,
-                                     candidates};
+    talvex::SearchState<Layout> state{formula, prepared.values, indexes, prepared.stream,
+                                      candidates};
     const std::uint64_t budget = talvex::flip_budget(challenge.num_variables);
     bool unsatisfied = !indexes.unsat_list.empty();
     for (std::uint64_t flips = 0; unsatisfied && flips != budget; ++flips) {

@@ -9,7 +9,7 @@ namespace vek::bench {
 
 // The fuel of each stage of one call, in the order in which the call runs them.
 struct StageFuel {
-    std::int64_t count_literals = 0;
+    std::int64_t measure_clauses = 0;
     std::int64_t simplify = 0;
     std::int64_t initial_values = 0;
     std::int64_t indexes = 0;

@@ -1,5 +1,5 @@
-// Building the clause indexes and the two operations on the unsatisfied set, for both widths of
-// clause index.
+// Building the clause indexes and the two operations on the unsatisfied set, in every layout of
+// clause index and clause word.
 #include "src/satisfiability/talvex/bucket_filling.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
 #include "tests/solver/solver_fixtures.h"
@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <ostream>
+#include <string>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -18,10 +22,11 @@ using vek::testing::flat_formula;
 using vek::testing::list_of;
 using vek::testing::vector_of;
 
-template <class Index>
+template <class Layout>
 class ClauseIndexesTest : public ::testing::Test {
 protected:
-    using Indexes = ClauseIndexes<Index>;
+    using Index = typename Layout::Index;
+    using Indexes = ClauseIndexes<Layout>;
     using Lists = std::vector<std::vector<Index>>;
 
     static Lists negative_lists(const Indexes& indexes, std::uint32_t num_variables) {
@@ -45,7 +50,7 @@ protected:
         Indexes indexes;
         indexes.unsat_list = vek::core::List<Index>::with_capacity(1);
         indexes.clause_truth =
-            vek::core::List<vek::algorithms::satisfiability::talvex::ClauseTruth<Index>>::zeroed(
+            vek::core::List<vek::algorithms::satisfiability::talvex::ClauseTruth<Layout>>::zeroed(
                 num_clauses);
         for (Index clause : clauses) {
             indexes.mark_unsat(clause);
@@ -59,11 +64,13 @@ protected:
     }
 };
 
-using ClauseIndexWidths = ::testing::Types<std::uint32_t, std::uint64_t>;
-TYPED_TEST_SUITE(ClauseIndexesTest, ClauseIndexWidths);
+using ClauseLayouts = ::testing::Types<vek::algorithms::satisfiability::talvex::NarrowLayout,
+                                       vek::algorithms::satisfiability::talvex::WideLayout,
+                                       vek::algorithms::satisfiability::talvex::WideLayout64>;
+TYPED_TEST_SUITE(ClauseIndexesTest, ClauseLayouts);
 
 TYPED_TEST(ClauseIndexesTest, BuildsOccurrencesCountsAndTheUnsatisfiedSet) {
-    auto formula = flat_formula<TypeParam>({{1, -2}, {2, 3}, {-1, -3}});
+    auto formula = flat_formula<typename TestFixture::Index>({{1, -2}, {2, 3}, {-1, -3}});
     auto values = list_of<std::uint8_t>({1, 0, 0});
     auto indexes = build_indexes<TypeParam>(formula, values, 3);
     using Lists = typename TestFixture::Lists;
@@ -74,7 +81,7 @@ TYPED_TEST(ClauseIndexesTest, BuildsOccurrencesCountsAndTheUnsatisfiedSet) {
     EXPECT_EQ(indexes.clause_truth[2].payload(), 2u);
     EXPECT_EQ(vek::testing::break_counts_of(indexes), (std::vector<std::uint64_t>{0, 0, 1}))
         << "only clause 2 has a single true literal, of variable 3";
-    EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<TypeParam>{1}));
+    EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<typename TestFixture::Index>{1}));
     EXPECT_EQ(indexes.clause_truth[1].payload(), 0u) << "its position in unsat_list";
     EXPECT_EQ(indexes.unsat_list.capacity(), 1u) << "room for the clauses unsatisfied now";
     EXPECT_EQ(indexes.longest_clause, 2u);
@@ -92,14 +99,15 @@ TYPED_TEST(ClauseIndexesTest, BuildsOccurrencesCountsAndTheUnsatisfiedSet) {
 TYPED_TEST(ClauseIndexesTest, ListsOccurrencesAndUnsatAscending) {
     // Variable 3 never occurs; variable 1 occurs positively five times. Every clause is
     // unsatisfied under all-false values but clause 3.
-    auto formula = flat_formula<TypeParam>({{1, 2}, {1, 2, -4}, {1, 4}, {1, -4}, {1, 2}});
+    auto formula =
+        flat_formula<typename TestFixture::Index>({{1, 2}, {1, 2, -4}, {1, 4}, {1, -4}, {1, 2}});
     auto values = list_of<std::uint8_t>({0, 0, 0, 0});
     auto indexes = build_indexes<TypeParam>(formula, values, 4);
     using Lists = typename TestFixture::Lists;
     EXPECT_EQ(TestFixture::positive_lists(indexes, 4),
               (Lists{{0, 1, 2, 3, 4}, {0, 1, 4}, {}, {2}}));
     EXPECT_EQ(TestFixture::negative_lists(indexes, 4), (Lists{{}, {}, {}, {1, 3}}));
-    EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<TypeParam>{0, 2, 4}));
+    EXPECT_EQ(vector_of(indexes.unsat_list), (std::vector<typename TestFixture::Index>{0, 2, 4}));
     EXPECT_EQ(indexes.longest_clause, 3u);
     TestFixture::expect_positions_match(indexes);
 }
@@ -127,7 +135,7 @@ TYPED_TEST(ClauseIndexesTest, FillingByBucketsBuildsWhatFillingDirectlyDoes) {
         for (std::size_t at = 0; at < occurring.size(); at += 2) {
             values[static_cast<std::uint64_t>(occurring[at])] = 1;
         }
-        auto formula = flat_formula<TypeParam>(clauses);
+        auto formula = flat_formula<typename TestFixture::Index>(clauses);
         auto indexes = build_indexes<TypeParam>(formula, values, num_variables);
         typename TestFixture::Lists runs;
         std::vector<std::uint64_t> breaks;
@@ -168,6 +176,9 @@ TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
         }
         clauses.push_back(literals);
     }
+    if (!TypeParam::fits(kVariables, clauses.size(), 600)) {
+        GTEST_SKIP() << "the layout counts the true literals of shorter clauses only";
+    }
     auto values = vek::core::List<std::uint8_t>::zeroed(kVariables);
     for (std::uint32_t variable = 0; variable < kVariables; variable += 3) {
         values[variable] = 1;
@@ -182,7 +193,8 @@ TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
         variables_of.emplace_back();
         for (std::int32_t literal : clauses[clause]) {
             auto variable = static_cast<std::uint32_t>(std::abs(literal) - 1);
-            (literal > 0 ? positive : negative)[variable].push_back(static_cast<TypeParam>(clause));
+            (literal > 0 ? positive : negative)[variable].push_back(
+                static_cast<typename TestFixture::Index>(clause));
             if ((literal > 0) == (values[variable] != 0)) {
                 ++count;
                 sum += variable;
@@ -194,7 +206,7 @@ TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
             variables_of.back().push_back(-static_cast<std::int32_t>(sum));
         }
     }
-    auto formula = flat_formula<TypeParam>(clauses);
+    auto formula = flat_formula<typename TestFixture::Index>(clauses);
     auto indexes = build_indexes<TypeParam>(formula, values, kVariables);
     EXPECT_EQ(TestFixture::negative_lists(indexes, kVariables), negative);
     EXPECT_EQ(TestFixture::positive_lists(indexes, kVariables), positive);
@@ -211,7 +223,7 @@ TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
 }
 
 TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {
-    auto formula = flat_formula<TypeParam>({});
+    auto formula = flat_formula<typename TestFixture::Index>({});
     auto values = list_of<std::uint8_t>({1, 0});
     auto indexes = build_indexes<TypeParam>(formula, values, 2);
     EXPECT_EQ(indexes.variables.size(), 3u);
@@ -225,7 +237,7 @@ TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {
 }
 
 TYPED_TEST(ClauseIndexesTest, RemovalMovesTheLastEntryIntoTheHoleAndAppendingGrows) {
-    using Entries = std::vector<TypeParam>;
+    using Entries = std::vector<typename TestFixture::Index>;
     auto first = TestFixture::unsat_set(10, {4, 7, 9});
     first.mark_sat(4);
     EXPECT_EQ(vector_of(first.unsat_list), (Entries{9, 7}));
@@ -246,5 +258,56 @@ TYPED_TEST(ClauseIndexesTest, RemovalMovesTheLastEntryIntoTheHoleAndAppendingGro
     only.mark_sat(3);
     EXPECT_TRUE(only.unsat_list.empty());
 }
+
+// The narrow word holds a formula only while its count and payload fields do; one clause, one
+// variable or one clause index past either field's room takes the wide word, and a formula of
+// 2^32 literals or more the 64-bit indices.
+struct LayoutCase {
+    const char* name;
+    std::uint64_t literals;
+    std::uint64_t longest_clause;
+    std::uint64_t num_variables;
+    std::uint64_t num_clauses;
+    const char* layout;
+    friend void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChooseLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ChooseLayoutTest, TakesTheNarrowestLayoutThatHoldsTheFormula) {
+    namespace talvex = vek::algorithms::satisfiability::talvex;
+    const LayoutCase& c = GetParam();
+    std::string chosen;
+    talvex::choose_layout({c.literals, c.longest_clause}, c.num_variables, c.num_clauses,
+                          [&]<class Layout>() {
+                              if (std::is_same_v<Layout, talvex::NarrowLayout>) {
+                                  chosen += "narrow";
+                              } else if (std::is_same_v<Layout, talvex::WideLayout>) {
+                                  chosen += "wide";
+                              } else if (std::is_same_v<Layout, talvex::WideLayout64>) {
+                                  chosen += "wide64";
+                              }
+                          });
+    EXPECT_EQ(chosen, c.layout);
+}
+
+constexpr std::uint64_t kPayloadRoom = std::uint64_t{1} << 24;
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, ChooseLayoutTest,
+    ::testing::Values(
+        LayoutCase{"three_literal_clauses", 12600, 3, 1000, 4200, "narrow"},
+        LayoutCase{"no_clauses", 0, 0, 5, 0, "narrow"},
+        LayoutCase{"longest_clause_of_255", 2550, 255, 1000, 10, "narrow"},
+        LayoutCase{"longest_clause_of_256", 2560, 256, 1000, 10, "wide"},
+        LayoutCase{"as_many_variables_as_the_payload_names", 300, 3, kPayloadRoom, 100, "narrow"},
+        LayoutCase{"one_variable_more", 300, 3, kPayloadRoom + 1, 100, "wide"},
+        LayoutCase{"as_many_clauses_as_the_payload_places", 3 * kPayloadRoom, 3, 1000, kPayloadRoom,
+                   "narrow"},
+        LayoutCase{"one_clause_more", 3 * (kPayloadRoom + 1), 3, 1000, kPayloadRoom + 1, "wide"},
+        LayoutCase{"most_literals_of_32_bit_indices", UINT32_MAX, 3, 1000, UINT32_MAX / 3, "wide"},
+        LayoutCase{"literals_beyond_32_bit_indices", std::uint64_t{1} << 32, 3, 1000,
+                   (std::uint64_t{1} << 32) / 3, "wide64"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

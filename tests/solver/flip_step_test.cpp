@@ -15,12 +15,15 @@
 namespace {
 
 using vek::algorithms::satisfiability::talvex::build_indexes;
-using vek::algorithms::satisfiability::talvex::count_literals;
 using vek::algorithms::satisfiability::talvex::flip_step;
 using vek::algorithms::satisfiability::talvex::initial_values;
+using vek::algorithms::satisfiability::talvex::measure_clauses;
+using vek::algorithms::satisfiability::talvex::NarrowLayout;
 using vek::algorithms::satisfiability::talvex::RandomStream;
 using vek::algorithms::satisfiability::talvex::SearchState;
 using vek::algorithms::satisfiability::talvex::simplify;
+using vek::algorithms::satisfiability::talvex::WideLayout;
+using vek::algorithms::satisfiability::talvex::WideLayout64;
 using vek::testing::clause_list;
 using vek::testing::Clauses;
 using vek::testing::clauses_of;
@@ -49,10 +52,10 @@ TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
     const MoveCase& c = GetParam();
     auto formula = flat_formula(c.formula);
     auto values = list_of(c.values);
-    auto indexes = build_indexes<std::uint32_t>(formula, values, c.values.size());
+    auto indexes = build_indexes<NarrowLayout>(formula, values, c.values.size());
     RandomStream stream{c.state};
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
-    SearchState<std::uint32_t> state{formula, values, indexes, stream, candidates};
+    SearchState<NarrowLayout> state{formula, values, indexes, stream, candidates};
     EXPECT_EQ(flip_step(state), !c.unsat_after.empty());
     EXPECT_EQ(vector_of(values), c.values_after);
     EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
@@ -127,14 +130,16 @@ std::vector<std::uint64_t> break_counts_of(const vek::testing::ReferenceState& r
 
 // Simplifies a random formula, draws its starting values and then compares every move with the
 // reference model: values, counts, the order of the unsatisfied list and the stream.
-template <class Index>
+template <class Layout>
 void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variables,
                                   std::uint64_t num_clauses, std::uint32_t min_length,
                                   std::uint32_t max_length) {
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", n " + std::to_string(num_variables));
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", n " + std::to_string(num_variables) +
+                 ", count bits " + std::to_string(Layout::kCountBits));
     auto clauses = clause_list(
         vek::testing::random_clauses(seed, num_variables, num_clauses, min_length, max_length));
-    auto simplified = simplify<Index>(clauses, num_variables, count_literals(clauses));
+    auto simplified =
+        simplify<typename Layout::Index>(clauses, num_variables, measure_clauses(clauses).literals);
     if (simplified.unsatisfiable) {
         return;
     }
@@ -142,9 +147,9 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     auto values = initial_values(simplified.forced, num_variables, stream);
     auto reference = vek::testing::ReferenceState::build(
         clauses_of(simplified.formula), vector_of(values), num_variables, stream.state);
-    auto indexes = build_indexes<Index>(simplified.formula, values, num_variables);
+    auto indexes = build_indexes<Layout>(simplified.formula, values, num_variables);
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
-    SearchState<Index> state{simplified.formula, values, indexes, stream, candidates};
+    SearchState<Layout> state{simplified.formula, values, indexes, stream, candidates};
     for (int move = 0; move < 2000 && !reference.unsat_list.empty(); ++move) {
         ASSERT_FALSE(indexes.unsat_list.empty());
         bool still_unsatisfied = flip_step(state);
@@ -162,18 +167,31 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     EXPECT_EQ(indexes.unsat_list.empty(), reference.unsat_list.empty());
 }
 
+// The same moves in every layout that holds the formula.
+template <class... Layouts>
+void expect_moves_match_reference_in(std::uint64_t seed, std::uint64_t num_variables,
+                                     std::uint64_t num_clauses, std::uint32_t min_length,
+                                     std::uint32_t max_length) {
+    (expect_moves_match_reference<Layouts>(seed, num_variables, num_clauses, min_length,
+                                           max_length),
+     ...);
+}
+
 TEST(FlipStepTrajectoryTest, EveryMoveMatchesTheReference) {
     for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-        expect_moves_match_reference<std::uint32_t>(seed, 20 + seed * 3, (20 + seed * 3) * 42 / 10,
-                                                    3, 3);
-        expect_moves_match_reference<std::uint64_t>(seed + 1000, 30, 75, 2, 5);
+        expect_moves_match_reference_in<NarrowLayout, WideLayout>(seed, 20 + seed * 3,
+                                                                  (20 + seed * 3) * 42 / 10, 3, 3);
+        expect_moves_match_reference_in<NarrowLayout, WideLayout64>(seed + 1000, 30, 75, 2, 5);
         // Clauses of 1 to 8 literals over few variables: repeats, complements and units.
-        expect_moves_match_reference<std::uint32_t>(seed + 2000, 12 + seed, 3 * (12 + seed), 1, 8);
+        expect_moves_match_reference_in<NarrowLayout, WideLayout>(seed + 2000, 12 + seed,
+                                                                  3 * (12 + seed), 1, 8);
     }
     // Larger formulas, with clauses of 2 to 8 literals among them.
     for (std::uint64_t seed = 1; seed <= 4; ++seed) {
-        expect_moves_match_reference<std::uint32_t>(seed + 3000, 1000 * seed, 4300 * seed, 3, 3);
-        expect_moves_match_reference<std::uint32_t>(seed + 4000, 500 * seed, 1500 * seed, 2, 8);
+        expect_moves_match_reference_in<NarrowLayout, WideLayout>(seed + 3000, 1000 * seed,
+                                                                  4300 * seed, 3, 3);
+        expect_moves_match_reference_in<NarrowLayout, WideLayout>(seed + 4000, 500 * seed,
+                                                                  1500 * seed, 2, 8);
     }
 }
 

@@ -55,13 +55,13 @@ class SearchDriverTest : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(SearchDriverTest, FlipsUntilSolvedOrTheBudgetIsSpent) {
     const SearchCase& c = GetParam();
     auto clauses = clause_list(c.clauses);
-    auto simplified =
-        talvex::simplify<std::uint32_t>(clauses, c.num_variables, talvex::count_literals(clauses));
+    auto simplified = talvex::simplify<std::uint32_t>(clauses, c.num_variables,
+                                                      talvex::measure_clauses(clauses).literals);
     ASSERT_FALSE(simplified.unsatisfiable);
     auto stream = talvex::RandomStream::from_seed(c.seed);
     auto values = talvex::initial_values(simplified.forced, c.num_variables, stream);
     auto indexes =
-        talvex::build_indexes<std::uint32_t>(simplified.formula, values, c.num_variables);
+        talvex::build_indexes<talvex::NarrowLayout>(simplified.formula, values, c.num_variables);
     ReportCollector collector;
     talvex::SearchOutcome outcome =
         talvex::run_search(simplified.formula, std::move(values), indexes, stream, c.num_variables,
@@ -184,6 +184,29 @@ TEST(SolveChallengeReferenceTest, VariedFormulasReportAndFailAsTheReferenceDoes)
     EXPECT_GE(endings[Ending::index_error], 40);
     EXPECT_GE(endings[Ending::no_second_report], 40);
     EXPECT_GE(endings[Ending::solved], 40);
+}
+
+// Random 3-SAT formulas with one long clause of distinct variables, one literal short of, as long
+// as, or longer than the narrow word counts: the calls take either layout and report as the
+// reference does.
+TEST(SolveChallengeReferenceTest, LongestClausesOnEitherSideOfTheNarrowWordReportAlike) {
+    constexpr std::uint64_t kVariables = 300;
+    for (std::int32_t longest : {254, 255, 256, 290}) {
+        for (std::uint64_t draw = 1; draw <= 4; ++draw) {
+            SCOPED_TRACE("longest " + std::to_string(longest) + ", draw " + std::to_string(draw));
+            Clauses clauses =
+                vek::testing::random_clauses(draw * 1000 + longest, kVariables, 1200, 3, 3);
+            std::vector<std::int32_t> long_clause;
+            for (std::int32_t variable = 1; variable <= longest; ++variable) {
+                long_clause.push_back(variable % 2 == 0 ? variable : -variable);
+            }
+            clauses.insert(clauses.begin() + static_cast<long>(draw * 7), long_clause);
+            Seed seed{};
+            seed[0] = static_cast<std::uint8_t>(draw);
+            seed[1] = static_cast<std::uint8_t>(longest);
+            expect_same_as_reference(clauses, kVariables, seed);
+        }
+    }
 }
 
 // Requests other than releases in one whole call, and the balance of bytes they leave.

@@ -11,7 +11,7 @@
 
 namespace {
 
-using vek::algorithms::satisfiability::talvex::count_literals;
+using vek::algorithms::satisfiability::talvex::measure_clauses;
 using vek::algorithms::satisfiability::talvex::simplify;
 using vek::testing::clause_list;
 using vek::testing::Clauses;
@@ -35,7 +35,7 @@ class SimplifyTest : public ::testing::TestWithParam<SimplifyCase> {};
 template <class Index>
 void expect_simplified(const SimplifyCase& c) {
     auto clauses = clause_list(c.input);
-    auto result = simplify<Index>(clauses, c.num_variables, count_literals(clauses));
+    auto result = simplify<Index>(clauses, c.num_variables, measure_clauses(clauses).literals);
     ASSERT_EQ(result.unsatisfiable, c.unsatisfiable);
     EXPECT_EQ(clauses_of(clauses), c.input) << "the input is never modified";
     if (c.unsatisfiable) {
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::string failure_of(const Clauses& input, std::uint64_t num_variables) {
     auto clauses = clause_list(input);
     try {
-        simplify<std::uint32_t>(clauses, num_variables, count_literals(clauses));
+        simplify<std::uint32_t>(clauses, num_variables, measure_clauses(clauses).literals);
     } catch (const vek::core::Failure& failure) {
         return std::string(failure.message.view());
     }

@@ -88,10 +88,6 @@ template <class Index>
 struct TrueLiterals {
     Index count = 0;
     Index variables = 0;
-
-    typename ClauseTruth<Index>::Word word() const noexcept {
-        return (typename ClauseTruth<Index>::Word{variables} << ClauseTruth<Index>::kHalf) | count;
-    }
 };
 
 // The literals of consecutive clauses, taken apart at once: for each, its run's key, its
@@ -149,19 +145,20 @@ struct FillTally {
     std::uint64_t longest_clause = 0;
 };
 
-template <class Index>
-void record_clause(const TrueLiterals<Index>& found, std::uint64_t size, ClauseTruth<Index>& truth,
-                   FillTally& tally) {
-    truth.word = found.word();
+template <class Layout>
+void record_clause(const TrueLiterals<typename Layout::Index>& found, std::uint64_t size,
+                   ClauseTruth<Layout>& truth, FillTally& tally) {
+    truth.word = ClauseTruth<Layout>::word_of(found.count, found.variables);
     tally.unsatisfied += found.count == 0;
     tally.longest_clause = std::max(tally.longest_clause, size);
 }
 
 // Fills clause `clause`, longer than kChunkLiterals literals, decoding them piece by piece.
-template <class Index, class Sink>
-[[gnu::noinline]] void fill_long_clause(FlatFormula<Index>& formula, std::uint64_t clause,
-                                        const std::uint8_t* values, Sink& sink,
-                                        ClauseTruth<Index>& truth, FillTally& tally) {
+template <class Layout, class Sink>
+[[gnu::noinline]] void fill_long_clause(FlatFormula<typename Layout::Index>& formula,
+                                        std::uint64_t clause, const std::uint8_t* values,
+                                        Sink& sink, ClauseTruth<Layout>& truth, FillTally& tally) {
+    using Index = typename Layout::Index;
     std::span<Literal> literals = formula.clause(clause);
     DecodedLiterals decoded;
     TrueLiterals<Index> found;
@@ -179,10 +176,11 @@ template <class Index, class Sink>
 // Fills the clauses from `clause` on that lie within the kChunkLiterals literals from its start
 // (at least that clause), and returns the clause to go on from. `sink` decides where an
 // occurrence goes. A clause of three literals, the common one, takes them without a loop.
-template <class Index, class Sink>
-[[gnu::noinline]] std::uint64_t fill_clauses(FlatFormula<Index>& formula, std::uint64_t clause,
-                                             const std::uint8_t* values, Sink sink,
-                                             ClauseTruth<Index>* truth, FillTally& tally) {
+template <class Layout, class Sink>
+[[gnu::noinline]] std::uint64_t
+fill_clauses(FlatFormula<typename Layout::Index>& formula, std::uint64_t clause,
+             const std::uint8_t* values, Sink sink, ClauseTruth<Layout>* truth, FillTally& tally) {
+    using Index = typename Layout::Index;
     const Index* starts = formula.starts.data();
     const std::uint64_t first = starts[clause];
     const std::uint64_t count = std::min(kChunkLiterals, formula.literals.size() - first);
@@ -217,9 +215,9 @@ template <class Index, class Sink>
     return clause;
 }
 
-template <class Index, class Sink>
-void fill_all_clauses(FlatFormula<Index>& formula, const std::uint8_t* values, Sink sink,
-                      ClauseTruth<Index>* truth, FillTally& tally) {
+template <class Layout, class Sink>
+void fill_all_clauses(FlatFormula<typename Layout::Index>& formula, const std::uint8_t* values,
+                      Sink sink, ClauseTruth<Layout>* truth, FillTally& tally) {
     for (std::uint64_t clause = 0; clause < formula.num_clauses();) {
         clause = fill_clauses(formula, clause, values, sink, truth, tally);
     }
@@ -253,9 +251,10 @@ struct IntoRuns {
     void put(std::uint32_t key, Index clause) noexcept { occurrences[cursors[key]++] = clause; }
 };
 
-template <class Index>
-void fill_directly(FlatFormula<Index>& formula, const std::uint8_t* values,
-                   std::uint64_t num_variables, ClauseIndexes<Index>& indexes, FillTally& tally) {
+template <class Layout>
+void fill_directly(FlatFormula<typename Layout::Index>& formula, const std::uint8_t* values,
+                   std::uint64_t num_variables, ClauseIndexes<Layout>& indexes, FillTally& tally) {
+    using Index = typename Layout::Index;
     const std::uint64_t num_keys = 2 * num_variables + 1;
     auto cursors = core::List<Index>::zeroed(num_keys);
     count_all_keys(formula, 0, cursors.data());
@@ -365,9 +364,11 @@ template <class Index>
                     placing.variables);
 }
 
-template <class Index>
-void fill_by_buckets(FlatFormula<Index>& formula, const std::uint8_t* values,
-                     std::uint64_t num_variables, ClauseIndexes<Index>& indexes, FillTally& tally) {
+template <class Layout>
+void fill_by_buckets(FlatFormula<typename Layout::Index>& formula, const std::uint8_t* values,
+                     std::uint64_t num_variables, ClauseIndexes<Layout>& indexes,
+                     FillTally& tally) {
+    using Index = typename Layout::Index;
     const std::uint64_t num_keys = 2 * num_variables + 1;
     const std::uint64_t num_buckets = (num_keys + kBucketKeys - 1) >> kBucketKeyBits;
     const std::uint64_t num_literals = formula.literals.size();
@@ -399,15 +400,15 @@ void fill_by_buckets(FlatFormula<Index>& formula, const std::uint8_t* values,
 // One look at each clause of [first, first + count) serves both: a clause with no true literal
 // joins unsat_list, in ascending order, and a clause with one makes that literal's variable
 // break it.
-template <class Index>
+template <class Layout>
 [[gnu::noinline]] void list_unsatisfied_and_count_breaks(std::uint64_t first, std::uint64_t count,
-                                                         ClauseIndexes<Index>& indexes) {
-    const ClauseTruth<Index>* truth = indexes.clause_truth.data();
-    VariableIndex<Index>* variables = indexes.variables.data();
+                                                         ClauseIndexes<Layout>& indexes) {
+    const ClauseTruth<Layout>* truth = indexes.clause_truth.data();
+    VariableIndex<typename Layout::Index>* variables = indexes.variables.data();
     for (std::uint64_t clause = first; clause < first + count; ++clause) {
         switch (truth[clause].true_count()) {
         case 0:
-            indexes.mark_unsat(static_cast<Index>(clause));
+            indexes.mark_unsat(static_cast<typename Layout::Index>(clause));
             break;
         case 1:
             ++variables[truth[clause].payload()].break_count;
@@ -420,15 +421,16 @@ template <class Index>
 
 } // namespace
 
-template <class Index>
-ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
-                                   const core::List<std::uint8_t>& values,
-                                   std::uint64_t num_variables) {
-    ClauseIndexes<Index> indexes;
+template <class Layout>
+ClauseIndexes<Layout> build_indexes(FlatFormula<typename Layout::Index>& formula,
+                                    const core::List<std::uint8_t>& values,
+                                    std::uint64_t num_variables) {
+    using Index = typename Layout::Index;
+    ClauseIndexes<Layout> indexes;
     const std::uint64_t num_clauses = formula.num_clauses();
     indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
     indexes.occurrences = core::List<Index>::zeroed(formula.literals.size() + kOccurrencePadding);
-    indexes.clause_truth = core::List<ClauseTruth<Index>>::zeroed(num_clauses);
+    indexes.clause_truth = core::List<ClauseTruth<Layout>>::zeroed(num_clauses);
     FillTally tally;
     if (fills_by_buckets(num_variables)) {
         fill_by_buckets(formula, values.data(), num_variables, indexes, tally);
@@ -446,11 +448,14 @@ ClauseIndexes<Index> build_indexes(FlatFormula<Index>& formula,
     return indexes;
 }
 
-template ClauseIndexes<std::uint32_t> build_indexes<std::uint32_t>(FlatFormula<std::uint32_t>&,
-                                                                   const core::List<std::uint8_t>&,
-                                                                   std::uint64_t);
-template ClauseIndexes<std::uint64_t> build_indexes<std::uint64_t>(FlatFormula<std::uint64_t>&,
-                                                                   const core::List<std::uint8_t>&,
-                                                                   std::uint64_t);
+template ClauseIndexes<NarrowLayout> build_indexes<NarrowLayout>(FlatFormula<std::uint32_t>&,
+                                                                 const core::List<std::uint8_t>&,
+                                                                 std::uint64_t);
+template ClauseIndexes<WideLayout> build_indexes<WideLayout>(FlatFormula<std::uint32_t>&,
+                                                             const core::List<std::uint8_t>&,
+                                                             std::uint64_t);
+template ClauseIndexes<WideLayout64> build_indexes<WideLayout64>(FlatFormula<std::uint64_t>&,
+                                                                 const core::List<std::uint8_t>&,
+                                                                 std::uint64_t);
 
 } // namespace vek::algorithms::satisfiability::talvex

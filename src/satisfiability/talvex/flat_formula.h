@@ -43,6 +43,12 @@ struct FlatFormula {
     }
 };
 
+// What decides the layout of a formula's state: its literals and the length of its longest clause.
+struct ClauseSizes {
+    std::uint64_t literals = 0;
+    std::uint64_t longest_clause = 0;
+};
+
 // Whether a formula of `num_literals` literals can be held with 32-bit offsets and indices.
 constexpr bool fits_32_bits(std::uint64_t num_literals) noexcept {
     return num_literals <= UINT32_MAX;

@@ -12,10 +12,11 @@ namespace {
 // clause is not empty (every clause has a literal): its first variable is the best so far
 // without being compared, and each later one is ranked only by whether its count is below,
 // equal to or above the best.
-template <class Index>
+template <class Layout>
 std::uint64_t collect_candidates(std::span<const std::uint32_t> clause,
-                                 const ClauseIndexes<Index>& indexes, std::uint32_t* candidates,
+                                 const ClauseIndexes<Layout>& indexes, std::uint32_t* candidates,
                                  std::uint64_t& found) {
+    using Index = typename Layout::Index;
     const VariableIndex<Index>* variables = indexes.variables.data();
     const Index* occurrences = indexes.occurrences.data();
     // Whichever variable is flipped, its occurrences are then on their way.
@@ -62,14 +63,14 @@ std::uint32_t choose_variable(std::span<const std::uint32_t> clause, std::uint64
 // Asks for the clause kOccurrencePadding entries ahead of `clause_at`, so that its miss overlaps
 // the work on the ones before it. The entry read may lie in the next run or in the padding
 // behind the last: any clause index is a valid address to ask for.
-template <class Index>
-void ask_ahead(const Index* clause_at, const ClauseTruth<Index>* truth) {
+template <class Index, class Layout>
+void ask_ahead(const Index* clause_at, const ClauseTruth<Layout>* truth) {
     __builtin_prefetch(truth + clause_at[kOccurrencePadding]);
 }
 
 // The first kOccurrencePadding clauses of a flip, asked for before it starts.
-template <class Index>
-void ask_first(const Index* clause_at, const ClauseTruth<Index>* truth) {
+template <class Index, class Layout>
+void ask_first(const Index* clause_at, const ClauseTruth<Layout>* truth) {
     for (std::uint64_t ahead = 0; ahead < kOccurrencePadding; ++ahead) {
         __builtin_prefetch(truth + clause_at[ahead]);
     }
@@ -81,19 +82,20 @@ void ask_first(const Index* clause_at, const ClauseTruth<Index>* truth) {
 // literal to its word, in the one block shared by all cases. The clauses that `variable` comes to
 // break are counted on the side and added once: a case that updates no break count in memory
 // stays a block of its own, instead of being merged with the other case through a shared block.
-template <class Index>
-void gain_true_literal(std::uint32_t variable, std::span<const Index> occurrences,
-                       ClauseIndexes<Index>& indexes) {
-    using Word = typename ClauseTruth<Index>::Word;
-    ClauseTruth<Index>* truth = indexes.clause_truth.data();
+template <class Layout>
+void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
+                       ClauseIndexes<Layout>& indexes) {
+    using Index = typename Layout::Index;
+    using Word = typename Layout::Word;
+    ClauseTruth<Layout>* truth = indexes.clause_truth.data();
     VariableIndex<Index>* variables = indexes.variables.data();
-    const Word literal = ClauseTruth<Index>::literal_word(variable);
+    const Word literal = ClauseTruth<Layout>::literal_word(variable);
     Index now_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
         ask_ahead(clause_at, truth);
         Index clause = *clause_at;
-        ClauseTruth<Index>& entry = truth[clause];
+        ClauseTruth<Layout>& entry = truth[clause];
         Word gained = entry.word + literal;
         switch (entry.true_count()) {
         case 0:
@@ -118,19 +120,21 @@ void gain_true_literal(std::uint32_t variable, std::span<const Index> occurrence
 // A clause that joins the set is most likely the next move's (see flip_step): where its literals
 // lie is fetched at once, from `clause_starts`. As in gain_true_literal, the clauses that
 // `variable` no longer breaks are counted on the side.
-template <class Index>
-void lose_true_literal(std::uint32_t variable, std::span<const Index> occurrences,
-                       ClauseIndexes<Index>& indexes, const Index* clause_starts) {
-    using Word = typename ClauseTruth<Index>::Word;
-    ClauseTruth<Index>* truth = indexes.clause_truth.data();
+template <class Layout>
+void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
+                       ClauseIndexes<Layout>& indexes,
+                       const typename Layout::Index* clause_starts) {
+    using Index = typename Layout::Index;
+    using Word = typename Layout::Word;
+    ClauseTruth<Layout>* truth = indexes.clause_truth.data();
     VariableIndex<Index>* variables = indexes.variables.data();
-    const Word literal = ClauseTruth<Index>::literal_word(variable);
+    const Word literal = ClauseTruth<Layout>::literal_word(variable);
     Index no_longer_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
         ask_ahead(clause_at, truth);
         Index clause = *clause_at;
-        ClauseTruth<Index>& entry = truth[clause];
+        ClauseTruth<Layout>& entry = truth[clause];
         Index count = entry.true_count();
         entry.word -= literal;
         switch (count) {
@@ -152,9 +156,10 @@ void lose_true_literal(std::uint32_t variable, std::span<const Index> occurrence
 
 // The negative occurrences are visited before the positive ones whichever way the value goes:
 // that order decides the order of unsat_list.
-template <class Index>
-void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Index>& indexes,
-          const Index* clause_starts) {
+template <class Layout>
+void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& indexes,
+          const typename Layout::Index* clause_starts) {
+    using Index = typename Layout::Index;
     std::span<const Index> negative = indexes.negative(variable);
     std::span<const Index> positive = indexes.positive(variable);
     ask_first(negative.data(), indexes.clause_truth.data());
@@ -170,10 +175,11 @@ void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Index>& in
 
 } // namespace
 
-template <class Index>
-bool flip_step(SearchState<Index>& state) {
+template <class Layout>
+bool flip_step(SearchState<Layout>& state) {
+    using Index = typename Layout::Index;
     const FlatFormula<Index>& formula = state.formula;
-    ClauseIndexes<Index>& indexes = state.indexes;
+    ClauseIndexes<Layout>& indexes = state.indexes;
     // unsat_list is not empty (the precondition): its first entry is read unchecked.
     std::span<const std::uint32_t> clause = formula.clause_variables(indexes.unsat_list.data()[0]);
     // The chosen clause leaves the list by swap with the last entry, which is therefore the next
@@ -195,7 +201,8 @@ bool flip_step(SearchState<Index>& state) {
     return true;
 }
 
-template bool flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
-template bool flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
+template bool flip_step<NarrowLayout>(SearchState<NarrowLayout>&);
+template bool flip_step<WideLayout>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout64>(SearchState<WideLayout64>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -18,11 +18,11 @@ inline constexpr std::uint64_t kRandomWalkBelow = 9223372036854775807u; // 2^63 
 
 // What every move reads and changes. `candidates` is the moves' scratch list of best-scoring
 // variables, made once with room for the longest clause, so that a move allocates nothing.
-template <class Index>
+template <class Layout>
 struct SearchState {
-    const FlatFormula<Index>& formula;
+    const FlatFormula<typename Layout::Index>& formula;
     core::List<std::uint8_t>& values;
-    ClauseIndexes<Index>& indexes;
+    ClauseIndexes<Layout>& indexes;
     RandomStream& stream;
     core::List<std::uint32_t>& candidates;
 };
@@ -34,10 +34,11 @@ struct SearchState {
 // and the search then need not test it again.
 //
 // Kept out of line: the metering debits fuel when a function returns, so every move debits it.
-template <class Index>
-[[gnu::noinline]] bool flip_step(SearchState<Index>& state);
+template <class Layout>
+[[gnu::noinline]] bool flip_step(SearchState<Layout>& state);
 
-extern template bool flip_step<std::uint32_t>(SearchState<std::uint32_t>&);
-extern template bool flip_step<std::uint64_t>(SearchState<std::uint64_t>&);
+extern template bool flip_step<NarrowLayout>(SearchState<NarrowLayout>&);
+extern template bool flip_step<WideLayout>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout64>(SearchState<WideLayout64>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -24,10 +24,11 @@ void report_all_false(std::uint64_t num_variables, const module::SaveSolution& s
 }
 
 // Simplifies, draws the starting values (the forced flags are released then: the values carry
-// them), builds the indexes and searches, all at one width of offsets and indices.
-template <class Index>
+// them), builds the indexes and searches, all in one layout of offsets, indices and clause words.
+template <class Layout>
 void simplify_and_search(const Challenge& challenge, std::uint64_t num_literals,
                          RandomStream& stream, const module::SaveSolution& save_solution) {
+    using Index = typename Layout::Index;
     const std::uint64_t num_variables = challenge.num_variables;
     Simplification<Index> simplified =
         simplify<Index>(challenge.clauses, num_variables, num_literals);
@@ -36,7 +37,8 @@ void simplify_and_search(const Challenge& challenge, std::uint64_t num_literals,
     }
     core::List<std::uint8_t> values = initial_values(simplified.forced, num_variables, stream);
     simplified.forced = ForcedValues{};
-    ClauseIndexes<Index> indexes = build_indexes(simplified.formula, values, num_variables);
+    ClauseIndexes<Layout> indexes =
+        build_indexes<Layout>(simplified.formula, values, num_variables);
     run_search(simplified.formula, std::move(values), indexes, stream, num_variables,
                save_solution);
 }
@@ -48,12 +50,10 @@ TalvexResult solve_challenge(const Challenge& challenge, const module::SaveSolut
     const std::uint64_t num_variables = challenge.num_variables;
     report_all_false(num_variables, save_solution);
     RandomStream stream = RandomStream::from_seed(challenge.seed);
-    const std::uint64_t num_literals = count_literals(challenge.clauses);
-    if (fits_32_bits(num_literals)) {
-        simplify_and_search<std::uint32_t>(challenge, num_literals, stream, save_solution);
-    } else {
-        simplify_and_search<std::uint64_t>(challenge, num_literals, stream, save_solution);
-    }
+    const ClauseSizes sizes = measure_clauses(challenge.clauses);
+    choose_layout(sizes, num_variables, challenge.clauses.size(), [&]<class Layout>() {
+        simplify_and_search<Layout>(challenge, sizes.literals, stream, save_solution);
+    });
     return TALVEX_SUCCESS;
 }
 

@@ -6,13 +6,14 @@
 
 namespace vek::algorithms::satisfiability::talvex {
 
-template <class Index>
-SearchOutcome run_search(const FlatFormula<Index>& formula, core::List<std::uint8_t> values,
-                         ClauseIndexes<Index>& indexes, RandomStream& stream,
-                         std::uint64_t num_variables, const module::SaveSolution& save_solution) {
+template <class Layout>
+SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
+                         core::List<std::uint8_t> values, ClauseIndexes<Layout>& indexes,
+                         RandomStream& stream, std::uint64_t num_variables,
+                         const module::SaveSolution& save_solution) {
     const std::uint64_t budget = flip_budget(num_variables);
     auto candidates = core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
-    SearchState<Index> state{formula, values, indexes, stream, candidates};
+    SearchState<Layout> state{formula, values, indexes, stream, candidates};
     SearchOutcome outcome;
     bool unsatisfied = !indexes.unsat_list.empty();
     while (unsatisfied && outcome.flips != budget) {
@@ -27,13 +28,17 @@ SearchOutcome run_search(const FlatFormula<Index>& formula, core::List<std::uint
     return outcome;
 }
 
-template SearchOutcome run_search<std::uint32_t>(const FlatFormula<std::uint32_t>&,
-                                                 core::List<std::uint8_t>,
-                                                 ClauseIndexes<std::uint32_t>&, RandomStream&,
-                                                 std::uint64_t, const module::SaveSolution&);
-template SearchOutcome run_search<std::uint64_t>(const FlatFormula<std::uint64_t>&,
-                                                 core::List<std::uint8_t>,
-                                                 ClauseIndexes<std::uint64_t>&, RandomStream&,
-                                                 std::uint64_t, const module::SaveSolution&);
+template SearchOutcome run_search<NarrowLayout>(const FlatFormula<std::uint32_t>&,
+                                                core::List<std::uint8_t>,
+                                                ClauseIndexes<NarrowLayout>&, RandomStream&,
+                                                std::uint64_t, const module::SaveSolution&);
+template SearchOutcome run_search<WideLayout>(const FlatFormula<std::uint32_t>&,
+                                              core::List<std::uint8_t>, ClauseIndexes<WideLayout>&,
+                                              RandomStream&, std::uint64_t,
+                                              const module::SaveSolution&);
+template SearchOutcome run_search<WideLayout64>(const FlatFormula<std::uint64_t>&,
+                                                core::List<std::uint8_t>,
+                                                ClauseIndexes<WideLayout64>&, RandomStream&,
+                                                std::uint64_t, const module::SaveSolution&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -28,20 +28,23 @@ struct SearchOutcome {
 // Flips while some clause is unsatisfied and fewer than flip_budget(num_variables) flips have
 // been made. When no clause is left unsatisfied, also after the flip that spends the budget,
 // `values` itself is lent to the callback as the second report; its result is discarded.
-template <class Index>
-SearchOutcome run_search(const FlatFormula<Index>& formula, core::List<std::uint8_t> values,
-                         ClauseIndexes<Index>& indexes, RandomStream& stream,
-                         std::uint64_t num_variables, const module::SaveSolution& save_solution);
+template <class Layout>
+SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
+                         core::List<std::uint8_t> values, ClauseIndexes<Layout>& indexes,
+                         RandomStream& stream, std::uint64_t num_variables,
+                         const module::SaveSolution& save_solution);
 
-extern template SearchOutcome run_search<std::uint32_t>(const FlatFormula<std::uint32_t>&,
-                                                        core::List<std::uint8_t>,
-                                                        ClauseIndexes<std::uint32_t>&,
-                                                        RandomStream&, std::uint64_t,
-                                                        const module::SaveSolution&);
-extern template SearchOutcome run_search<std::uint64_t>(const FlatFormula<std::uint64_t>&,
-                                                        core::List<std::uint8_t>,
-                                                        ClauseIndexes<std::uint64_t>&,
-                                                        RandomStream&, std::uint64_t,
-                                                        const module::SaveSolution&);
+extern template SearchOutcome run_search<NarrowLayout>(const FlatFormula<std::uint32_t>&,
+                                                       core::List<std::uint8_t>,
+                                                       ClauseIndexes<NarrowLayout>&, RandomStream&,
+                                                       std::uint64_t, const module::SaveSolution&);
+extern template SearchOutcome run_search<WideLayout>(const FlatFormula<std::uint32_t>&,
+                                                     core::List<std::uint8_t>,
+                                                     ClauseIndexes<WideLayout>&, RandomStream&,
+                                                     std::uint64_t, const module::SaveSolution&);
+extern template SearchOutcome run_search<WideLayout64>(const FlatFormula<std::uint64_t>&,
+                                                       core::List<std::uint8_t>,
+                                                       ClauseIndexes<WideLayout64>&, RandomStream&,
+                                                       std::uint64_t, const module::SaveSolution&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -264,23 +264,28 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
     return progress.fixed_new ? PassOutcome::fixed_new : PassOutcome::settled;
 }
 
-[[gnu::noinline]] std::uint64_t count_literals_of(const Clause* clauses, std::uint64_t count) {
-    std::uint64_t literals = 0;
+// Clauses [0, count) added to `sizes`.
+[[gnu::noinline]] void measure_clauses_of(const Clause* clauses, std::uint64_t count,
+                                          ClauseSizes& sizes) {
+    std::uint64_t literals = sizes.literals;
+    std::uint64_t longest = sizes.longest_clause;
     for (std::uint64_t index = 0; index < count; ++index) {
         literals += clauses[index].size();
+        longest = std::max<std::uint64_t>(longest, clauses[index].size());
     }
-    return literals;
+    sizes.literals = literals;
+    sizes.longest_clause = longest;
 }
 
 } // namespace
 
-std::uint64_t count_literals(const core::List<Clause>& clauses) {
-    std::uint64_t literals = 0;
+ClauseSizes measure_clauses(const core::List<Clause>& clauses) {
+    ClauseSizes sizes;
     for (std::uint64_t first = 0; first < clauses.size(); first += kCountingChunk) {
-        std::uint64_t count = std::min(kCountingChunk, clauses.size() - first);
-        literals += count_literals_of(clauses.data() + first, count);
+        measure_clauses_of(clauses.data() + first, std::min(kCountingChunk, clauses.size() - first),
+                           sizes);
     }
-    return literals;
+    return sizes;
 }
 
 template <class Index>

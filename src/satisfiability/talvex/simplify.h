@@ -39,8 +39,9 @@ struct Simplification {
     ForcedValues forced;
 };
 
-// The number of literals of all `clauses`, which sizes the flat copy and decides its width.
-std::uint64_t count_literals(const core::List<Clause>& clauses);
+// The number of literals of all `clauses`, which sizes the flat copy, and the longest clause's:
+// together they decide the layout of the search's state (choose_layout).
+ClauseSizes measure_clauses(const core::List<Clause>& clauses);
 
 // Simplifies `clauses`, which hold `num_literals` literals, over `num_variables` variables
 // without modifying them. Every literal a pass examines is tested against `num_variables` first;
