@@ -2,6 +2,7 @@
 
 #include "host/vek-host/challenge_growth_limit.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/literal_variable.h"
 #include "host/vek-host/seed_hex.h"
 #include "host/vek-host/shown_text.h"
 #include "host/vek-host/text_scanner.h"
@@ -310,8 +311,7 @@ bool ChallengeSax::check_literal(std::int32_t literal) {
         literals_unchecked_ = true;
         return true;
     }
-    std::int64_t wide = literal;
-    auto variable = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+    std::uint64_t variable = literal_variable(literal);
     if (variable > challenge_.num_variables) {
         return reject(location() + "invalid value: literal " + std::to_string(literal) +
                       " names variable " + std::to_string(variable) + ", but num_variables is " +

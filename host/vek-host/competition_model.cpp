@@ -1,6 +1,7 @@
 #include "host/vek-host/competition_model.h"
 
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/literal_variable.h"
 
 #include <charconv>
 
@@ -123,8 +124,7 @@ CompetitionModel read_competition_model(std::string_view text, std::uint64_t num
     // The first literal that is wrong is the one named.
     std::string wrong;
     std::string status = parse(text, [&](std::int64_t literal) {
-        std::uint64_t variable = literal < 0 ? 0 - static_cast<std::uint64_t>(literal)
-                                             : static_cast<std::uint64_t>(literal);
+        std::uint64_t variable = literal_variable(literal);
         if (!wrong.empty()) {
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "host/vek-host/challenge_growth_limit.h"
 #include "host/vek-host/input_error.h"
+#include "host/vek-host/literal_variable.h"
 #include "host/vek-host/shown_text.h"
 #include "host/vek-host/text_scanner.h"
 
@@ -408,7 +409,7 @@ private:
         if (literal == 0) {
             return accept_clause_end();
         }
-        std::uint64_t variable = static_cast<std::uint64_t>(literal < 0 ? -literal : literal);
+        std::uint64_t variable = literal_variable(literal);
         if (variable > challenge_.num_variables) {
             return false;
         }

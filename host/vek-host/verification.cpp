@@ -1,15 +1,15 @@
 #include "host/vek-host/verification.h"
 
+#include "host/vek-host/literal_variable.h"
+
 namespace vek::host {
 namespace {
 
 // The variable's value taken in the literal's sense; false for 0 or a variable beyond the
 // assignment. Written without a branch on the value, which is as likely true as false.
 bool literal_true(std::int32_t literal, std::span<const std::uint8_t> assignment) noexcept {
-    std::uint64_t variable =
-        literal < 0 ? 0 - static_cast<std::uint64_t>(literal) : static_cast<std::uint64_t>(literal);
     // 0 wraps past every index.
-    std::uint64_t index = variable - 1;
+    std::uint64_t index = literal_variable(literal) - 1;
     if (index >= assignment.size()) {
         return false;
     }
