@@ -8,6 +8,8 @@
 #include "host/vek-host/standard_streams.h"
 #include "host/vek-host/version.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <csignal>
@@ -18,6 +20,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define VEK_HOST_LEAK_CHECK 1
+#endif
+#endif
 
 namespace {
 
@@ -55,6 +64,19 @@ std::vector<vek::host::CommandAction> add_commands(CLI::App& app, int argc, char
         }
     }
     return actions;
+}
+
+// Ends the process once a command has run to its end with `status`: by then its output is
+// flushed and checked and every file it wrote is closed and checked. What exit() would do beyond
+// that, run the static destructors and the libraries' exit handlers, only releases memory and
+// descriptors that the end of the process releases anyway, and it cost a short solve about a
+// percent of its time (touching the pages of that code first). The sanitizer build checks for
+// leaks first, as its exit handler would.
+[[noreturn]] void end_process(int status) {
+#ifdef VEK_HOST_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    _exit(status);
 }
 
 // --help and --version end the parse: their text must still reach standard output, and a
@@ -95,7 +117,7 @@ int main(int argc, char** argv) {
             int status = action();
             if (status >= 0) {
                 vek::host::finish_standard_output();
-                return status;
+                end_process(status);
             }
         }
     } catch (const vek::host::LoadError& error) {
