@@ -30,7 +30,7 @@ std::string replay_record(const AuditRecord& record, const std::string& module_p
                                                                    : record.formula_sha256)}}
             .dump();
     }
-    const ResidentModule& module = worker_module(module_path);
+    const ResidentModule& module = process_module(module_path);
     if (!module.load_failure().empty()) {
         return Json{{"load_failure", module.load_failure()}}.dump();
     }

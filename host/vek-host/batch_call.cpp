@@ -52,7 +52,7 @@ BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInp
         challenge.seed = seed;
     }
     line.update(build_json(module));
-    const ResidentModule& resident = worker_module(module.module_path);
+    const ResidentModule& resident = process_module(module.module_path);
     if (!resident.load_failure().empty()) {
         BatchCallResult failure;
         failure.load_failure = resident.load_failure();

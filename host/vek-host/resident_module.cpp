@@ -33,7 +33,7 @@ const LoadedModule* ResidentModule::untouched() const {
     return &*module_;
 }
 
-const ResidentModule& worker_module(const std::string& path) {
+const ResidentModule& process_module(const std::string& path) {
     static std::unique_ptr<ResidentModule> module;
     if (!module) {
         module = std::make_unique<ResidentModule>(path);

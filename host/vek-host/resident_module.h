@@ -30,8 +30,10 @@ private:
     std::string load_failure_;
 };
 
-// The module of a worker process (of batch, sweep or audit), loaded by the worker's first call
-// and kept for the others: a worker's calls all run the one module its command names.
-const ResidentModule& worker_module(const std::string& path);
+// The module of this process, loaded by its first call and kept until the process ends: a
+// worker's calls (of batch, sweep or audit) all run the one module its command names, and the
+// one call of solve leaves it to the end of the process to unmap, which takes it down with the
+// rest of the address space at once where dlclose would unmap it piece by piece first.
+const ResidentModule& process_module(const std::string& path);
 
 } // namespace vek::host

@@ -9,7 +9,7 @@
 namespace vek::host {
 
 RunOutcome run_single_call(const FlatChallenge& challenge, const ModuleOptions& options) {
-    ResidentModule module(options.module_path);
+    const ResidentModule& module = process_module(options.module_path);
     if (!module.load_failure().empty()) {
         throw InputError(module.load_failure());
     }
