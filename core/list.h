@@ -6,6 +6,12 @@
 // size, grows a full list to twice its capacity (at least 4 elements), never requests zero bytes
 // (an empty list holds an aligned non-null address and no storage) and releases what it holds
 // when it is destroyed, also while a failure unwinds through its owner.
+//
+// A list of fixed length that a long loop reads at random (a search's indexes) may be placed on
+// large pages: its storage, when it spans at least one large page, is asked for aligned to the
+// large page size, which tells the host that the block is worth backing by large pages. Such a
+// list never grows, so the alignment it was allocated with follows from its capacity alone and is
+// passed back exactly on release.
 #pragma once
 
 #include "core/failure.h"
@@ -20,20 +26,27 @@
 
 namespace vek::core {
 
-template <class T>
+// Where a list's storage lies: anywhere suitably aligned, or on large pages when it is large.
+enum class Pages { any, large };
+
+// The large page size the placement asks for: 2 MiB, a huge page of both targets' 4 KiB-page
+// kernels.
+inline constexpr std::uint64_t kLargePageBytes = std::uint64_t{1} << 21;
+
+template <class T, Pages pages = Pages::any>
 class List;
 
 // Elements are moved by copying their bytes when storage is reallocated, which is sound for
 // trivially copyable types and for the module's own owners of storage (lists and texts).
 template <class T>
 struct IsTriviallyRelocatable : std::is_trivially_copyable<T> {};
-template <class T>
-struct IsTriviallyRelocatable<List<T>> : std::true_type {};
+template <class T, Pages pages>
+struct IsTriviallyRelocatable<List<T, pages>> : std::true_type {};
 
 // Largest byte size a request may have: sizes are signed in the memory counters.
 inline constexpr std::uint64_t kMaxAllocationBytes = (std::uint64_t{1} << 63) - 1;
 
-template <class T>
+template <class T, Pages pages>
 class List {
     static_assert(IsTriviallyRelocatable<T>::value, "list elements must be relocatable by bytes");
 
@@ -100,7 +113,9 @@ public:
     T& operator[](std::uint64_t index) { return at(index); }
     const T& operator[](std::uint64_t index) const { return at(index); }
 
-    void push(T value) {
+    void push(T value)
+        requires(pages == Pages::any)
+    {
         if (length_ == capacity_) {
             grow();
         }
@@ -140,6 +155,14 @@ public:
 private:
     static T* dangling() noexcept { return reinterpret_cast<T*>(alignof(T)); }
 
+    static constexpr std::uint64_t alignment_for(std::uint64_t bytes) noexcept {
+        if constexpr (pages == Pages::large) {
+            return bytes >= kLargePageBytes ? kLargePageBytes : alignof(T);
+        } else {
+            return alignof(T);
+        }
+    }
+
     static std::uint64_t bytes_for(std::uint64_t count) {
         if (count > kMaxAllocationBytes / sizeof(T)) {
             fail_capacity_overflow();
@@ -158,10 +181,11 @@ private:
             return;
         }
         std::uint64_t bytes = bytes_for(capacity);
-        void* block = zeroed ? metering::allocate_zeroed(bytes, alignof(T))
-                             : metering::allocate(bytes, alignof(T));
+        std::uint64_t alignment = alignment_for(bytes);
+        void* block = zeroed ? metering::allocate_zeroed(bytes, alignment)
+                             : metering::allocate(bytes, alignment);
         if (block == nullptr) {
-            metering::allocation_failed(bytes, alignof(T));
+            metering::allocation_failed(bytes, alignment);
         }
         data_ = static_cast<T*>(block);
         capacity_ = capacity;
@@ -193,7 +217,7 @@ private:
     void release_storage() noexcept {
         destroy_elements(0);
         if (capacity_ != 0) {
-            metering::release(data_, capacity_ * sizeof(T), alignof(T));
+            metering::release(data_, capacity_ * sizeof(T), alignment_for(capacity_ * sizeof(T)));
         }
         capacity_ = 0;
         data_ = dangling();

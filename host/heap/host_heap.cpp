@@ -1,5 +1,7 @@
 #include "host/heap/host_heap.h"
 
+#include "host/heap/large_page_blocks.h"
+
 #include <talvex/module.h>
 
 #include <algorithm>
@@ -40,10 +42,14 @@ void* obtain(std::uint64_t size, std::uint64_t alignment) {
     if (!within_limit(size)) {
         return nullptr;
     }
-    void* block =
-        alignment <= kMallocAlignment
-            ? std::malloc(size)
-            : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    void* block = nullptr;
+    if (alignment <= kMallocAlignment) {
+        block = std::malloc(size);
+    } else if (vek::host::wants_large_pages(alignment)) {
+        block = vek::host::map_large_page_block(size, alignment);
+    } else {
+        block = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
+    }
     if (block != nullptr) {
         allocations.fetch_add(1, std::memory_order_relaxed);
         count_change(static_cast<std::int64_t>(size));
@@ -87,7 +93,8 @@ void* host_alloc(std::uint64_t size, std::uint64_t alignment) {
 
 void* host_alloc_zeroed(std::uint64_t size, std::uint64_t alignment) {
     void* block = obtain(size, alignment);
-    if (block != nullptr) {
+    // A large-page block is a fresh mapping, zero-filled already.
+    if (block != nullptr && !vek::host::wants_large_pages(alignment)) {
         std::memset(block, 0, size);
     }
     return block;
@@ -114,9 +121,13 @@ void* host_realloc(void* block, std::uint64_t old_size, std::uint64_t alignment,
     return moved;
 }
 
-void host_dealloc(void* block, std::uint64_t size, std::uint64_t /*alignment*/) {
+void host_dealloc(void* block, std::uint64_t size, std::uint64_t alignment) {
     count_change(-static_cast<std::int64_t>(size));
-    std::free(block);
+    if (vek::host::wants_large_pages(alignment)) {
+        vek::host::unmap_large_page_block(block, size);
+    } else {
+        std::free(block);
+    }
 }
 
 void host_alloc_error(std::uint64_t size, std::uint64_t alignment) {

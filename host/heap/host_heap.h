@@ -1,5 +1,6 @@
 // The host heap: the five allocation entry points a process must supply before it loads the
-// module, served from the process heap, with an exact account of the bytes the module holds and
+// module, served from the process heap (blocks asked for on a large-page boundary from mappings
+// of their own), with an exact account of the bytes the module holds and
 // a limit on them: a request that would take the bytes held beyond the limit gets 0, as the
 // module's contract expects of a request that cannot be met.
 #pragma once

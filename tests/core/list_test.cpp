@@ -143,4 +143,35 @@ TEST_F(ListTest, ARefusedRequestGoesToTheHostsAllocationErrorHandler) {
         "host_alloc_error\\(40, 8\\)");
 }
 
+// A fixed list on large pages asks for the large page alignment from the size at which it spans a
+// whole large page, its natural alignment below, and releases with exactly what it asked for.
+TEST_F(ListTest, ListsOnLargePagesAskForTheLargePageAlignmentFromOneLargePageOn) {
+    using LargeList = List<std::uint64_t, vek::core::Pages::large>;
+    constexpr std::uint64_t kElementsPerLargePage = vek::core::kLargePageBytes / 8;
+    struct Case {
+        std::uint64_t length;
+        bool zeroed;
+        std::uint64_t alignment;
+    };
+    for (const Case& c : {Case{kElementsPerLargePage - 1, true, 8},
+                          Case{kElementsPerLargePage, true, vek::core::kLargePageBytes},
+                          Case{kElementsPerLargePage + 1, false, vek::core::kLargePageBytes}}) {
+        SCOPED_TRACE(c.length);
+        vek::testing::clear_heap_events();
+        {
+            LargeList list =
+                c.zeroed ? LargeList::zeroed(c.length) : LargeList::with_capacity(c.length);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(list.data()) % c.alignment, 0u);
+        }
+        std::vector<HeapEvent> events = vek::testing::heap_events();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].kind,
+                  c.zeroed ? HeapEvent::Kind::allocate_zeroed : HeapEvent::Kind::allocate);
+        EXPECT_EQ(events[0].alignment, c.alignment);
+        EXPECT_EQ(events[1].kind, HeapEvent::Kind::release);
+        EXPECT_EQ(events[1].size, c.length * 8);
+        EXPECT_EQ(events[1].alignment, c.alignment);
+    }
+}
+
 } // namespace

@@ -49,9 +49,8 @@ protected:
     static Indexes unsat_set(std::uint64_t num_clauses, const std::vector<Index>& clauses) {
         Indexes indexes;
         indexes.unsat_list = vek::core::List<Index>::with_capacity(1);
-        indexes.clause_truth =
-            vek::core::List<vek::algorithms::satisfiability::talvex::ClauseTruth<Layout>>::zeroed(
-                num_clauses);
+        indexes.clause_truth = vek::algorithms::satisfiability::talvex::SearchArray<
+            vek::algorithms::satisfiability::talvex::ClauseTruth<Layout>>::zeroed(num_clauses);
         for (Index clause : clauses) {
             indexes.mark_unsat(clause);
         }

@@ -428,9 +428,9 @@ ClauseIndexes<Layout> build_indexes(FlatFormula<typename Layout::Index>& formula
     using Index = typename Layout::Index;
     ClauseIndexes<Layout> indexes;
     const std::uint64_t num_clauses = formula.num_clauses();
-    indexes.variables = core::List<VariableIndex<Index>>::zeroed(num_variables + 1);
-    indexes.occurrences = core::List<Index>::zeroed(formula.literals.size() + kOccurrencePadding);
-    indexes.clause_truth = core::List<ClauseTruth<Layout>>::zeroed(num_clauses);
+    indexes.variables = SearchArray<VariableIndex<Index>>::zeroed(num_variables + 1);
+    indexes.occurrences = SearchArray<Index>::zeroed(formula.literals.size() + kOccurrencePadding);
+    indexes.clause_truth = SearchArray<ClauseTruth<Layout>>::zeroed(num_clauses);
     FillTally tally;
     if (fills_by_buckets(num_variables)) {
         fill_by_buckets(formula, values.data(), num_variables, indexes, tally);

@@ -118,17 +118,22 @@ struct VariableIndex {
 
 inline constexpr std::uint64_t kOccurrencePadding = 4;
 
+// An array every flip reads at random, on large pages when it is large: in a formula of millions
+// of clauses nearly every read of one would otherwise also miss the address translation cache.
+template <class T>
+using SearchArray = core::List<T, core::Pages::large>;
+
 template <class Layout>
 struct ClauseIndexes {
     using Index = typename Layout::Index;
 
     // num_variables + 1 entries; the last one only ends the runs of the one before it.
-    core::List<VariableIndex<Index>> variables;
+    SearchArray<VariableIndex<Index>> variables;
     // The runs, followed by kOccurrencePadding entries that belong to no run: a loop over a run
     // may read a few entries ahead of where it is, to ask for their clauses early.
-    core::List<Index> occurrences;
+    SearchArray<Index> occurrences;
     // Entry c: the true count of clause c, with the variables of its true literals.
-    core::List<ClauseTruth<Layout>> clause_truth;
+    SearchArray<ClauseTruth<Layout>> clause_truth;
     core::List<Index> unsat_list;
     // The number of literals of the longest clause: room enough for any move's candidates.
     std::uint64_t longest_clause = 0;
