@@ -2,20 +2,54 @@
 
 #include "src/satisfiability/talvex/literal.h"
 
+#include <algorithm>
 #include <span>
 
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
+// collect_candidates for a clause of three literals, the common one, without a branch: which of
+// two counts is below the other is as likely as not, and a guess gone wrong costs more than the
+// ranking. The smallest of the three counts first, then each variable whose count it is, in the
+// order of the literals: every variable is written at the end of the list, and the end moves past
+// it only when its count is the smallest. That leaves `candidates` and `found` as the general
+// ranking leaves them.
+template <class Layout>
+std::uint64_t collect_of_three(const std::uint32_t* clause, const ClauseIndexes<Layout>& indexes,
+                               std::uint32_t* candidates, std::uint64_t& found) {
+    using Index = typename Layout::Index;
+    const VariableIndex<Index>* variables = indexes.variables.data();
+    const Index* occurrences = indexes.occurrences.data();
+    const VariableIndex<Index>& first = variables[clause[0]];
+    const VariableIndex<Index>& second = variables[clause[1]];
+    const VariableIndex<Index>& third = variables[clause[2]];
+    // Whichever variable is flipped, its occurrences are then on their way.
+    __builtin_prefetch(occurrences + first.negative_begin);
+    __builtin_prefetch(occurrences + second.negative_begin);
+    __builtin_prefetch(occurrences + third.negative_begin);
+    const std::uint64_t counts[3] = {first.break_count, second.break_count, third.break_count};
+    const std::uint64_t best = std::min(counts[0], std::min(counts[1], counts[2]));
+    std::uint64_t count_found = 0;
+    for (std::uint64_t at = 0; at < 3; ++at) {
+        candidates[count_found] = clause[at];
+        count_found += static_cast<std::uint64_t>(counts[at] == best);
+    }
+    found = count_found;
+    return best;
+}
+
 // The variables of `clause` with the smallest break count, in the order of its literals, into
 // `candidates`, and that count; returns the count and sets `found` to how many there are. The
 // clause is not empty (every clause has a literal): its first variable is the best so far
 // without being compared, and each later one is ranked only by whether its count is below,
-// equal to or above the best.
+// equal to or above the best. `candidates` has room for the longest clause.
 template <class Layout>
 std::uint64_t collect_candidates(std::span<const std::uint32_t> clause,
                                  const ClauseIndexes<Layout>& indexes, std::uint32_t* candidates,
                                  std::uint64_t& found) {
+    if (clause.size() == 3) {
+        return collect_of_three(clause.data(), indexes, candidates, found);
+    }
     using Index = typename Layout::Index;
     const VariableIndex<Index>* variables = indexes.variables.data();
     const Index* occurrences = indexes.occurrences.data();
