@@ -144,6 +144,11 @@ void profile_moves(const Challenge& challenge, Prepared& prepared, vek::bench::F
     talvex::SearchState<Layout> state{formula, prepared.values, indexes, prepared.stream,
                                       candidates};
     const std::uint64_t budget = talvex::flip_budget(challenge.num_variables);
+    // The move the search makes over this formula, chosen once as the search chooses it.
+    bool (*const step)(talvex::SearchState<Layout>&) =
+        talvex::reach_of(indexes.clause_truth.size()) == talvex::Reach::cache
+            ? &talvex::flip_step<Layout, talvex::Reach::cache>
+            : &talvex::flip_step<Layout, talvex::Reach::memory>;
     bool unsatisfied = !indexes.unsat_list.empty();
     for (std::uint64_t flips = 0; unsatisfied && flips != budget; ++flips) {
         FlipRecord record;
@@ -158,7 +163,7 @@ void profile_moves(const Challenge& challenge, Prepared& prepared, vek::bench::F
         const std::uint64_t stream_before = prepared.stream.state;
         settle();
         std::int64_t mark = fuel_now();
-        unsatisfied = talvex::flip_step(state);
+        unsatisfied = step(state);
         record.fuel = spent_since(mark);
         record.draws = draws_between(stream_before, prepared.stream.state);
         for (std::size_t position = 0; position < clause.size(); ++position) {

@@ -20,6 +20,7 @@ using vek::algorithms::satisfiability::talvex::initial_values;
 using vek::algorithms::satisfiability::talvex::measure_clauses;
 using vek::algorithms::satisfiability::talvex::NarrowLayout;
 using vek::algorithms::satisfiability::talvex::RandomStream;
+using vek::algorithms::satisfiability::talvex::Reach;
 using vek::algorithms::satisfiability::talvex::SearchState;
 using vek::algorithms::satisfiability::talvex::simplify;
 using vek::algorithms::satisfiability::talvex::WideLayout;
@@ -48,15 +49,17 @@ struct MoveCase {
 
 class FlipStepTest : public ::testing::TestWithParam<MoveCase> {};
 
-TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
-    const MoveCase& c = GetParam();
+// Makes the move of `c` the way of kReach and checks what it left.
+template <Reach kReach>
+void expect_move(const MoveCase& c) {
+    SCOPED_TRACE(kReach == Reach::cache ? "in the caches" : "out in memory");
     auto formula = flat_formula(c.formula);
     auto values = list_of(c.values);
     auto indexes = build_indexes<NarrowLayout>(formula, values, c.values.size());
     RandomStream stream{c.state};
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     SearchState<NarrowLayout> state{formula, values, indexes, stream, candidates};
-    EXPECT_EQ(flip_step(state), !c.unsat_after.empty());
+    EXPECT_EQ((flip_step<NarrowLayout, kReach>(state)), !c.unsat_after.empty());
     EXPECT_EQ(vector_of(values), c.values_after);
     EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
     EXPECT_EQ(vector_of(indexes.unsat_list), c.unsat_after);
@@ -65,6 +68,11 @@ TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
         expected.next_draw();
     }
     EXPECT_EQ(stream.state, expected.state);
+}
+
+TEST_P(FlipStepTest, FlipsOneVariableOfTheFirstUnsatisfiedClause) {
+    expect_move<Reach::cache>(GetParam());
+    expect_move<Reach::memory>(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,12 +138,13 @@ std::vector<std::uint64_t> break_counts_of(const vek::testing::ReferenceState& r
 
 // Simplifies a random formula, draws its starting values and then compares every move with the
 // reference model: values, counts, the order of the unsatisfied list and the stream.
-template <class Layout>
+template <class Layout, Reach kReach>
 void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variables,
                                   std::uint64_t num_clauses, std::uint32_t min_length,
                                   std::uint32_t max_length) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", n " + std::to_string(num_variables) +
-                 ", count bits " + std::to_string(Layout::kCountBits));
+                 ", count bits " + std::to_string(Layout::kCountBits) +
+                 (kReach == Reach::cache ? ", in the caches" : ", out in memory"));
     auto clauses = clause_list(
         vek::testing::random_clauses(seed, num_variables, num_clauses, min_length, max_length));
     auto simplified =
@@ -152,7 +161,7 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     SearchState<Layout> state{simplified.formula, values, indexes, stream, candidates};
     for (int move = 0; move < 2000 && !reference.unsat_list.empty(); ++move) {
         ASSERT_FALSE(indexes.unsat_list.empty());
-        bool still_unsatisfied = flip_step(state);
+        bool still_unsatisfied = flip_step<Layout, kReach>(state);
         reference.flip_step();
         ASSERT_EQ(still_unsatisfied, !reference.unsat_list.empty()) << "move " << move;
         ASSERT_EQ(vector_of(values), reference.values) << "move " << move;
@@ -167,13 +176,16 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     EXPECT_EQ(indexes.unsat_list.empty(), reference.unsat_list.empty());
 }
 
-// The same moves in every layout that holds the formula.
+// The same moves in every layout that holds the formula, made either way.
 template <class... Layouts>
 void expect_moves_match_reference_in(std::uint64_t seed, std::uint64_t num_variables,
                                      std::uint64_t num_clauses, std::uint32_t min_length,
                                      std::uint32_t max_length) {
-    (expect_moves_match_reference<Layouts>(seed, num_variables, num_clauses, min_length,
-                                           max_length),
+    (expect_moves_match_reference<Layouts, Reach::cache>(seed, num_variables, num_clauses,
+                                                         min_length, max_length),
+     ...);
+    (expect_moves_match_reference<Layouts, Reach::memory>(seed, num_variables, num_clauses,
+                                                          min_length, max_length),
      ...);
 }
 

@@ -3,6 +3,8 @@
 #include "src/satisfiability/talvex/literal.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <span>
 
 namespace vek::algorithms::satisfiability::talvex {
@@ -110,13 +112,51 @@ void ask_first(const Index* clause_at, const ClauseTruth<Layout>* truth) {
     }
 }
 
+// For each true count of a narrow word, all ones where it is kCount, else 0.
+template <unsigned kCount>
+constexpr std::array<std::uint32_t, 256> kNarrowCountIs = [] {
+    std::array<std::uint32_t, 256> table{};
+    table[kCount] = ~std::uint32_t{0};
+    return table;
+}();
+
+// All ones when `count` is kCount, else 0. As a mask on a payload it names the variable of a
+// clause's only true literal or else variable 0, and as an amount it is -1 or 0: one update of a
+// break count then serves both cases, with no branch between them. A narrow word's count is a
+// byte, which indexes a table; a wider one is compared.
+template <unsigned kCount, class Layout>
+typename Layout::Index count_is(typename Layout::Index count) noexcept {
+    using Index = typename Layout::Index;
+    if constexpr (Layout::kCountBits == 8) {
+        return kNarrowCountIs<kCount>[count];
+    } else {
+        return Index{0} - static_cast<Index>(count == kCount);
+    }
+}
+
+// The true count of `entry`, as count_is takes it. A narrow word's count is its low byte, read
+// on its own where that byte comes first in memory: the byte needs no mask, where the count of a
+// word read whole does.
+template <class Layout>
+typename Layout::Index count_of(const ClauseTruth<Layout>& entry) noexcept {
+    if constexpr (Layout::kCountBits == 8 && std::endian::native == std::endian::little) {
+        return *reinterpret_cast<const unsigned char*>(&entry.word);
+    } else {
+        return entry.true_count();
+    }
+}
+
 // The literal of `variable` becomes true in every clause of `occurrences`. A clause that had no
 // true literal leaves the unsatisfied set and has `variable` as its only one; a clause that had
-// exactly one frees that literal's variable from breaking it. Every other clause only adds the
-// literal to its word, in the one block shared by all cases. The clauses that `variable` comes to
-// break are counted on the side and added once: a case that updates no break count in memory
-// stays a block of its own, instead of being merged with the other case through a shared block.
-template <class Layout>
+// exactly one frees that literal's variable from breaking it.
+//
+// Out in memory, every other clause only adds the literal to its word, in the one block shared by
+// all cases, and the clauses ahead are asked for early. In the caches, where the visit waits for
+// no memory, a clause with one true literal and a clause with more share one branch-free update:
+// the two are about as likely as each other, and a guess gone wrong between them cost more than
+// the update. Either way the clauses that `variable` comes to break are counted on the side and
+// added once.
+template <Reach kReach, class Layout>
 void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
                        ClauseIndexes<Layout>& indexes) {
     using Index = typename Layout::Index;
@@ -127,34 +167,50 @@ void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::
     Index now_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
-        ask_ahead(clause_at, truth);
+        if constexpr (kReach == Reach::memory) {
+            ask_ahead(clause_at, truth);
+        }
         Index clause = *clause_at;
         ClauseTruth<Layout>& entry = truth[clause];
-        Word gained = entry.word + literal;
-        switch (entry.true_count()) {
-        case 0:
-            indexes.mark_sat(clause);
-            ++now_broken;
-            // The payload was the clause's position, not a sum of variables.
-            gained = literal;
-            break;
-        case 1:
-            --variables[entry.payload()].break_count;
-            break;
-        default:
-            break;
+        if constexpr (kReach == Reach::memory) {
+            Word gained = entry.word + literal;
+            switch (entry.true_count()) {
+            case 0:
+                indexes.mark_sat(clause);
+                ++now_broken;
+                // The payload was the clause's position, not a sum of variables.
+                gained = literal;
+                break;
+            case 1:
+                --variables[entry.payload()].break_count;
+                break;
+            default:
+                break;
+            }
+            entry.word = gained;
+        } else {
+            const Index count = count_of(entry);
+            const Index only = count_is<1, Layout>(count);
+            variables[entry.payload() & only].break_count += only;
+            Word gained = entry.word + literal;
+            if (count == 0) {
+                indexes.mark_sat(clause);
+                ++now_broken;
+                gained = literal;
+            }
+            entry.word = gained;
         }
-        entry.word = gained;
     }
     variables[variable].break_count += now_broken;
 }
 
 // The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
-// no true literal joins the unsatisfied set; a clause left with one makes its variable break it.
-// A clause that joins the set is most likely the next move's (see flip_step): where its literals
-// lie is fetched at once, from `clause_starts`. As in gain_true_literal, the clauses that
-// `variable` no longer breaks are counted on the side.
-template <class Layout>
+// no true literal joins the unsatisfied set; a clause left with one makes its variable break it,
+// out in memory on a branch of its own, in the caches by the same branch-free update as in
+// gain_true_literal. A clause that joins the set is most likely the next move's (see flip_step):
+// where its literals lie is fetched at once, from `clause_starts`. As in gain_true_literal, the
+// clauses that `variable` no longer breaks are counted on the side.
+template <Reach kReach, class Layout>
 void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
                        ClauseIndexes<Layout>& indexes,
                        const typename Layout::Index* clause_starts) {
@@ -166,23 +222,35 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
     Index no_longer_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
-        ask_ahead(clause_at, truth);
+        if constexpr (kReach == Reach::memory) {
+            ask_ahead(clause_at, truth);
+        }
         Index clause = *clause_at;
         ClauseTruth<Layout>& entry = truth[clause];
-        Index count = entry.true_count();
+        const Index count = kReach == Reach::cache ? count_of(entry) : entry.true_count();
         entry.word -= literal;
-        switch (count) {
-        case 1:
-            // Overwrites the word with the clause's position in the set.
-            indexes.mark_unsat(clause);
-            __builtin_prefetch(clause_starts + clause);
-            ++no_longer_broken;
-            break;
-        case 2:
-            ++variables[entry.payload()].break_count;
-            break;
-        default:
-            break;
+        if constexpr (kReach == Reach::memory) {
+            switch (count) {
+            case 1:
+                // Overwrites the word with the clause's position in the set.
+                indexes.mark_unsat(clause);
+                __builtin_prefetch(clause_starts + clause);
+                ++no_longer_broken;
+                break;
+            case 2:
+                ++variables[entry.payload()].break_count;
+                break;
+            default:
+                break;
+            }
+        } else {
+            const Index one_left = count_is<2, Layout>(count);
+            variables[entry.payload() & one_left].break_count -= one_left;
+            if (count == 1) {
+                indexes.mark_unsat(clause);
+                __builtin_prefetch(clause_starts + clause);
+                ++no_longer_broken;
+            }
         }
     }
     variables[variable].break_count -= no_longer_broken;
@@ -190,26 +258,28 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
 
 // The negative occurrences are visited before the positive ones whichever way the value goes:
 // that order decides the order of unsat_list.
-template <class Layout>
+template <Reach kReach, class Layout>
 void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& indexes,
           const typename Layout::Index* clause_starts) {
     using Index = typename Layout::Index;
     std::span<const Index> negative = indexes.negative(variable);
     std::span<const Index> positive = indexes.positive(variable);
-    ask_first(negative.data(), indexes.clause_truth.data());
+    if constexpr (kReach == Reach::memory) {
+        ask_first(negative.data(), indexes.clause_truth.data());
+    }
     if (values[variable] != 0) {
-        gain_true_literal(variable, negative, indexes);
-        lose_true_literal(variable, positive, indexes, clause_starts);
+        gain_true_literal<kReach>(variable, negative, indexes);
+        lose_true_literal<kReach>(variable, positive, indexes, clause_starts);
     } else {
-        lose_true_literal(variable, negative, indexes, clause_starts);
-        gain_true_literal(variable, positive, indexes);
+        lose_true_literal<kReach>(variable, negative, indexes, clause_starts);
+        gain_true_literal<kReach>(variable, positive, indexes);
     }
     values[variable] ^= 1;
 }
 
 } // namespace
 
-template <class Layout>
+template <class Layout, Reach kReach>
 bool flip_step(SearchState<Layout>& state) {
     using Index = typename Layout::Index;
     const FlatFormula<Index>& formula = state.formula;
@@ -226,7 +296,7 @@ bool flip_step(SearchState<Layout>& state) {
     std::uint64_t best_count = collect_candidates(clause, indexes, candidates, found);
     __builtin_prefetch(formula.literals.data() + starts[last]);
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
-    flip(variable, state.values.data(), indexes, formula.starts.data());
+    flip<kReach>(variable, state.values.data(), indexes, formula.starts.data());
     // The next move's literals are fetched while this move returns.
     if (indexes.unsat_list.empty()) {
         return false;
@@ -235,8 +305,11 @@ bool flip_step(SearchState<Layout>& state) {
     return true;
 }
 
-template bool flip_step<NarrowLayout>(SearchState<NarrowLayout>&);
-template bool flip_step<WideLayout>(SearchState<WideLayout>&);
-template bool flip_step<WideLayout64>(SearchState<WideLayout64>&);
+template bool flip_step<NarrowLayout, Reach::cache>(SearchState<NarrowLayout>&);
+template bool flip_step<NarrowLayout, Reach::memory>(SearchState<NarrowLayout>&);
+template bool flip_step<WideLayout, Reach::cache>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout, Reach::memory>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout64, Reach::cache>(SearchState<WideLayout64>&);
+template bool flip_step<WideLayout64, Reach::memory>(SearchState<WideLayout64>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

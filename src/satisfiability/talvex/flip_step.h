@@ -27,6 +27,24 @@ struct SearchState {
     core::List<std::uint32_t>& candidates;
 };
 
+// Where the clause words that a flip visits are found, which decides how it visits them. Out in
+// memory, each visit asks for the clause a few visits ahead, and each case of a clause's update
+// takes a branch of its own, which costs fuel only where it is taken. In the caches, no visit asks
+// ahead, and a clause with one true literal (gaining a literal; two, losing one) and a clause
+// with more share one branch-free update: the two are about as likely as each other, and a search
+// there is bound by the guesses between them that go wrong, not by waiting for memory. The move
+// is the same either way.
+enum class Reach { cache, memory };
+
+// The most clauses for which a search counts on the caches (about 500,000 variables at 4.2
+// clauses per variable). Below it the branch-free update is the faster; far above it the search
+// waits on memory whatever it does, and its visits then cost only the fuel of the cases taken.
+inline constexpr std::uint64_t kMostClausesInCache = std::uint64_t{1} << 21;
+
+constexpr Reach reach_of(std::uint64_t num_clauses) noexcept {
+    return num_clauses <= kMostClausesInCache ? Reach::cache : Reach::memory;
+}
+
 // Performs one move; unsat_list must not be empty. Exactly one variable of the chosen clause
 // changes its value, the invariants of the indexes hold again, and the stream has advanced by
 // 0 draws (one variable breaks nothing), 1 draw (several do) or 2 draws (every variable breaks
@@ -34,11 +52,14 @@ struct SearchState {
 // and the search then need not test it again.
 //
 // Kept out of line: the metering debits fuel when a function returns, so every move debits it.
-template <class Layout>
+template <class Layout, Reach kReach>
 [[gnu::noinline]] bool flip_step(SearchState<Layout>& state);
 
-extern template bool flip_step<NarrowLayout>(SearchState<NarrowLayout>&);
-extern template bool flip_step<WideLayout>(SearchState<WideLayout>&);
-extern template bool flip_step<WideLayout64>(SearchState<WideLayout64>&);
+extern template bool flip_step<NarrowLayout, Reach::cache>(SearchState<NarrowLayout>&);
+extern template bool flip_step<NarrowLayout, Reach::memory>(SearchState<NarrowLayout>&);
+extern template bool flip_step<WideLayout, Reach::cache>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout, Reach::memory>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout64, Reach::cache>(SearchState<WideLayout64>&);
+extern template bool flip_step<WideLayout64, Reach::memory>(SearchState<WideLayout64>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

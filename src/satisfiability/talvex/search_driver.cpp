@@ -5,6 +5,22 @@
 #include <utility>
 
 namespace vek::algorithms::satisfiability::talvex {
+namespace {
+
+// Moves while some clause is unsatisfied and fewer than `budget` moves have been made; returns
+// how many were made.
+template <Reach kReach, class Layout>
+std::uint64_t flips_until(SearchState<Layout>& state, std::uint64_t budget) {
+    std::uint64_t flips = 0;
+    bool unsatisfied = !state.indexes.unsat_list.empty();
+    while (unsatisfied && flips != budget) {
+        unsatisfied = flip_step<Layout, kReach>(state);
+        ++flips;
+    }
+    return flips;
+}
+
+} // namespace
 
 template <class Layout>
 SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
@@ -15,10 +31,10 @@ SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
     auto candidates = core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     SearchState<Layout> state{formula, values, indexes, stream, candidates};
     SearchOutcome outcome;
-    bool unsatisfied = !indexes.unsat_list.empty();
-    while (unsatisfied && outcome.flips != budget) {
-        unsatisfied = flip_step(state);
-        ++outcome.flips;
+    if (reach_of(indexes.clause_truth.size()) == Reach::cache) {
+        outcome.flips = flips_until<Reach::cache>(state, budget);
+    } else {
+        outcome.flips = flips_until<Reach::memory>(state, budget);
     }
     outcome.solved = indexes.unsat_list.empty();
     if (outcome.solved) {
