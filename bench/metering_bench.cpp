@@ -5,8 +5,9 @@
 // BM_FuelProfile takes the fuel apart: the stages of a call, each on its own, from the fuel
 // probe (a metered copy of the stages), and one move of the search split into choosing, scoring
 // and updating. A move's fuel is a sum of block costs, so it is linear in the counts of what the
-// move did; the coefficients are fitted once on a formula of mixed clause lengths, where every
-// count varies, and each part of a move is its coefficients times the mean counts at that n.
+// move did; the coefficients are fitted once for each way of making moves, on a formula of mixed
+// clause lengths where every count varies, and each part of a move is the coefficients of the
+// way the search took times the mean counts at that n.
 #include "bench/stage_fuel_probe.h"
 #include "challenges/satisfiability/generator.h"
 #include "src/satisfiability/talvex/mod.h"
@@ -277,20 +278,23 @@ struct MoveModel {
     double largest_error = 0; // the largest |fitted - measured| of one move, in units
 };
 
-const MoveModel& move_model() {
-    static const MoveModel model = [] {
-        Challenge challenge = mixed_length_challenge(5'000);
-        FlipSamples flips;
-        StageFuel ignored;
-        probe()(&challenge, keep_flip, &flips, &ignored);
-        MoveModel fitted{fit(flips), 0};
-        for (const auto& [x, y] : flips.samples) {
-            fitted.largest_error =
-                std::max(fitted.largest_error, std::fabs(predict(fitted.coefficients, x) - y));
-        }
-        return fitted;
-    }();
-    return model;
+MoveModel fitted_model(vek::bench::MoveWay way) {
+    Challenge challenge = mixed_length_challenge(5'000);
+    FlipSamples flips;
+    StageFuel ignored;
+    probe()(&challenge, keep_flip, &flips, &ignored, way);
+    MoveModel fitted{fit(flips), 0};
+    for (const auto& [x, y] : flips.samples) {
+        fitted.largest_error =
+            std::max(fitted.largest_error, std::fabs(predict(fitted.coefficients, x) - y));
+    }
+    return fitted;
+}
+
+const MoveModel& move_model(bool in_cache) {
+    static const MoveModel cache = fitted_model(vek::bench::MoveWay::in_cache);
+    static const MoveModel memory = fitted_model(vek::bench::MoveWay::out_in_memory);
+    return in_cache ? cache : memory;
 }
 
 struct FlipMeans {
@@ -313,12 +317,12 @@ void add_flip(void* context, const FlipRecord& flip) {
 // stages per clause of the challenge, of the search per flip; the move's parts per flip.
 void BM_FuelProfile(benchmark::State& state) {
     const auto num_variables = static_cast<std::uint64_t>(state.range(0));
-    const MoveModel& model = move_model();
     for (auto _ : state) {
         Challenge challenge = challenge_for(num_variables, 1);
         FlipMeans means;
         StageFuel fuel;
-        probe()(&challenge, add_flip, &means, &fuel);
+        probe()(&challenge, add_flip, &means, &fuel, vek::bench::MoveWay::as_the_search);
+        const MoveModel& model = move_model(fuel.search_in_cache);
         const auto clauses = static_cast<double>(challenge.clauses.size());
         {
             int reports = 0;
@@ -353,6 +357,7 @@ void BM_FuelProfile(benchmark::State& state) {
         state.counters["score_per_flip"] = parts[1];
         state.counters["update_per_flip"] = parts[2];
         state.counters["fit_largest_error"] = model.largest_error;
+        state.counters["search_in_cache"] = fuel.search_in_cache ? 1 : 0;
         for (std::size_t feature = 0; feature < kFeatures; ++feature) {
             state.counters[std::string("unit_") + kFeatureNames[feature]] =
                 model.coefficients[feature];

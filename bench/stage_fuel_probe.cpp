@@ -135,8 +135,8 @@ std::uint32_t draws_between(std::uint64_t before, std::uint64_t after) {
 }
 
 // The search of run_search, one move at a time, each move's fuel read around its call.
-void profile_moves(const Challenge& challenge, Prepared& prepared, vek::bench::FlipSink sink,
-                   void* context) {
+void profile_moves(const Challenge& challenge, Prepared& prepared, bool in_cache,
+                   vek::bench::FlipSink sink, void* context) {
     talvex::ClauseIndexes<Layout>& indexes = prepared.indexes;
     const auto& formula = prepared.simplified.formula;
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
@@ -144,11 +144,9 @@ void profile_moves(const Challenge& challenge, Prepared& prepared, vek::bench::F
     talvex::SearchState<Layout> state{formula, prepared.values, indexes, prepared.stream,
                                       candidates};
     const std::uint64_t budget = talvex::flip_budget(challenge.num_variables);
-    // The move the search makes over this formula, chosen once as the search chooses it.
     bool (*const step)(talvex::SearchState<Layout>&) =
-        talvex::reach_of(indexes.clause_truth.size()) == talvex::Reach::cache
-            ? &talvex::flip_step<Layout, talvex::Reach::cache>
-            : &talvex::flip_step<Layout, talvex::Reach::memory>;
+        in_cache ? &talvex::flip_step<Layout, talvex::Reach::cache>
+                 : &talvex::flip_step<Layout, talvex::Reach::memory>;
     bool unsatisfied = !indexes.unsat_list.empty();
     for (std::uint64_t flips = 0; unsatisfied && flips != budget; ++flips) {
         FlipRecord record;
@@ -180,7 +178,7 @@ void profile_moves(const Challenge& challenge, Prepared& prepared, vek::bench::F
 
 extern "C" __attribute__((visibility("default"))) void
 vek_profile_stages(const void* challenge_record, vek::bench::FlipSink sink, void* context,
-                   StageFuel* result) {
+                   StageFuel* result, vek::bench::MoveWay way) {
     const auto& challenge = *static_cast<const Challenge*>(challenge_record);
     StageFuel& fuel = *result;
     // Enough for any run: the probe measures the fuel, it does not limit it.
@@ -198,11 +196,16 @@ vek_profile_stages(const void* challenge_record, vek::bench::FlipSink sink, void
                                prepared.indexes, prepared.stream, challenge.num_variables, save);
         fuel.search = spent_since(mark);
         fuel.flips = outcome.flips;
+        fuel.search_in_cache =
+            talvex::reach_of(prepared.indexes.clause_truth.size()) == talvex::Reach::cache;
     }
     if (sink == nullptr) {
         return;
     }
     StageFuel again;
     Prepared prepared = prepare(challenge, again);
-    profile_moves(challenge, prepared, sink, context);
+    const bool in_cache = way == vek::bench::MoveWay::as_the_search
+                              ? fuel.search_in_cache
+                              : way == vek::bench::MoveWay::in_cache;
+    profile_moves(challenge, prepared, in_cache, sink, context);
 }

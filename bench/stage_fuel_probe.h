@@ -16,7 +16,13 @@ struct StageFuel {
     std::int64_t search = 0;
     std::uint64_t clauses = 0; // after simplification
     std::uint64_t flips = 0;
+    bool search_in_cache = false; // which way the search made its moves
 };
+
+// Which way the move-by-move run makes its moves: as the search over the challenge makes them,
+// or the one way or the other whatever the challenge's size (the moves are the same; their
+// fuel is not).
+enum class MoveWay : std::int32_t { as_the_search, in_cache, out_in_memory };
 
 // One move of the search as the probe saw it: its fuel, and the counts of the work it did, by
 // part. A clause's scan ranks each variable after the first as lower than the best so far, equal
@@ -45,6 +51,6 @@ inline constexpr const char* kStageFuelSymbol = "vek_profile_stages";
 
 // Runs a whole call's stages on `challenge` (a challenge record of the solver's own layout) and
 // writes their fuel to `fuel`; then, unless `sink` is null, runs the search once more move by
-// move, giving `sink` each move.
+// move, made the way `way` says, giving `sink` each move.
 extern "C" void vek_profile_stages(const void* challenge, vek::bench::FlipSink sink, void* context,
-                                   vek::bench::StageFuel* fuel);
+                                   vek::bench::StageFuel* fuel, vek::bench::MoveWay way);
