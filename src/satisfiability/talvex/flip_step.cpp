@@ -151,11 +151,13 @@ typename Layout::Index count_of(const ClauseTruth<Layout>& entry) noexcept {
 // exactly one frees that literal's variable from breaking it.
 //
 // Out in memory, every other clause only adds the literal to its word, in the one block shared by
-// all cases, and the clauses ahead are asked for early. In the caches, where the visit waits for
-// no memory, a clause with one true literal and a clause with more share one branch-free update:
-// the two are about as likely as each other, and a guess gone wrong between them cost more than
-// the update. Either way the clauses that `variable` comes to break are counted on the side and
-// added once.
+// all cases, the clauses ahead are asked for early, and the clauses that `variable` comes to break
+// are counted on the side and added once: a case that updates no break count in memory stays a
+// block of its own. In the caches, where the visit waits for no memory, a clause with one true
+// literal and a clause with more share one branch-free update (the two are about as likely as
+// each other, and a guess gone wrong between them cost more than the update), and a clause that
+// leaves the set adds to the break count of `variable` at once, which keeps a register free for
+// the loop.
 template <Reach kReach, class Layout>
 void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
                        ClauseIndexes<Layout>& indexes) {
@@ -195,13 +197,15 @@ void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::
             Word gained = entry.word + literal;
             if (count == 0) {
                 indexes.mark_sat(clause);
-                ++now_broken;
+                ++variables[variable].break_count;
                 gained = literal;
             }
             entry.word = gained;
         }
     }
-    variables[variable].break_count += now_broken;
+    if constexpr (kReach == Reach::memory) {
+        variables[variable].break_count += now_broken;
+    }
 }
 
 // The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
@@ -209,7 +213,8 @@ void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::
 // out in memory on a branch of its own, in the caches by the same branch-free update as in
 // gain_true_literal. A clause that joins the set is most likely the next move's (see flip_step):
 // where its literals lie is fetched at once, from `clause_starts`. As in gain_true_literal, the
-// clauses that `variable` no longer breaks are counted on the side.
+// clauses that `variable` no longer breaks are counted on the side out in memory, and taken off
+// its break count at once in the caches.
 template <Reach kReach, class Layout>
 void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
                        ClauseIndexes<Layout>& indexes,
@@ -249,11 +254,13 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
             if (count == 1) {
                 indexes.mark_unsat(clause);
                 __builtin_prefetch(clause_starts + clause);
-                ++no_longer_broken;
+                --variables[variable].break_count;
             }
         }
     }
-    variables[variable].break_count -= no_longer_broken;
+    if constexpr (kReach == Reach::memory) {
+        variables[variable].break_count -= no_longer_broken;
+    }
 }
 
 // The negative occurrences are visited before the positive ones whichever way the value goes:
