@@ -141,8 +141,9 @@ void profile_moves(const Challenge& challenge, Prepared& prepared, bool in_cache
     const auto& formula = prepared.simplified.formula;
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     auto before_values = vek::core::List<std::uint8_t>::with_capacity(indexes.longest_clause);
-    talvex::SearchState<Layout> state{formula, prepared.values, indexes, prepared.stream,
-                                      candidates};
+    auto noted = vek::core::List<Index>::with_capacity(indexes.longest_run());
+    talvex::SearchState<Layout> state{formula,         prepared.values, indexes,
+                                      prepared.stream, candidates,      noted};
     const std::uint64_t budget = talvex::flip_budget(challenge.num_variables);
     bool (*const step)(talvex::SearchState<Layout>&) =
         in_cache ? &talvex::flip_step<Layout, talvex::Reach::cache>

@@ -58,7 +58,8 @@ void expect_move(const MoveCase& c) {
     auto indexes = build_indexes<NarrowLayout>(formula, values, c.values.size());
     RandomStream stream{c.state};
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
-    SearchState<NarrowLayout> state{formula, values, indexes, stream, candidates};
+    auto noted = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_run());
+    SearchState<NarrowLayout> state{formula, values, indexes, stream, candidates, noted};
     EXPECT_EQ((flip_step<NarrowLayout, kReach>(state)), !c.unsat_after.empty());
     EXPECT_EQ(vector_of(values), c.values_after);
     EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
@@ -158,7 +159,8 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
         clauses_of(simplified.formula), vector_of(values), num_variables, stream.state);
     auto indexes = build_indexes<Layout>(simplified.formula, values, num_variables);
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
-    SearchState<Layout> state{simplified.formula, values, indexes, stream, candidates};
+    auto noted = vek::core::List<typename Layout::Index>::with_capacity(indexes.longest_run());
+    SearchState<Layout> state{simplified.formula, values, indexes, stream, candidates, noted};
     for (int move = 0; move < 2000 && !reference.unsat_list.empty(); ++move) {
         ASSERT_FALSE(indexes.unsat_list.empty());
         bool still_unsatisfied = flip_step<Layout, kReach>(state);

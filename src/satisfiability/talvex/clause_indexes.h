@@ -17,6 +17,7 @@
 #include "core/list.h"
 #include "src/satisfiability/talvex/flat_formula.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -137,6 +138,19 @@ struct ClauseIndexes {
     core::List<Index> unsat_list;
     // The number of literals of the longest clause: room enough for any move's candidates.
     std::uint64_t longest_clause = 0;
+
+    // The most occurrences of one variable with one sign.
+    std::uint64_t longest_run() const noexcept {
+        std::uint64_t longest = 0;
+        const VariableIndex<Index>* entries = variables.data();
+        for (std::uint64_t variable = 0; variable + 1 < variables.size(); ++variable) {
+            const VariableIndex<Index>& entry = entries[variable];
+            longest = std::max(
+                {longest, std::uint64_t{entry.positive_begin - entry.negative_begin},
+                 std::uint64_t{entries[variable + 1].negative_begin - entry.positive_begin}});
+        }
+        return longest;
+    }
 
     // The clauses in which variable `variable` occurs negatively (positively).
     std::span<const Index> negative(std::uint32_t variable) const noexcept {

@@ -112,53 +112,13 @@ void ask_first(const Index* clause_at, const ClauseTruth<Layout>* truth) {
     }
 }
 
-// For each true count of a narrow word, all ones where it is kCount, else 0.
-template <unsigned kCount>
-constexpr std::array<std::uint32_t, 256> kNarrowCountIs = [] {
-    std::array<std::uint32_t, 256> table{};
-    table[kCount] = ~std::uint32_t{0};
-    return table;
-}();
-
-// All ones when `count` is kCount, else 0. As a mask on a payload it names the variable of a
-// clause's only true literal or else variable 0, and as an amount it is -1 or 0: one update of a
-// break count then serves both cases, with no branch between them. A narrow word's count is a
-// byte, which indexes a table; a wider one is compared.
-template <unsigned kCount, class Layout>
-typename Layout::Index count_is(typename Layout::Index count) noexcept {
-    using Index = typename Layout::Index;
-    if constexpr (Layout::kCountBits == 8) {
-        return kNarrowCountIs<kCount>[count];
-    } else {
-        return Index{0} - static_cast<Index>(count == kCount);
-    }
-}
-
-// The true count of `entry`, as count_is takes it. A narrow word's count is its low byte, read
-// on its own where that byte comes first in memory: the byte needs no mask, where the count of a
-// word read whole does.
-template <class Layout>
-typename Layout::Index count_of(const ClauseTruth<Layout>& entry) noexcept {
-    if constexpr (Layout::kCountBits == 8 && std::endian::native == std::endian::little) {
-        return *reinterpret_cast<const unsigned char*>(&entry.word);
-    } else {
-        return entry.true_count();
-    }
-}
-
 // The literal of `variable` becomes true in every clause of `occurrences`. A clause that had no
 // true literal leaves the unsatisfied set and has `variable` as its only one; a clause that had
-// exactly one frees that literal's variable from breaking it.
-//
-// Out in memory, every other clause only adds the literal to its word, in the one block shared by
-// all cases, the clauses ahead are asked for early, and the clauses that `variable` comes to break
-// are counted on the side and added once: a case that updates no break count in memory stays a
-// block of its own. In the caches, where the visit waits for no memory, a clause with one true
-// literal and a clause with more share one branch-free update (the two are about as likely as
-// each other, and a guess gone wrong between them cost more than the update), and a clause that
-// leaves the set adds to the break count of `variable` at once, which keeps a register free for
-// the loop.
-template <Reach kReach, class Layout>
+// exactly one frees that literal's variable from breaking it. Every other clause only adds the
+// literal to its word, in the one block shared by all cases. The clauses that `variable` comes to
+// break are counted on the side and added once: a case that updates no break count in memory
+// stays a block of its own, instead of being merged with the other case through a shared block.
+template <class Layout>
 void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
                        ClauseIndexes<Layout>& indexes) {
     using Index = typename Layout::Index;
@@ -169,53 +129,34 @@ void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::
     Index now_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
-        if constexpr (kReach == Reach::memory) {
-            ask_ahead(clause_at, truth);
-        }
+        ask_ahead(clause_at, truth);
         Index clause = *clause_at;
         ClauseTruth<Layout>& entry = truth[clause];
-        if constexpr (kReach == Reach::memory) {
-            Word gained = entry.word + literal;
-            switch (entry.true_count()) {
-            case 0:
-                indexes.mark_sat(clause);
-                ++now_broken;
-                // The payload was the clause's position, not a sum of variables.
-                gained = literal;
-                break;
-            case 1:
-                --variables[entry.payload()].break_count;
-                break;
-            default:
-                break;
-            }
-            entry.word = gained;
-        } else {
-            const Index count = count_of(entry);
-            const Index only = count_is<1, Layout>(count);
-            variables[entry.payload() & only].break_count += only;
-            Word gained = entry.word + literal;
-            if (count == 0) {
-                indexes.mark_sat(clause);
-                ++variables[variable].break_count;
-                gained = literal;
-            }
-            entry.word = gained;
+        Word gained = entry.word + literal;
+        switch (entry.true_count()) {
+        case 0:
+            indexes.mark_sat(clause);
+            ++now_broken;
+            // The payload was the clause's position, not a sum of variables.
+            gained = literal;
+            break;
+        case 1:
+            --variables[entry.payload()].break_count;
+            break;
+        default:
+            break;
         }
+        entry.word = gained;
     }
-    if constexpr (kReach == Reach::memory) {
-        variables[variable].break_count += now_broken;
-    }
+    variables[variable].break_count += now_broken;
 }
 
 // The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
-// no true literal joins the unsatisfied set; a clause left with one makes its variable break it,
-// out in memory on a branch of its own, in the caches by the same branch-free update as in
-// gain_true_literal. A clause that joins the set is most likely the next move's (see flip_step):
-// where its literals lie is fetched at once, from `clause_starts`. As in gain_true_literal, the
-// clauses that `variable` no longer breaks are counted on the side out in memory, and taken off
-// its break count at once in the caches.
-template <Reach kReach, class Layout>
+// no true literal joins the unsatisfied set; a clause left with one makes its variable break it.
+// A clause that joins the set is most likely the next move's (see flip_step): where its literals
+// lie is fetched at once, from `clause_starts`. As in gain_true_literal, the clauses that
+// `variable` no longer breaks are counted on the side.
+template <class Layout>
 void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
                        ClauseIndexes<Layout>& indexes,
                        const typename Layout::Index* clause_starts) {
@@ -227,39 +168,149 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
     Index no_longer_broken = 0;
     for (const Index* clause_at = occurrences.data();
          clause_at != occurrences.data() + occurrences.size(); ++clause_at) {
-        if constexpr (kReach == Reach::memory) {
-            ask_ahead(clause_at, truth);
-        }
+        ask_ahead(clause_at, truth);
         Index clause = *clause_at;
         ClauseTruth<Layout>& entry = truth[clause];
-        const Index count = kReach == Reach::cache ? count_of(entry) : entry.true_count();
+        Index count = entry.true_count();
         entry.word -= literal;
-        if constexpr (kReach == Reach::memory) {
-            switch (count) {
-            case 1:
-                // Overwrites the word with the clause's position in the set.
-                indexes.mark_unsat(clause);
-                __builtin_prefetch(clause_starts + clause);
-                ++no_longer_broken;
-                break;
-            case 2:
-                ++variables[entry.payload()].break_count;
-                break;
-            default:
-                break;
-            }
-        } else {
-            const Index one_left = count_is<2, Layout>(count);
-            variables[entry.payload() & one_left].break_count -= one_left;
-            if (count == 1) {
-                indexes.mark_unsat(clause);
-                __builtin_prefetch(clause_starts + clause);
-                --variables[variable].break_count;
-            }
+        switch (count) {
+        case 1:
+            // Overwrites the word with the clause's position in the set.
+            indexes.mark_unsat(clause);
+            __builtin_prefetch(clause_starts + clause);
+            ++no_longer_broken;
+            break;
+        case 2:
+            ++variables[entry.payload()].break_count;
+            break;
+        default:
+            break;
         }
     }
-    if constexpr (kReach == Reach::memory) {
-        variables[variable].break_count -= no_longer_broken;
+    variables[variable].break_count -= no_longer_broken;
+}
+
+// For each true count of a narrow word: all ones where the count is kCount (kIs) or is not
+// (!kIs), else 0.
+template <unsigned kCount, bool kIs>
+constexpr std::array<std::uint32_t, 256> kNarrowCountMask = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::size_t count = 0; count < table.size(); ++count) {
+        table[count] = (count == kCount) == kIs ? ~std::uint32_t{0} : 0;
+    }
+    return table;
+}();
+
+// All ones of type Mask when `count` is kCount (kIs) or is not (!kIs), else 0. As a mask it picks
+// a value or 0, and as an amount it is -1 or 0: the updates of a visit in the caches apply it
+// where a branch would choose between cases. A narrow word's count is a byte, which indexes a
+// table (whose loads cost no fuel); a wider one is compared.
+template <unsigned kCount, bool kIs, class Mask, class Layout>
+Mask count_mask(typename Layout::Index count) noexcept {
+    if constexpr (Layout::kCountBits == 8) {
+        static_assert(sizeof(Mask) == sizeof(std::uint32_t));
+        return kNarrowCountMask<kCount, kIs>[count];
+    } else {
+        return Mask{0} - static_cast<Mask>((count == kCount) == kIs);
+    }
+}
+
+// The true count of `entry`, as count_mask takes it. A narrow word's count is its low byte, read
+// on its own where that byte comes first in memory: the byte needs no mask, where the count of a
+// word read whole does.
+template <class Layout>
+typename Layout::Index count_of(const ClauseTruth<Layout>& entry) noexcept {
+    if constexpr (Layout::kCountBits == 8 && std::endian::native == std::endian::little) {
+        return *reinterpret_cast<const unsigned char*>(&entry.word);
+    } else {
+        return entry.true_count();
+    }
+}
+
+// For each true count of a narrow word: 1 where it is kCount, else 0.
+template <unsigned kCount>
+constexpr std::array<std::uint8_t, 256> kNarrowCountStep = [] {
+    std::array<std::uint8_t, 256> table{};
+    table[kCount] = 1;
+    return table;
+}();
+
+// 1 when `count` is kCount, else 0: how far the end of a list moves past an entry just written
+// there, kept when its clause has that count and written over by the next entry otherwise. A
+// narrow word's count indexes a table, and moving a pointer costs no fuel.
+template <unsigned kCount, class Layout>
+std::size_t count_step(typename Layout::Index count) noexcept {
+    if constexpr (Layout::kCountBits == 8) {
+        return kNarrowCountStep<kCount>[count];
+    } else {
+        return static_cast<std::size_t>(count == kCount);
+    }
+}
+
+// gain_true_literal in the caches, where a visit waits for no memory and a search is bound by
+// the guesses of its branches that go wrong: every visit runs the same steps, with no branch. A
+// clause with one true literal frees its variable (a clause with more takes 0 off variable 0's
+// count); a clause with no true literal keeps its word, which is its place in the unsatisfied
+// set, and is noted in `noted`. The noted clauses then leave the set in the order of the run:
+// each move of the set reads the place it needs from the word of the clause it moves, so the set
+// ends as if each clause had left it at its visit.
+template <class Layout>
+void gain_true_literal_in_cache(std::uint32_t variable,
+                                std::span<const typename Layout::Index> occurrences,
+                                ClauseIndexes<Layout>& indexes, typename Layout::Index* noted) {
+    using Index = typename Layout::Index;
+    using Word = typename Layout::Word;
+    ClauseTruth<Layout>* truth = indexes.clause_truth.data();
+    VariableIndex<Index>* variables = indexes.variables.data();
+    const Word literal = ClauseTruth<Layout>::literal_word(variable);
+    Index* noted_end = noted;
+    for (Index clause : occurrences) {
+        ClauseTruth<Layout>& entry = truth[clause];
+        const Index count = count_of(entry);
+        const auto only = count_mask<1, true, Index, Layout>(count);
+        variables[entry.payload() & only].break_count += only;
+        entry.word += literal & count_mask<0, false, Word, Layout>(count);
+        *noted_end = clause;
+        noted_end += count_step<0, Layout>(count);
+    }
+    // Rarely more than one or two: unrolling would only add blocks around them.
+#pragma clang loop unroll(disable)
+    for (const Index* leaving = noted; leaving != noted_end; ++leaving) {
+        indexes.mark_sat(*leaving);
+        truth[*leaving].word = literal;
+        ++variables[variable].break_count;
+    }
+}
+
+// lose_true_literal in the caches, with no branch as in gain_true_literal_in_cache: a clause left
+// with one true literal makes its variable break it, and a clause left with none (its word then
+// 0) is noted, to join the unsatisfied set after the run in the order of the run.
+template <class Layout>
+void lose_true_literal_in_cache(std::uint32_t variable,
+                                std::span<const typename Layout::Index> occurrences,
+                                ClauseIndexes<Layout>& indexes,
+                                const typename Layout::Index* clause_starts,
+                                typename Layout::Index* noted) {
+    using Index = typename Layout::Index;
+    using Word = typename Layout::Word;
+    ClauseTruth<Layout>* truth = indexes.clause_truth.data();
+    VariableIndex<Index>* variables = indexes.variables.data();
+    const Word literal = ClauseTruth<Layout>::literal_word(variable);
+    Index* noted_end = noted;
+    for (Index clause : occurrences) {
+        ClauseTruth<Layout>& entry = truth[clause];
+        const Index count = count_of(entry);
+        entry.word -= literal;
+        const auto one_left = count_mask<2, true, Index, Layout>(count);
+        variables[entry.payload() & one_left].break_count -= one_left;
+        *noted_end = clause;
+        noted_end += count_step<1, Layout>(count);
+    }
+#pragma clang loop unroll(disable)
+    for (const Index* joining = noted; joining != noted_end; ++joining) {
+        indexes.mark_unsat(*joining);
+        __builtin_prefetch(clause_starts + *joining);
+        --variables[variable].break_count;
     }
 }
 
@@ -267,19 +318,27 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
 // that order decides the order of unsat_list.
 template <Reach kReach, class Layout>
 void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& indexes,
-          const typename Layout::Index* clause_starts) {
+          const typename Layout::Index* clause_starts, typename Layout::Index* noted) {
     using Index = typename Layout::Index;
     std::span<const Index> negative = indexes.negative(variable);
     std::span<const Index> positive = indexes.positive(variable);
     if constexpr (kReach == Reach::memory) {
         ask_first(negative.data(), indexes.clause_truth.data());
-    }
-    if (values[variable] != 0) {
-        gain_true_literal<kReach>(variable, negative, indexes);
-        lose_true_literal<kReach>(variable, positive, indexes, clause_starts);
+        if (values[variable] != 0) {
+            gain_true_literal(variable, negative, indexes);
+            lose_true_literal(variable, positive, indexes, clause_starts);
+        } else {
+            lose_true_literal(variable, negative, indexes, clause_starts);
+            gain_true_literal(variable, positive, indexes);
+        }
     } else {
-        lose_true_literal<kReach>(variable, negative, indexes, clause_starts);
-        gain_true_literal<kReach>(variable, positive, indexes);
+        if (values[variable] != 0) {
+            gain_true_literal_in_cache(variable, negative, indexes, noted);
+            lose_true_literal_in_cache(variable, positive, indexes, clause_starts, noted);
+        } else {
+            lose_true_literal_in_cache(variable, negative, indexes, clause_starts, noted);
+            gain_true_literal_in_cache(variable, positive, indexes, noted);
+        }
     }
     values[variable] ^= 1;
 }
@@ -303,7 +362,7 @@ bool flip_step(SearchState<Layout>& state) {
     std::uint64_t best_count = collect_candidates(clause, indexes, candidates, found);
     __builtin_prefetch(formula.literals.data() + starts[last]);
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
-    flip<kReach>(variable, state.values.data(), indexes, formula.starts.data());
+    flip<kReach>(variable, state.values.data(), indexes, formula.starts.data(), state.noted.data());
     // The next move's literals are fetched while this move returns.
     if (indexes.unsat_list.empty()) {
         return false;

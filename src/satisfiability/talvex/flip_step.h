@@ -17,7 +17,9 @@ namespace vek::algorithms::satisfiability::talvex {
 inline constexpr std::uint64_t kRandomWalkBelow = 9223372036854775807u; // 2^63 - 1
 
 // What every move reads and changes. `candidates` is the moves' scratch list of best-scoring
-// variables, made once with room for the longest clause, so that a move allocates nothing.
+// variables, made once with room for the longest clause, and `noted` their scratch list of the
+// clauses of one occurrence run that leave or join the unsatisfied set, made once with room for
+// the longest run where the search works in the caches (see Reach): a move allocates nothing.
 template <class Layout>
 struct SearchState {
     const FlatFormula<typename Layout::Index>& formula;
@@ -25,15 +27,17 @@ struct SearchState {
     ClauseIndexes<Layout>& indexes;
     RandomStream& stream;
     core::List<std::uint32_t>& candidates;
+    core::List<typename Layout::Index>& noted;
 };
 
 // Where the clause words that a flip visits are found, which decides how it visits them. Out in
 // memory, each visit asks for the clause a few visits ahead, and each case of a clause's update
 // takes a branch of its own, which costs fuel only where it is taken. In the caches, no visit asks
-// ahead, and a clause with one true literal (gaining a literal; two, losing one) and a clause
-// with more share one branch-free update: the two are about as likely as each other, and a search
-// there is bound by the guesses between them that go wrong, not by waiting for memory. The move
-// is the same either way.
+// ahead and no visit branches: the cases of an update are about as likely as each other, and a
+// search there is bound by the guesses between them that go wrong, not by waiting for memory.
+// Every visit then runs the same steps, masked by the clause's true count, and the clauses that
+// leave or join the unsatisfied set are noted and moved after the run. The move is the same
+// either way.
 enum class Reach { cache, memory };
 
 // The most clauses for which a search counts on the caches (about 500,000 variables at 4.2

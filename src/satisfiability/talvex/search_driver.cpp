@@ -29,9 +29,12 @@ SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
                          const module::SaveSolution& save_solution) {
     const std::uint64_t budget = flip_budget(num_variables);
     auto candidates = core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
-    SearchState<Layout> state{formula, values, indexes, stream, candidates};
+    const Reach reach = reach_of(indexes.clause_truth.size());
+    auto noted = core::List<typename Layout::Index>::with_capacity(
+        reach == Reach::cache ? indexes.longest_run() : 0);
+    SearchState<Layout> state{formula, values, indexes, stream, candidates, noted};
     SearchOutcome outcome;
-    if (reach_of(indexes.clause_truth.size()) == Reach::cache) {
+    if (reach == Reach::cache) {
         outcome.flips = flips_until<Reach::cache>(state, budget);
     } else {
         outcome.flips = flips_until<Reach::memory>(state, budget);
