@@ -190,28 +190,60 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
     variables[variable].break_count -= no_longer_broken;
 }
 
-// For each true count of a narrow word: all ones where the count is kCount (kIs) or is not
-// (!kIs), else 0.
-template <unsigned kCount, bool kIs>
-constexpr std::array<std::uint32_t, 256> kNarrowCountMask = [] {
-    std::array<std::uint32_t, 256> table{};
+// What a visit in the caches reads about the true count c of a narrow word, from one entry of one
+// table: the masks are all ones where their case holds and 0 elsewhere, the steps 1 and 0.
+struct NarrowCount {
+    std::uint32_t one = 0;      // c is 1
+    std::uint32_t two = 0;      // c is 2
+    std::uint32_t not_zero = 0; // c is not 0
+    std::uint8_t zero_step = 0; // c is 0
+    std::uint8_t one_step = 0;  // c is 1
+};
+
+constexpr std::array<NarrowCount, 256> kNarrowCounts = [] {
+    std::array<NarrowCount, 256> table{};
     for (std::size_t count = 0; count < table.size(); ++count) {
-        table[count] = (count == kCount) == kIs ? ~std::uint32_t{0} : 0;
+        table[count].not_zero = count != 0 ? ~std::uint32_t{0} : 0;
     }
+    table[0].zero_step = 1;
+    table[1].one = ~std::uint32_t{0};
+    table[1].one_step = 1;
+    table[2].two = ~std::uint32_t{0};
     return table;
 }();
 
 // All ones of type Mask when `count` is kCount (kIs) or is not (!kIs), else 0. As a mask it picks
 // a value or 0, and as an amount it is -1 or 0: the updates of a visit in the caches apply it
-// where a branch would choose between cases. A narrow word's count is a byte, which indexes a
-// table (whose loads cost no fuel); a wider one is compared.
+// where a branch would choose between cases. A narrow word's count is a byte, which indexes the
+// table (whose loads cost no fuel, and whose one base address the loop keeps); a wider one is
+// compared.
 template <unsigned kCount, bool kIs, class Mask, class Layout>
 Mask count_mask(typename Layout::Index count) noexcept {
     if constexpr (Layout::kCountBits == 8) {
         static_assert(sizeof(Mask) == sizeof(std::uint32_t));
-        return kNarrowCountMask<kCount, kIs>[count];
+        if constexpr (kCount == 1 && kIs) {
+            return kNarrowCounts[count].one;
+        } else if constexpr (kCount == 2 && kIs) {
+            return kNarrowCounts[count].two;
+        } else {
+            static_assert(kCount == 0 && !kIs, "a case the table holds");
+            return kNarrowCounts[count].not_zero;
+        }
     } else {
         return Mask{0} - static_cast<Mask>((count == kCount) == kIs);
+    }
+}
+
+// 1 when `count` is kCount, else 0: how far the end of a list moves past an entry just written
+// there, kept when its clause has that count and written over by the next entry otherwise.
+// Moving a pointer costs no fuel.
+template <unsigned kCount, class Layout>
+std::size_t count_step(typename Layout::Index count) noexcept {
+    if constexpr (Layout::kCountBits == 8) {
+        static_assert(kCount <= 1, "a case the table holds");
+        return kCount == 0 ? kNarrowCounts[count].zero_step : kNarrowCounts[count].one_step;
+    } else {
+        return static_cast<std::size_t>(count == kCount);
     }
 }
 
@@ -224,26 +256,6 @@ typename Layout::Index count_of(const ClauseTruth<Layout>& entry) noexcept {
         return *reinterpret_cast<const unsigned char*>(&entry.word);
     } else {
         return entry.true_count();
-    }
-}
-
-// For each true count of a narrow word: 1 where it is kCount, else 0.
-template <unsigned kCount>
-constexpr std::array<std::uint8_t, 256> kNarrowCountStep = [] {
-    std::array<std::uint8_t, 256> table{};
-    table[kCount] = 1;
-    return table;
-}();
-
-// 1 when `count` is kCount, else 0: how far the end of a list moves past an entry just written
-// there, kept when its clause has that count and written over by the next entry otherwise. A
-// narrow word's count indexes a table, and moving a pointer costs no fuel.
-template <unsigned kCount, class Layout>
-std::size_t count_step(typename Layout::Index count) noexcept {
-    if constexpr (Layout::kCountBits == 8) {
-        return kNarrowCountStep<kCount>[count];
-    } else {
-        return static_cast<std::size_t>(count == kCount);
     }
 }
 
