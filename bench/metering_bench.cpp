@@ -10,6 +10,7 @@
 // way the search took times the mean counts at that n.
 #include "bench/stage_fuel_probe.h"
 #include "challenges/satisfiability/generator.h"
+#include "src/satisfiability/talvex/flip_step.h"
 #include "src/satisfiability/talvex/mod.h"
 
 #include <benchmark/benchmark.h>
@@ -322,7 +323,10 @@ void BM_FuelProfile(benchmark::State& state) {
         FlipMeans means;
         StageFuel fuel;
         probe()(&challenge, add_flip, &means, &fuel, vek::bench::MoveWay::as_the_search);
-        const MoveModel& model = move_model(fuel.search_in_cache);
+        // The way the search took, as it chooses it from the simplified formula's clauses.
+        const bool in_cache = vek::algorithms::satisfiability::talvex::reach_of(fuel.clauses) ==
+                              vek::algorithms::satisfiability::talvex::Reach::cache;
+        const MoveModel& model = move_model(in_cache);
         const auto clauses = static_cast<double>(challenge.clauses.size());
         {
             int reports = 0;
@@ -357,7 +361,7 @@ void BM_FuelProfile(benchmark::State& state) {
         state.counters["score_per_flip"] = parts[1];
         state.counters["update_per_flip"] = parts[2];
         state.counters["fit_largest_error"] = model.largest_error;
-        state.counters["search_in_cache"] = fuel.search_in_cache ? 1 : 0;
+        state.counters["search_in_cache"] = in_cache ? 1 : 0;
         for (std::size_t feature = 0; feature < kFeatures; ++feature) {
             state.counters[std::string("unit_") + kFeatureNames[feature]] =
                 model.coefficients[feature];

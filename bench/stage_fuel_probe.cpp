@@ -197,8 +197,6 @@ vek_profile_stages(const void* challenge_record, vek::bench::FlipSink sink, void
                                prepared.indexes, prepared.stream, challenge.num_variables, save);
         fuel.search = spent_since(mark);
         fuel.flips = outcome.flips;
-        fuel.search_in_cache =
-            talvex::reach_of(prepared.indexes.clause_truth.size()) == talvex::Reach::cache;
     }
     if (sink == nullptr) {
         return;
@@ -206,7 +204,7 @@ vek_profile_stages(const void* challenge_record, vek::bench::FlipSink sink, void
     StageFuel again;
     Prepared prepared = prepare(challenge, again);
     const bool in_cache = way == vek::bench::MoveWay::as_the_search
-                              ? fuel.search_in_cache
+                              ? talvex::reach_of(fuel.clauses) == talvex::Reach::cache
                               : way == vek::bench::MoveWay::in_cache;
     profile_moves(challenge, prepared, in_cache, sink, context);
 }

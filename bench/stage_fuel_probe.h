@@ -16,7 +16,6 @@ struct StageFuel {
     std::int64_t search = 0;
     std::uint64_t clauses = 0; // after simplification
     std::uint64_t flips = 0;
-    bool search_in_cache = false; // which way the search made its moves
 };
 
 // Which way the move-by-move run makes its moves: as the search over the challenge makes them,

@@ -326,6 +326,29 @@ void lose_true_literal_in_cache(std::uint32_t variable,
     }
 }
 
+// The literal of `variable` turns true (gain) or false (lose) in every clause of `occurrences`,
+// visited the way of kReach.
+template <Reach kReach, class Layout>
+void gain(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
+          ClauseIndexes<Layout>& indexes, typename Layout::Index* noted) {
+    if constexpr (kReach == Reach::memory) {
+        gain_true_literal(variable, occurrences, indexes);
+    } else {
+        gain_true_literal_in_cache(variable, occurrences, indexes, noted);
+    }
+}
+
+template <Reach kReach, class Layout>
+void lose(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
+          ClauseIndexes<Layout>& indexes, const typename Layout::Index* clause_starts,
+          typename Layout::Index* noted) {
+    if constexpr (kReach == Reach::memory) {
+        lose_true_literal(variable, occurrences, indexes, clause_starts);
+    } else {
+        lose_true_literal_in_cache(variable, occurrences, indexes, clause_starts, noted);
+    }
+}
+
 // The negative occurrences are visited before the positive ones whichever way the value goes:
 // that order decides the order of unsat_list.
 template <Reach kReach, class Layout>
@@ -336,21 +359,13 @@ void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& i
     std::span<const Index> positive = indexes.positive(variable);
     if constexpr (kReach == Reach::memory) {
         ask_first(negative.data(), indexes.clause_truth.data());
-        if (values[variable] != 0) {
-            gain_true_literal(variable, negative, indexes);
-            lose_true_literal(variable, positive, indexes, clause_starts);
-        } else {
-            lose_true_literal(variable, negative, indexes, clause_starts);
-            gain_true_literal(variable, positive, indexes);
-        }
+    }
+    if (values[variable] != 0) {
+        gain<kReach>(variable, negative, indexes, noted);
+        lose<kReach>(variable, positive, indexes, clause_starts, noted);
     } else {
-        if (values[variable] != 0) {
-            gain_true_literal_in_cache(variable, negative, indexes, noted);
-            lose_true_literal_in_cache(variable, positive, indexes, clause_starts, noted);
-        } else {
-            lose_true_literal_in_cache(variable, negative, indexes, clause_starts, noted);
-            gain_true_literal_in_cache(variable, positive, indexes, noted);
-        }
+        lose<kReach>(variable, negative, indexes, clause_starts, noted);
+        gain<kReach>(variable, positive, indexes, noted);
     }
     values[variable] ^= 1;
 }
