@@ -4,15 +4,15 @@
 // ways, the fixed cost of one call in a process of its own (fork and pipes, the module loaded
 // once beforehand) on an empty challenge, and `vek-host solve` as a process of its own against
 // the module's call in this process on the same challenge (n = 1000).
-#include "host/vek-host/challenge_json_reader.h"
-#include "host/vek-host/default_seed.h"
-#include "host/vek-host/dimacs_reader.h"
-#include "host/vek-host/drawn_challenge.h"
-#include "host/vek-host/module_process.h"
-#include "host/vek-host/resident_module.h"
-#include "host/vek-host/seed_hex.h"
-#include "host/vek-host/solution_codec.h"
-#include "host/vek-host/verification.h"
+#include "host/vek-host/io/challenge_json_reader.h"
+#include "host/vek-host/io/default_seed.h"
+#include "host/vek-host/io/dimacs_reader.h"
+#include "host/vek-host/io/drawn_challenge.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/io/solution_codec.h"
+#include "host/vek-host/io/verification.h"
+#include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/resident_module.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>

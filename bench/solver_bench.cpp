@@ -7,9 +7,9 @@
 // timed here too.
 #include "challenges/satisfiability/generator.h"
 #include "host/heap/host_heap.h"
-#include "host/vek-host/dimacs_reader.h"
-#include "host/vek-host/formula_input.h"
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/io/dimacs_reader.h"
+#include "host/vek-host/io/formula_input.h"
+#include "host/vek-host/sys/errors.h"
 #include "src/satisfiability/talvex/clause_indexes.h"
 #include "src/satisfiability/talvex/random_stream.h"
 #include "src/satisfiability/talvex/search_driver.h"

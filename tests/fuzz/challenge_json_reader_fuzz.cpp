@@ -1,8 +1,8 @@
 // libFuzzer target over the challenge JSON reader, under a small memory limit: every input ends
 // in a challenge or a refusal with a message, without a sanitizer report, a leak or an
 // allocation beyond the bound, and every clause of an accepted challenge is closed.
-#include "host/vek-host/challenge_json_reader.h"
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/io/challenge_json_reader.h"
+#include "host/vek-host/sys/errors.h"
 #include "tests/fuzz/host_reader_fuzz.h"
 
 #include <string_view>

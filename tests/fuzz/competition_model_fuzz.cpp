@@ -2,8 +2,8 @@
 // first two bytes of an input give the challenge's variable count, the rest is the output. Every
 // input ends in a model, a reason why there is none, or a refusal with a message, without a
 // sanitizer report or a leak; a model gives each variable 0 or 1.
-#include "host/vek-host/competition_model.h"
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/io/competition_model.h"
+#include "host/vek-host/sys/errors.h"
 #include "tests/fuzz/host_reader_fuzz.h"
 
 #include <string_view>

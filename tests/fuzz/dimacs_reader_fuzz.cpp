@@ -2,8 +2,8 @@
 // challenge or a refusal with a message, without a sanitizer report, a leak or an allocation
 // beyond the bound; an accepted challenge's literals name its variables, and its clause count
 // is the one its header declares.
-#include "host/vek-host/dimacs_reader.h"
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/io/dimacs_reader.h"
+#include "host/vek-host/sys/errors.h"
 #include "tests/fuzz/host_reader_fuzz.h"
 
 #include <string_view>

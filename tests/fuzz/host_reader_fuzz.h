@@ -3,8 +3,8 @@
 // and the checks that end a run with a report.
 #pragma once
 
-#include "host/vek-host/flat_challenge.h"
-#include "host/vek-host/memory_limit.h"
+#include "host/vek-host/io/flat_challenge.h"
+#include "host/vek-host/sys/memory_limit.h"
 
 #include <cstdint>
 #include <cstdio>

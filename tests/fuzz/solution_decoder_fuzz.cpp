@@ -3,8 +3,8 @@
 // the rest is the text. Every input ends in an assignment or a refusal with a message, without
 // a sanitizer report, a leak or an allocation beyond the bound; an accepted assignment holds
 // only 0 and 1, no more values than allowed, and encodes to a text that decodes to it again.
-#include "host/vek-host/input_error.h"
-#include "host/vek-host/solution_codec.h"
+#include "host/vek-host/io/solution_codec.h"
+#include "host/vek-host/sys/errors.h"
 #include "tests/fuzz/host_reader_fuzz.h"
 
 #include <string_view>

@@ -1,6 +1,6 @@
 // A batch call's result comes out of its bytes as it went in, whichever optional parts it has,
 // and bytes cut short are refused rather than read past their end.
-#include "host/vek-host/batch_call_result.h"
+#include "host/vek-host/batch/batch_call_result.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The shards of a batch cover its seed indexes exactly once, also at the ends of the u64 range.
-#include "host/vek-host/batch_shard.h"
+#include "host/vek-host/batch/batch_shard.h"
 
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/sys/errors.h"
 
 #include <gtest/gtest.h>
 

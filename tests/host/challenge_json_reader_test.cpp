@@ -1,7 +1,7 @@
 // The reader of the Challenge's JSON form: the form the generator writes, and the refusals in a
 // typed decoder's words.
-#include "host/vek-host/challenge_json_reader.h"
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/io/challenge_json_reader.h"
+#include "host/vek-host/sys/errors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

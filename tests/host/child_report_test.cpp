@@ -1,6 +1,6 @@
 // The record the module's process sends back: a full round trip, and what survives when the
 // process ends in the middle of a call (fuel exhaustion ends it before the call's record).
-#include "host/vek-host/child_report.h"
+#include "host/vek-host/run/child_report.h"
 
 #include <gtest/gtest.h>
 

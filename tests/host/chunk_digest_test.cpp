@@ -1,8 +1,8 @@
 // The digest of chunks handed over through ChunkDigest's buffers: the SHA-256 of their bytes in
 // order, whether they are hashed inline (one CPU allowed) or on its thread, and a digest left
 // before its last chunk is taken ends without waiting for it.
-#include "host/vek-host/chunk_digest.h"
-#include "host/vek-host/sha256.h"
+#include "host/vek-host/sys/chunk_digest.h"
+#include "host/vek-host/sys/sha256.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

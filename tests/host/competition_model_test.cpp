@@ -1,6 +1,6 @@
 // Models in the SAT competition's output form, as verify reads them.
-#include "host/vek-host/competition_model.h"
-#include "host/vek-host/input_error.h"
+#include "host/vek-host/io/competition_model.h"
+#include "host/vek-host/sys/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The DIMACS reader: what it accepts, and that every departure from the header is refused with
 // the line that shows it.
-#include "host/vek-host/dimacs_reader.h"
-#include "host/vek-host/input_error.h"
-#include "host/vek-host/memory_limit.h"
+#include "host/vek-host/io/dimacs_reader.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/memory_limit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A challenge drawn in the host's flat form holds the generator's own clauses, in its order.
 #include "challenges/satisfiability/generator.h"
-#include "host/vek-host/drawn_challenge.h"
+#include "host/vek-host/io/drawn_challenge.h"
 
 #include <gtest/gtest.h>
 

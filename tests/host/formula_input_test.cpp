@@ -1,9 +1,9 @@
 // Formula files in every compressed form: told apart by content, decoded in pieces across the
 // buffers' edges, concatenated members read as one, and damaged, truncated or oversized data
 // refused with the file's name.
-#include "host/vek-host/formula_input.h"
-#include "host/vek-host/input_error.h"
-#include "host/vek-host/sha256.h"
+#include "host/vek-host/io/formula_input.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/sha256.h"
 
 #include <bzlib.h>
 #include <gmock/gmock.h>

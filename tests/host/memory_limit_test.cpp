@@ -1,8 +1,8 @@
 // The memory limit's byte counts and its check, which every reader of outside input uses.
-#include "host/vek-host/cgroup_limits.h"
-#include "host/vek-host/input_error.h"
-#include "host/vek-host/memory_limit.h"
-#include "host/vek-host/system_memory.h"
+#include "host/vek-host/sys/cgroup_limits.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/memory_limit.h"
+#include "host/vek-host/sys/system_memory.h"
 
 #include <gtest/gtest.h>
 

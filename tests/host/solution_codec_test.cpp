@@ -1,7 +1,7 @@
 // The Solution's text form: the round trip, the exact serialisation under the compression and
 // the base64, and a rejection naming the form for each way the text can be malformed.
-#include "host/vek-host/input_error.h"
-#include "host/vek-host/solution_codec.h"
+#include "host/vek-host/io/solution_codec.h"
+#include "host/vek-host/sys/errors.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

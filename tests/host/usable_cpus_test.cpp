@@ -1,5 +1,5 @@
 // The CPU quota a cgroup's cpu.max grants, and the count the tool takes as its default.
-#include "host/vek-host/usable_cpus.h"
+#include "host/vek-host/sys/usable_cpus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,32 @@
+// One call of a batch, as a batch worker runs it: draws the challenge of a track, or reads the
+// formula of a file, for one seed of the batch's seed rule, solves it in a child process of the
+// worker and judges the answer there, next to the challenge.
+#pragma once
+
+#include "challenges/satisfiability/challenge.h"
+#include "host/vek-host/batch/batch_call_result.h"
+#include "host/vek-host/run/module_options.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vek::host {
+
+// What the call solves: seed `seed_index` of the batch's seed rule, on a track or for a file.
+struct BatchCallInput {
+    std::uint64_t index = 0;
+    std::uint64_t seed_index = 0;
+    challenges::satisfiability::Seed first_seed{};
+    // The track to draw on, with its text; or, when `file` is not empty, the DIMACS file.
+    const challenges::satisfiability::Track* track = nullptr;
+    std::string track_text;
+    std::string file;
+};
+
+// The JSON line of the call, with its figures: {"index", "seed", "track"} (or {"file",
+// "formula_sha256"}), the build (see build_json), then the call's report and its solution. A
+// module that could not be loaded gives only the load failure; a file that could not be read, a
+// line of its own with the status "error".
+BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input);
+
+} // namespace vek::host

@@ -1,0 +1,169 @@
+#include "host/vek-host/batch/batch_summary.h"
+
+#include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/percentiles.h"
+#include "host/vek-host/io/report_text.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/sys/exit_status.h"
+#include "host/vek-host/sys/interruption.h"
+
+#include <algorithm>
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string column(std::string text) {
+    constexpr std::size_t kWidth = 16;
+    text.resize(std::max(text.size(), kWidth), ' ');
+    return text;
+}
+
+template <class T>
+std::string percentile_row(const std::optional<Percentiles<T>>& values, std::string (*show)(T)) {
+    if (!values) {
+        return "none: no call returned";
+    }
+    return column(show(values->p50)) + column(show(values->p90)) + show(values->max);
+}
+
+std::string fuel_text(std::int64_t fuel) {
+    return std::to_string(fuel);
+}
+std::string wall_text(double ms) {
+    return format_duration(ms * 1e-3);
+}
+
+} // namespace
+
+void BatchSummary::record(std::uint64_t index, const Json& call) {
+    record(index, call_figures(call), call.value("formula_sha256", Json()));
+}
+
+void BatchSummary::record(std::uint64_t index, const CallFigures& call,
+                          const Json& formula_sha256) {
+    tally_.add(index, call);
+    if (!batch_.files.empty()) {
+        std::size_t file = static_cast<std::size_t>(index / batch_.seeds);
+        file_tallies_.at(file).add(index, call);
+        if (file_digests_[file].is_null()) {
+            file_digests_[file] = formula_sha256;
+        }
+    }
+}
+
+int BatchSummary::report(std::ostream& out, bool json) const {
+    if (json) {
+        print_json(out);
+    } else {
+        print(out);
+    }
+    return tally_.counts().errors == 0 ? kExitSolved : kExitNotSolved;
+}
+
+void BatchSummary::print(std::ostream& out) const {
+    const BatchCounts& counts = tally_.counts();
+    LabelledLines lines(out);
+    if (batch_.files.empty()) {
+        lines.line("batch", count_of(batch_.seeds, "challenge", "challenges") + " on track " +
+                                batch_.track + ", " + std::to_string(batch_.jobs) + " at a time");
+    } else {
+        lines.line("batch", count_of(batch_.files.size(), "file", "files") + " with " +
+                                count_of(batch_.seeds, "seed", "seeds") + " each, " +
+                                std::to_string(batch_.jobs) + " at a time");
+    }
+    if (interrupted_by_ != 0) {
+        lines.line("partial", "interrupted by " + signal_name(interrupted_by_) +
+                                  ": the figures are those of the " +
+                                  count_of(counts.done, "call", "calls") + " that ended before");
+    }
+    lines.line("module", "sha256 " + batch_.module_sha256);
+    lines.line("seeds", "first seed " + seed_hex(batch_.first_seed));
+    lines.line("", std::string(kBatchSeedRule));
+    if (batch_.shard) {
+        const BatchShard& shard = *batch_.shard;
+        lines.line("shard", shard.text() + ": the " +
+                                count_of(shard.size(batch_.calls()), "call", "calls") +
+                                " whose index i has i mod " + std::to_string(shard.count) + " = " +
+                                std::to_string(shard.index));
+    }
+    lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
+                             " (" + format_percent(counts.solved, counts.done) + ")");
+    lines.line("not solved", std::to_string(counts.not_solved()));
+    lines.line("out of fuel", std::to_string(counts.out_of_fuel));
+    lines.line("out of memory", std::to_string(counts.out_of_memory));
+    lines.line("errors", std::to_string(counts.errors));
+    if (const auto& first_error = tally_.first_error()) {
+        lines.line("", "the first, at seed index " + std::to_string(first_error->first) + ": " +
+                           first_error->second);
+    }
+    lines.line("elapsed", format_duration(elapsed_seconds_));
+    lines.line("", column("p50") + column("p90") + "max");
+    lines.line("fuel", percentile_row(tally_.fuel_consumed(), fuel_text));
+    lines.line("wall time", percentile_row(tally_.wall_time_ms(), wall_text));
+    print_files(lines);
+}
+
+// A row per file that has calls here: its solve rate and fuel percentiles.
+void BatchSummary::print_files(LabelledLines& lines) const {
+    bool first = true;
+    for (std::size_t file = 0; file < batch_.files.size(); ++file) {
+        const BatchCounts& counts = file_tallies_[file].counts();
+        if (counts.done == 0) {
+            continue;
+        }
+        std::optional<Percentiles<std::int64_t>> fuel = file_tallies_[file].fuel_consumed();
+        std::string fuel_figures = fuel ? "fuel p50 " + std::to_string(fuel->p50) + ", p90 " +
+                                              std::to_string(fuel->p90) + ", max " +
+                                              std::to_string(fuel->max)
+                                        : std::string("no call returned");
+        lines.line(first ? "files" : "",
+                   batch_.files[file] + ": solved " + std::to_string(counts.solved) + " of " +
+                       std::to_string(counts.done) + " (" +
+                       format_percent(counts.solved, counts.done) + "), " + fuel_figures);
+        first = false;
+    }
+}
+
+Json BatchSummary::files_json() const {
+    Json files = Json::array();
+    for (std::size_t file = 0; file < batch_.files.size(); ++file) {
+        Json entry = {{"file", batch_.files[file]}, {"formula_sha256", file_digests_[file]}};
+        entry.update(file_tallies_[file].figures_json());
+        files.push_back(std::move(entry));
+    }
+    return files;
+}
+
+void BatchSummary::print_json(std::ostream& out) const {
+    Json json;
+    if (batch_.files.empty()) {
+        json["track"] = batch_.track;
+    } else {
+        json["files"] = batch_.files;
+    }
+    json.update(Json{
+        {"seeds", batch_.seeds},
+        {"first_seed", seed_hex(batch_.first_seed)},
+        {"seed_rule", kBatchSeedRule},
+        {"module_sha256", batch_.module_sha256},
+    });
+    if (batch_.shard) {
+        json["shard"] = batch_.shard->text();
+    }
+    json["jobs"] = batch_.jobs;
+    json["fuel_budget"] = batch_.fuel_budget;
+    json.update(tally_.figures_json());
+    json["elapsed_ms"] = elapsed_seconds_ * 1e3;
+    if (!batch_.files.empty()) {
+        json["per_file"] = files_json();
+    }
+    if (interrupted_by_ != 0) {
+        json["partial"] = true;
+        json["interrupted_by"] = signal_name(interrupted_by_);
+    }
+    out << Json{{"summary", json}}.dump() << '\n';
+}
+
+} // namespace vek::host

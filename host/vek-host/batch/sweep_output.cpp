@@ -1,0 +1,221 @@
+#include "host/vek-host/batch/sweep_output.h"
+
+#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/io/json_lines_reader.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/memory_limit.h"
+#include "host/vek-host/sys/parent_only_descriptors.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string in_quotes(const std::string& path) {
+    return "'" + path + "'";
+}
+
+[[noreturn]] void throw_system(const std::string& what, const std::string& path) {
+    throw OutputError("cannot " + what + " " + in_quotes(path) + ": " + std::strerror(errno));
+}
+
+std::string read_all(int descriptor, const std::string& path) {
+    std::string text;
+    char chunk[1 << 16];
+    while (true) {
+        ssize_t count = ::read(descriptor, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw_system("read", path);
+        }
+        if (count == 0) {
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(count));
+        check_memory_limit(in_quotes(path), text.size());
+    }
+}
+
+// The output file, opened or created, never through a symbolic link: one planted at the path
+// would make the sweep write, or create, a file it was not given. A file created between the
+// two attempts (another sweep starting) is opened by the second.
+int open_without_following(const std::string& path) {
+    constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int descriptor = ::open(path.c_str(), kFlags);
+        if (descriptor < 0 && errno == ENOENT) {
+            descriptor = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+        }
+        if (descriptor >= 0) {
+            return descriptor;
+        }
+        if (errno == ELOOP) {
+            throw OutputError(in_quotes(path) +
+                              " is a symbolic link; a sweep writes only a file at the path itself");
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    throw_system("open", path);
+}
+
+// What the tally and the report read of a call line.
+bool is_call_line(const Json& line) {
+    return line.contains("index") && line["index"].is_number_unsigned() &&
+           line.contains("status") && line["status"].is_string() &&
+           BatchTally::figures_in_range(line) && line.contains("error") &&
+           (line["error"].is_null() || line["error"].is_string());
+}
+
+// The first argument in which two headers differ, for the refusal's message.
+std::string first_difference(const Json& found, const Json& wanted) {
+    for (const auto& [key, value] : wanted.items()) {
+        if (!found.contains(key) || found[key] != value) {
+            return "its " + key + " is " + (found.contains(key) ? found[key].dump() : "missing") +
+                   ", not " + value.dump();
+        }
+    }
+    return "it holds more arguments than this sweep's";
+}
+
+} // namespace
+
+SweepOutput::SweepOutput(std::string path, const Json& sweep,
+                         const std::vector<std::string>& tracks, std::uint64_t seeds,
+                         const EarlierCall& earlier_call)
+    : path_(std::move(path)) {
+    if (path_.empty()) {
+        throw OutputError("the output file name is empty");
+    }
+    descriptor_ = open_without_following(path_);
+    keep_from_children(descriptor_);
+    try {
+        struct stat status{};
+        if (::fstat(descriptor_, &status) != 0) {
+            throw_system("examine", path_);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            throw OutputError(in_quotes(path_) + " is not a regular file");
+        }
+        if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) {
+                throw OutputError(in_quotes(path_) + " is being written by another sweep");
+            }
+            throw_system("lock", path_);
+        }
+        output_.emplace(descriptor_, in_quotes(path_));
+        std::string text = read_all(descriptor_, path_);
+        if (text.empty()) {
+            write_line({{"sweep", sweep}});
+        } else {
+            read_back(std::move(text), sweep, tracks, seeds, earlier_call);
+        }
+    } catch (...) {
+        stop_keeping_from_children(descriptor_);
+        ::close(descriptor_);
+        throw;
+    }
+}
+
+SweepOutput::~SweepOutput() {
+    stop_keeping_from_children(descriptor_);
+    ::close(descriptor_);
+}
+
+void SweepOutput::read_back(std::string text, const Json& sweep,
+                            const std::vector<std::string>& tracks, std::uint64_t seeds,
+                            const EarlierCall& earlier_call) {
+    // The file's text is held whole while its lines are read.
+    const std::uint64_t held_bytes = text.size();
+    std::istringstream in(std::move(text));
+    JsonLinesReader lines(in, in_quotes(path_), held_bytes, JsonLinesReader::Naming::line_of_input);
+    std::optional<Json> header;
+    if (lines.next() && lines.ended_by_line_break()) {
+        JsonLine line = lines.parse();
+        if (line.fault == JsonLine::Fault::none) {
+            header = std::move(line.object);
+        }
+    }
+    if (!header || !header->contains("sweep")) {
+        throw InputError(in_quotes(path_) + " is not the output of a sweep: its first line is not "
+                                            "{\"sweep\": ...}; give another --output");
+    }
+    if ((*header)["sweep"] != sweep) {
+        throw InputError(in_quotes(path_) + " holds a sweep with other arguments (" +
+                         first_difference((*header)["sweep"], sweep) +
+                         "); give another --output, or remove the file to start afresh");
+    }
+    std::map<std::string, std::size_t> position;
+    for (std::size_t track = 0; track < tracks.size(); ++track) {
+        position.emplace(tracks[track], track);
+    }
+    std::vector<std::uint64_t> calls_of_track(tracks.size());
+    // The lines up to the last line break: what follows it is a line an interrupted run did not
+    // finish, which is dropped.
+    while (lines.next() && lines.ended_by_line_break()) {
+        auto refuse = [&](const std::string& why) { throw InputError(lines.where() + " " + why); };
+        JsonLine parsed = lines.parse();
+        if (parsed.fault == JsonLine::Fault::nested_too_deep) {
+            refuse("is " + nested_too_deep_text() + ": not a line of a sweep");
+        }
+        if (parsed.fault != JsonLine::Fault::none) {
+            refuse("is not a JSON object");
+        }
+        Json& line = parsed.object;
+        bool summary = line.contains("summary") && line["summary"].is_object();
+        const Json& holder = summary ? line["summary"] : line;
+        auto found = holder.contains("track") && holder["track"].is_string()
+                         ? position.find(holder["track"].get<std::string>())
+                         : position.end();
+        if (found == position.end()) {
+            refuse("names no track of this sweep");
+        }
+        auto [text_of_track, track] = *found;
+        if (summary) {
+            if (!summarised_.insert(track).second) {
+                refuse("summarises the track " + text_of_track + " a second time");
+            }
+            continue;
+        }
+        if (!is_call_line(line) || line["index"].get<std::uint64_t>() >= seeds) {
+            refuse("is not a call of this sweep");
+        }
+        std::uint64_t index = line["index"].get<std::uint64_t>();
+        if (!earlier_calls_.emplace(track, index).second) {
+            refuse("repeats the call " + std::to_string(index) + " of the track " + text_of_track);
+        }
+        earlier_call(track, index, line);
+        ++calls_of_track[track];
+    }
+    for (std::size_t track : summarised_) {
+        if (calls_of_track[track] != seeds) {
+            throw InputError(in_quotes(path_) + " summarises the track " + tracks[track] +
+                             " but lacks some of its calls");
+        }
+    }
+    if (lines.line_offset() != held_bytes &&
+        ::ftruncate(descriptor_, static_cast<off_t>(lines.line_offset())) != 0) {
+        throw_system("truncate", path_);
+    }
+}
+
+void SweepOutput::write_line(const Json& line) {
+    output_->append(line.dump());
+    output_->append("\n");
+    output_->flush();
+}
+
+} // namespace vek::host

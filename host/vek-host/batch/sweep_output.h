@@ -1,0 +1,65 @@
+// The output file of a sweep, which is also its memory: JSON lines, the first naming the sweep's
+// arguments ({"sweep": {...}}), then one line per call ({"track", "index", "seed", ...}, in the
+// order the calls ended) and one per finished track ({"summary": {"track", ...}}). Opening an
+// existing file reads back what an earlier run of the same sweep wrote, so that only what is
+// missing runs again; each line is written whole and at once, so an interrupted run loses at
+// most the line it was writing, which the next run drops. One sweep at a time writes a file: it
+// holds an exclusive lock on it while it is open.
+#pragma once
+
+#include "host/vek-host/io/buffered_output.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vek::host {
+
+class SweepOutput {
+public:
+    // Receives each call line read back, with the position of its track in the grid.
+    using EarlierCall = std::function<void(std::size_t track, std::uint64_t index,
+                                           const nlohmann::ordered_json& call)>;
+
+    // Creates the file with the header line `sweep`, or reads back the one it names, handing
+    // each call line to `earlier_call`. Throws InputError, leaving the file as it was, when it
+    // holds anything but lines of this very sweep (another sweep's header included);
+    // OutputError when it cannot be read, written or locked. `tracks` are the grid's track
+    // texts, `seeds` the count of each.
+    SweepOutput(std::string path, const nlohmann::ordered_json& sweep,
+                const std::vector<std::string>& tracks, std::uint64_t seeds,
+                const EarlierCall& earlier_call);
+    SweepOutput(const SweepOutput&) = delete;
+    SweepOutput& operator=(const SweepOutput&) = delete;
+    ~SweepOutput();
+
+    // Whether the file held the call, or the summary of the track, when it was opened.
+    bool has_call(std::size_t track, std::uint64_t index) const {
+        return earlier_calls_.contains({track, index});
+    }
+    bool has_summary(std::size_t track) const { return summarised_.contains(track); }
+
+    // Appends one line and writes it out; an OutputError when that fails.
+    void write_line(const nlohmann::ordered_json& line);
+
+    const std::string& path() const noexcept { return path_; }
+
+private:
+    void read_back(std::string text, const nlohmann::ordered_json& sweep,
+                   const std::vector<std::string>& tracks, std::uint64_t seeds,
+                   const EarlierCall& earlier_call);
+
+    std::string path_;
+    int descriptor_ = -1;
+    std::optional<BufferedOutput> output_;
+    std::set<std::pair<std::size_t, std::uint64_t>> earlier_calls_;
+    std::set<std::size_t> summarised_;
+};
+
+} // namespace vek::host

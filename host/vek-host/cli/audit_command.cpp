@@ -1,0 +1,234 @@
+// `vek-host audit`: replays recorded calls and compares what they claim with what the same build
+// does now. The records come from files or standard input; each is replayed in a pool of worker
+// processes as batch runs its calls, with the record's challenge, budget and hyperparameter
+// text, and compared exactly (see audit_comparison.h). Records name the build that made them: by
+// default only records of the build this vek-host loads are replayed, since fuel and signatures
+// are properties of one build (one architecture's build among them).
+#include "host/vek-host/batch/audit_comparison.h"
+#include "host/vek-host/batch/audit_record.h"
+#include "host/vek-host/batch/audit_replay.h"
+#include "host/vek-host/batch/audit_sample.h"
+#include "host/vek-host/cli/commands.h"
+#include "host/vek-host/cli/memory_limit_option.h"
+#include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/io/report_text.h"
+#include "host/vek-host/run/call_record.h"
+#include "host/vek-host/run/worker_pool.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/standard_streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct AuditOptions {
+    std::vector<std::string> files;
+    std::string module_path;
+    bool module_given = false;
+    std::size_t jobs = 0; // until add_jobs_option's default
+    std::optional<std::uint64_t> sample;
+    std::uint64_t sample_seed = 0;
+    std::string memory_limit;
+};
+
+RecordStore read_records(const std::vector<std::string>& files) {
+    if (std::count(files.begin(), files.end(), "-") > 1) {
+        throw InputError("standard input (-) can be read only once");
+    }
+    RecordStore records;
+    for (const std::string& file : files) {
+        if (file == "-") {
+            records.read(std::cin, "standard input");
+            continue;
+        }
+        std::ifstream in(file);
+        if (!in) {
+            throw InputError("cannot open " + file + ": " + std::strerror(errno));
+        }
+        records.read(in, file);
+    }
+    return records;
+}
+
+struct AuditCounts {
+    std::uint64_t agree = 0;
+    std::uint64_t differ = 0;
+    std::uint64_t refused = 0;
+};
+
+class Audit {
+public:
+    Audit(const AuditOptions& options, const RecordStore& records, std::vector<std::uint64_t> drawn)
+        : options_(options), records_(records), drawn_(std::move(drawn)) {}
+
+    AuditCounts run() {
+        run_in_workers(
+            drawn_.size(), options_.jobs,
+            [&](std::uint64_t k) {
+                return replay_record(records_.record(drawn_[k]), options_.module_path);
+            },
+            [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); });
+        if (load_failure_) {
+            throw InputError(*load_failure_);
+        }
+        return counts_;
+    }
+
+private:
+    bool received(std::uint64_t k, std::string text) {
+        Json replay = Json::parse(text);
+        if (replay.contains("load_failure")) {
+            load_failure_ = replay["load_failure"].get<std::string>();
+            return false;
+        }
+        pending_[k] = verdict(records_.record(drawn_[k]), replay);
+        // Verdicts come out in the records' order, whatever order the replays end in.
+        while (!pending_.empty() && pending_.begin()->first == next_) {
+            std::cout << pending_.begin()->second << '\n';
+            pending_.erase(pending_.begin());
+            ++next_;
+        }
+        finish_standard_output();
+        return true;
+    }
+
+    std::string verdict(const AuditRecord& record, const Json& replay) {
+        if (replay.contains("refused")) {
+            ++counts_.refused;
+            return record.origin + ": refused: " + replay["refused"].get<std::string>();
+        }
+        std::vector<std::string> differences =
+            record_differences(Json::parse(record.claimed), replay);
+        if (differences.empty()) {
+            ++counts_.agree;
+            return record.origin + ": agrees";
+        }
+        ++counts_.differ;
+        std::string text = record.origin + ": differs:";
+        for (const std::string& difference : differences) {
+            text += "\n    " + difference;
+        }
+        return text;
+    }
+
+    const AuditOptions& options_;
+    const RecordStore& records_;
+    std::vector<std::uint64_t> drawn_;
+    AuditCounts counts_;
+    std::map<std::uint64_t, std::string> pending_;
+    std::uint64_t next_ = 0;
+    std::optional<std::string> load_failure_;
+};
+
+// Records of another build than the one replaying them: refused, unless --module named the
+// build to replay with. Returns how many there are.
+std::uint64_t check_builds(const RecordStore& records, const std::string& build,
+                           bool module_given) {
+    std::uint64_t others = 0;
+    for (std::size_t position = 0; position < records.size(); ++position) {
+        AuditRecord record = records.record(position);
+        if (record.module_sha256 == build) {
+            continue;
+        }
+        if (!module_given) {
+            throw InputError(record.origin + " was made by the module build " +
+                             record.module_sha256 + ", and this vek-host loads " + build +
+                             ": fuel and signatures are properties of one build (of one "
+                             "architecture); give --module to replay with another build");
+        }
+        ++others;
+    }
+    return others;
+}
+
+int run_audit(AuditOptions& options) {
+    apply_memory_limit(options.memory_limit, options.jobs);
+    std::string build = module_build_sha256(options.module_path);
+    RecordStore records =
+        read_records(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
+    if (records.size() == 0) {
+        throw InputError("no records to audit: the input holds no call of vek-host");
+    }
+    std::uint64_t other_builds = check_builds(records, build, options.module_given);
+    std::uint64_t total = records.size();
+    std::vector<std::uint64_t> drawn(total);
+    for (std::uint64_t i = 0; i < total; ++i) {
+        drawn[i] = i;
+    }
+    if (options.sample) {
+        drawn = draw_sample(total, *options.sample, options.sample_seed);
+    }
+    AuditCounts counts = Audit(options, records, drawn).run();
+
+    LabelledLines lines(std::cout);
+    std::string replayed =
+        std::to_string(drawn.size()) + " of " + count_of(total, "record", "records") + " replayed";
+    if (options.sample) {
+        replayed += ", drawn with --seed " + std::to_string(options.sample_seed);
+    }
+    lines.line("audit", replayed + ", " + std::to_string(options.jobs) + " at a time");
+    lines.line("module", "sha256 " + build + (options.module_given ? " (--module)" : ""));
+    if (other_builds > 0) {
+        lines.line("", std::to_string(other_builds) + " of the records name another build, and "
+                                                      "were checked against this one");
+    }
+    lines.line("agree", std::to_string(counts.agree));
+    lines.line("differ", std::to_string(counts.differ));
+    lines.line("refused", std::to_string(counts.refused) + " (input not as recorded)");
+    if (counts.refused > 0) {
+        return kUsageError;
+    }
+    return counts.differ > 0 ? kExitNotSolved : kExitSolved;
+}
+
+} // namespace
+
+CommandAction add_audit_command(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "audit", "Replay recorded calls with the same build and compare them exactly");
+    auto options = std::make_shared<AuditOptions>();
+    command
+        ->add_option("records", options->files,
+                     "Records: solve --json output, or the JSON lines of batch --json, sweep or "
+                     "merge --json; - (the default) reads standard input")
+        ->check(non_empty_path());
+    options->module_path = default_module_path();
+    CLI::Option* module =
+        command->add_option("--module", options->module_path, "Replay with this module build")
+            ->default_str("libtalvex.so next to vek-host, or in the library directory it is "
+                          "installed with")
+            ->transform(module_path_check());
+    add_jobs_option(*command, options->jobs);
+    CLI::Option* sample =
+        command->add_option("--sample", options->sample, "Replay only K records, drawn at random")
+            ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()));
+    command
+        ->add_option("--seed", options->sample_seed,
+                     "Seed of the --sample draw, a decimal number (default 0): the same seed "
+                     "draws the same records")
+        ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()))
+        ->needs(sample);
+    add_memory_limit_option(*command, options->memory_limit);
+    command->footer("Exit status: 0 every replayed record agrees, 1 some record differs, 2 bad "
+                    "usage or input: a missing file, records of another build (without --module), "
+                    "a record's input not as it was.");
+    return [command, options, module]() -> int {
+        if (!command->parsed()) {
+            return -1;
+        }
+        options->module_given = module->count() > 0;
+        return run_audit(*options);
+    };
+}
+
+} // namespace vek::host

@@ -1,0 +1,278 @@
+// `vek-host batch`: many challenges of one track, or every one of a list of DIMACS files, for
+// seeds derived from a first seed. J worker processes draw the challenges (or read the files),
+// and each solves every challenge it has in a child process of its own, as solve does, and
+// checks the answer; the tool gathers the results and summarises. With --shard it runs one shard
+// of the batch, and merge puts the shards' outputs together.
+#include "host/vek-host/batch/batch_call.h"
+#include "host/vek-host/batch/batch_progress.h"
+#include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/batch_shard.h"
+#include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/cli/commands.h"
+#include "host/vek-host/cli/memory_limit_option.h"
+#include "host/vek-host/cli/module_flags.h"
+#include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/io/bounded_line_reader.h"
+#include "host/vek-host/io/challenge_source.h"
+#include "host/vek-host/io/default_seed.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/run/call_record.h"
+#include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/worker_pool.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/interruption.h"
+#include "host/vek-host/sys/memory_limit.h"
+#include "host/vek-host/sys/standard_streams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vek::host {
+namespace {
+
+namespace sat = challenges::satisfiability;
+using Json = nlohmann::ordered_json;
+
+struct BatchOptions {
+    std::string track;
+    std::vector<std::string> files;
+    std::string files_from;
+    std::uint64_t seeds = 0;
+    std::string first_seed;
+    std::size_t jobs = 0; // until add_jobs_option's default
+    std::string shard;
+    ModuleOptions module;
+    bool json = false;
+    bool quiet = false;
+};
+
+class Batch {
+public:
+    Batch(const BatchOptions& options, std::optional<sat::Track> track,
+          BatchDescription description)
+        : options_(options), track_(track), description_(description),
+          shard_(description.shard.value_or(BatchShard{})), size_(shard_.size(description.calls())),
+          summary_(std::move(description)) {
+        if (!options.quiet) {
+            progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
+        }
+    }
+
+    BatchSummary run() {
+        std::uint64_t start = monotonic_ns();
+        run_in_workers(
+            size_, options_.jobs,
+            [&](std::uint64_t k) {
+                return encode_batch_call_result(solve_batch_call(options_.module, call_input(k)));
+            },
+            [&](std::uint64_t k, std::string result) {
+                return received(k, decode_batch_call_result(result), start);
+            });
+        if (progress_) {
+            progress_->finish();
+        }
+        if (load_failure_) {
+            throw InputError(*load_failure_);
+        }
+        if (int signal = interruption_signal(); signal != 0) {
+            summary_.set_interrupted_by(signal);
+            print_pending_lines();
+        }
+        summary_.set_elapsed_seconds(static_cast<double>(monotonic_ns() - start) * 1e-9);
+        return std::move(summary_);
+    }
+
+private:
+    BatchCallInput call_input(std::uint64_t k) const {
+        std::uint64_t index = shard_.seed_index(k);
+        BatchCallInput input;
+        input.index = index;
+        input.seed_index = description_.seed_index(index);
+        input.first_seed = description_.first_seed;
+        if (track_) {
+            input.track = &*track_;
+            input.track_text = description_.track;
+        } else {
+            input.file = description_.files[index / description_.seeds];
+        }
+        return input;
+    }
+
+    // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
+    bool received(std::uint64_t k, BatchCallResult call, std::uint64_t start) {
+        if (!call.load_failure.empty()) {
+            load_failure_ = std::move(call.load_failure);
+            return false;
+        }
+        summary_.record(shard_.seed_index(k), call.figures,
+                        call.formula_sha256 ? Json(*call.formula_sha256) : Json());
+        if (options_.json) {
+            pending_lines_[k] = std::move(call.line);
+            print_lines_in_order();
+        }
+        if (progress_) {
+            progress_->update(summary_.counts(),
+                              static_cast<double>(monotonic_ns() - start) * 1e-9);
+        }
+        return true;
+    }
+
+    // Lines come out in seed order whatever order the calls end in, so that two runs of the
+    // same batch print the same lines (but for wall times).
+    void print_lines_in_order() {
+        while (!pending_lines_.empty() && pending_lines_.begin()->first == next_line_) {
+            std::cout << pending_lines_.begin()->second << '\n';
+            pending_lines_.erase(pending_lines_.begin());
+            ++next_line_;
+        }
+        // A line that cannot be written ends the batch at once, rather than after every call.
+        finish_standard_output();
+    }
+
+    // Interrupted, the batch prints the calls that ended after a gap too: each line names its
+    // index.
+    void print_pending_lines() {
+        for (const auto& [k, line] : pending_lines_) {
+            std::cout << line << '\n';
+        }
+        pending_lines_.clear();
+    }
+
+    const BatchOptions& options_;
+    std::optional<sat::Track> track_;
+    BatchDescription description_;
+    BatchShard shard_;
+    std::uint64_t size_;
+    std::optional<BatchProgress> progress_;
+    BatchSummary summary_;
+    std::map<std::uint64_t, std::string> pending_lines_;
+    std::uint64_t next_line_ = 0;
+    std::optional<std::string> load_failure_;
+};
+
+// The paths of --files-from: one a line, blank lines skipped; "-" is standard input. The list
+// is held within the memory limit, each path with its string: a list of any length, or a line
+// of any length, is refused as soon as it would outgrow the limit.
+std::vector<std::string> read_file_list(const std::string& list) {
+    std::ifstream file;
+    if (list != "-") {
+        file.open(list);
+        if (!file) {
+            throw InputError("--files-from: cannot open " + list + ": " + std::strerror(errno));
+        }
+    }
+    std::istream& in = list == "-" ? std::cin : file;
+    std::uint64_t held_bytes = 0;
+    BoundedLineReader lines(in, "--files-from " + (list == "-" ? "standard input" : list),
+                            held_bytes);
+    std::vector<std::string> paths;
+    while (lines.next()) {
+        std::string& line = lines.text();
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            held_bytes += sizeof(std::string) + line.size();
+            check_memory_limit(lines.where(), held_bytes);
+            paths.push_back(std::move(line));
+        }
+    }
+    return paths;
+}
+
+int run_batch(BatchOptions& options) {
+    apply_memory_limit(options.module.memory_limit, options.jobs);
+    if (!options.files_from.empty()) {
+        std::vector<std::string> listed = read_file_list(options.files_from);
+        options.files.insert(options.files.end(), listed.begin(), listed.end());
+    }
+    if (options.track.empty() == options.files.empty()) {
+        throw InputError("--track is required, or else files (FILE... or --files-from): batch "
+                         "runs one or the other");
+    }
+    if (options.seeds > std::numeric_limits<std::uint64_t>::max() /
+                            std::max<std::size_t>(1, options.files.size())) {
+        throw InputError("--seeds times the number of files is more calls than can be counted");
+    }
+    std::optional<sat::Track> track;
+    if (!options.track.empty()) {
+        track = track_option(options.track);
+    }
+    sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
+    std::optional<BatchShard> shard;
+    if (!options.shard.empty()) {
+        shard = parse_batch_shard(options.shard);
+    }
+    // After the options' checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
+    BatchDescription description{
+        options.track, options.files,       options.seeds, first_seed,
+        options.jobs,  options.module.fuel, shard,         options.module.module_sha256};
+    InterruptionWatch watch;
+    BatchSummary summary = Batch(options, track, std::move(description)).run();
+    int status = summary.report(std::cout, options.json);
+    if (int signal = interruption_signal(); signal != 0) {
+        finish_standard_output();
+        end_by_signal(signal);
+    }
+    return status;
+}
+
+} // namespace
+
+CommandAction add_batch_command(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "batch", "Solve many challenges of one track in parallel processes and summarise");
+    auto options = std::make_shared<BatchOptions>();
+    CLI::Option* track =
+        command
+            ->add_option("--track", options->track, "The track, e.g. " + std::string(kDefaultTrack))
+            ->check(non_empty_value());
+    command
+        ->add_option("FILE", options->files,
+                     "DIMACS CNF files, plain or compressed, each solved with every seed")
+        ->excludes(track)
+        ->check(non_empty_path());
+    command
+        ->add_option("--files-from", options->files_from,
+                     "Also the DIMACS files listed in this file, one path a line; - reads "
+                     "standard input")
+        ->excludes(track)
+        ->check(non_empty_path());
+    command->add_option("--seeds", options->seeds, "How many challenges (for files: seeds of each)")
+        ->required()
+        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
+    command
+        ->add_option("--first-seed", options->first_seed,
+                     "Seed of challenge 0, 64 hex digits (default: " +
+                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
+        ->check(non_empty_value());
+    add_jobs_option(*command, options->jobs);
+    command->add_option("--shard", options->shard,
+                        "Run only shard I of N: the calls i with i mod N = I (call i is seed i, "
+                        "or for files seed i mod K of file i / K), for one machine's part of a "
+                        "batch that vek-host merge puts together again");
+    add_module_options(*command, options->module);
+    command->add_flag("--json", options->json,
+                      "Print one JSON line per challenge, in seed order, then a summary line");
+    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
+    command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
+                    "in an error, 2 bad usage or input.");
+    return [command, options]() -> int {
+        if (!command->parsed()) {
+            return -1;
+        }
+        return run_batch(*options);
+    };
+}
+
+} // namespace vek::host

@@ -1,0 +1,278 @@
+// `vek-host sweep`: one batch per track over a grid of variable counts and clause ratios, every
+// batch from the same first seed by the batch's seed rule, written to a file of JSON lines that
+// names each row's track. The calls of all tracks share one pool of worker processes, so that a
+// slow track does not leave workers idle; a rerun with the same arguments and output runs only
+// the calls that the file does not hold yet.
+#include "host/vek-host/batch/batch_call.h"
+#include "host/vek-host/batch/batch_progress.h"
+#include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/sweep_grid.h"
+#include "host/vek-host/batch/sweep_output.h"
+#include "host/vek-host/cli/commands.h"
+#include "host/vek-host/cli/memory_limit_option.h"
+#include "host/vek-host/cli/module_flags.h"
+#include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/io/challenge_source.h"
+#include "host/vek-host/io/default_seed.h"
+#include "host/vek-host/io/report_text.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/run/call_record.h"
+#include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/worker_pool.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/interruption.h"
+#include "host/vek-host/sys/standard_streams.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vek::host {
+namespace {
+
+namespace sat = challenges::satisfiability;
+using Json = nlohmann::ordered_json;
+
+struct SweepOptions {
+    std::string variables;
+    std::string ratios;
+    std::uint64_t seeds = 0;
+    std::string first_seed;
+    std::size_t jobs = 0; // until add_jobs_option's default
+    ModuleOptions module;
+    std::string output;
+    bool quiet = false;
+};
+
+// What a sweep lacks is listed at its start, 16 bytes a call.
+constexpr std::uint64_t kMaxSweepCalls = 100'000'000;
+
+std::vector<std::string> track_texts(const std::vector<SweepTrack>& tracks) {
+    std::vector<std::string> texts;
+    for (const SweepTrack& track : tracks) {
+        texts.push_back(track.text);
+    }
+    return texts;
+}
+
+struct Task {
+    std::size_t track;
+    std::uint64_t index;
+};
+
+// What a sweep's results depend on: a rerun must agree on all of it to resume.
+Json sweep_header(const SweepOptions& options, const std::vector<std::uint64_t>& variables,
+                  const std::vector<std::uint32_t>& ratios, const sat::Seed& first_seed) {
+    return {{"variables", variables},
+            {"ratios", ratios},
+            {"seeds", options.seeds},
+            {"first_seed", seed_hex(first_seed)},
+            {"seed_rule", kBatchSeedRule},
+            {"fuel_budget", options.module.fuel},
+            {"hyperparameters",
+             options.module.hyperparameters ? Json(*options.module.hyperparameters) : Json()},
+            {"module_sha256", options.module.module_sha256}};
+}
+
+class Sweep {
+public:
+    // Opens the output, tallies the calls it holds and lists those it lacks.
+    Sweep(const SweepOptions& options, std::vector<SweepTrack> tracks, sat::Seed first_seed,
+          const Json& header)
+        : options_(options), tracks_(std::move(tracks)), first_seed_(first_seed),
+          tallies_(tracks_.size()),
+          output_(options.output, header, track_texts(tracks_), options.seeds,
+                  [this](std::size_t track, std::uint64_t index, const Json& call) {
+                      tallies_[track].add(index, call);
+                  }) {
+        for (std::size_t track = 0; track < tracks_.size(); ++track) {
+            for (std::uint64_t index = 0; index < options_.seeds; ++index) {
+                if (!output_.has_call(track, index)) {
+                    missing_.push_back({track, index});
+                }
+            }
+            summarise_if_done(track);
+        }
+    }
+
+    std::uint64_t missing() const noexcept { return missing_.size(); }
+    // The calls this run has completed.
+    std::uint64_t ran() const noexcept { return this_run_.counts().done; }
+
+    void run() {
+        std::optional<BatchProgress> progress;
+        if (!options_.quiet) {
+            progress.emplace(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
+        }
+        std::uint64_t start = monotonic_ns();
+        run_in_workers(
+            missing_.size(), options_.jobs,
+            [&](std::uint64_t task) {
+                const Task& call = missing_[task];
+                return encode_batch_call_result(solve_batch_call(
+                    options_.module, {call.index, call.index, first_seed_,
+                                      &tracks_[call.track].track, tracks_[call.track].text, ""}));
+            },
+            [&](std::uint64_t task, std::string bytes) {
+                BatchCallResult result = decode_batch_call_result(bytes);
+                if (!result.load_failure.empty()) {
+                    load_failure_ = std::move(result.load_failure);
+                    return false;
+                }
+                received(missing_[task].track, Json::parse(result.line));
+                if (progress) {
+                    progress->update(this_run_.counts(),
+                                     static_cast<double>(monotonic_ns() - start) * 1e-9);
+                }
+                return true;
+            });
+        if (progress) {
+            progress->finish();
+        }
+        if (load_failure_) {
+            throw InputError(*load_failure_);
+        }
+    }
+
+    const std::vector<SweepTrack>& tracks() const noexcept { return tracks_; }
+    const BatchTally& tally(std::size_t track) const { return tallies_[track]; }
+
+private:
+    void received(std::size_t track, Json call) {
+        std::uint64_t index = call["index"].get<std::uint64_t>();
+        Json line = {{"track", tracks_[track].text}};
+        line.update(call);
+        output_.write_line(line);
+        tallies_[track].add(index, call);
+        this_run_.add(index, call);
+        summarise_if_done(track);
+    }
+
+    // A finished track gets its summary line, the one batch --json prints but for what only
+    // a single batch has (its jobs and elapsed time).
+    void summarise_if_done(std::size_t track) {
+        if (tallies_[track].counts().done != options_.seeds || output_.has_summary(track)) {
+            return;
+        }
+        Json summary = {{"track", tracks_[track].text},
+                        {"seeds", options_.seeds},
+                        {"first_seed", seed_hex(first_seed_)},
+                        {"seed_rule", kBatchSeedRule},
+                        {"fuel_budget", options_.module.fuel},
+                        {"module_sha256", options_.module.module_sha256}};
+        summary.update(tallies_[track].figures_json());
+        output_.write_line({{"summary", summary}});
+    }
+
+    const SweepOptions& options_;
+    std::vector<SweepTrack> tracks_;
+    sat::Seed first_seed_;
+    std::vector<BatchTally> tallies_;
+    SweepOutput output_;
+    // The calls of this run, for its progress.
+    BatchTally this_run_;
+    std::vector<Task> missing_;
+    std::optional<std::string> load_failure_;
+};
+
+// `ran`: the calls this run has completed; `missing`: those it set out to run.
+void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_t ran,
+                   std::uint64_t missing, const std::string& output) {
+    LabelledLines lines(std::cout);
+    std::uint64_t calls = sweep.tracks().size() * options.seeds;
+    lines.line("sweep", count_of(sweep.tracks().size(), "track", "tracks") + " of " +
+                            count_of(options.seeds, "challenge", "challenges") + ", " +
+                            std::to_string(options.jobs) + " at a time");
+    if (int signal = interruption_signal(); signal != 0) {
+        lines.line("partial", "interrupted by " + signal_name(signal) + " after " +
+                                  std::to_string(ran) + " of the " + std::to_string(missing) +
+                                  " calls to run; run the same sweep again to resume it");
+    }
+    lines.line("calls", std::to_string(ran) + " run now, " + std::to_string(calls - missing) +
+                            " found in '" + output + "'");
+    for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
+        const BatchTally& tally = sweep.tally(track);
+        std::string fuel = tally.fuel_consumed() ? std::to_string(tally.fuel_consumed()->p50)
+                                                 : std::string("none");
+        lines.line(track == 0 ? "solved" : "",
+                   sweep.tracks()[track].text + ": " + std::to_string(tally.counts().solved) +
+                       " of " + std::to_string(tally.counts().done) + " (" +
+                       format_percent(tally.counts().solved, tally.counts().done) + "), fuel p50 " +
+                       fuel);
+    }
+}
+
+int run_sweep(SweepOptions& options) {
+    apply_memory_limit(options.module.memory_limit, options.jobs);
+    std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
+    std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
+    std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);
+    sat::Seed first_seed = seed_option("--first-seed", options.first_seed);
+    if (options.seeds > kMaxSweepCalls / tracks.size()) {
+        throw InputError("the grid of " + count_of(tracks.size(), "track", "tracks") +
+                         " times --seeds is more than " + std::to_string(kMaxSweepCalls) +
+                         " calls");
+    }
+    // After the options' checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
+    Sweep sweep(options, std::move(tracks), first_seed,
+                sweep_header(options, variables, ratios, first_seed));
+    InterruptionWatch watch;
+    sweep.run();
+    print_summary(options, sweep, sweep.ran(), sweep.missing(), options.output);
+    if (int signal = interruption_signal(); signal != 0) {
+        finish_standard_output();
+        end_by_signal(signal);
+    }
+    bool errors = false;
+    for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
+        errors = errors || sweep.tally(track).counts().errors != 0;
+    }
+    return errors ? kExitNotSolved : kExitSolved;
+}
+
+} // namespace
+
+CommandAction add_sweep_command(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "sweep", "Run one batch per track over a grid of sizes and clause ratios, resumably");
+    auto options = std::make_shared<SweepOptions>();
+    command->add_option("--variables", options->variables, "Variable counts, e.g. 1000,10000")
+        ->required();
+    command
+        ->add_option("--ratios", options->ratios,
+                     "Clause ratios in thousandths: values and FIRST:LAST:STEP ranges, e.g. "
+                     "3000:4500:100")
+        ->required();
+    command->add_option("--seeds", options->seeds, "How many challenges per track")
+        ->required()
+        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
+    command
+        ->add_option("--first-seed", options->first_seed,
+                     "Seed of challenge 0 of every track, 64 hex digits (default: " +
+                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
+        ->check(non_empty_value());
+    add_jobs_option(*command, options->jobs);
+    add_module_options(*command, options->module);
+    command
+        ->add_option("--output", options->output,
+                     "JSON lines file: created, or resumed when it holds an earlier run of "
+                     "the same sweep")
+        ->required();
+    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
+    command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
+                    "in an error, 2 bad usage or input.");
+    return [command, options]() -> int {
+        if (!command->parsed()) {
+            return -1;
+        }
+        return run_sweep(*options);
+    };
+}
+
+} // namespace vek::host

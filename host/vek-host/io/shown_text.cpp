@@ -1,0 +1,27 @@
+#include "host/vek-host/io/shown_text.h"
+
+#include <array>
+
+namespace vek::host {
+
+std::string shown_text(std::string_view text, std::size_t most_bytes) {
+    constexpr std::array<char, 16> kHex = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                           '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < most_bytes; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\\') {
+            shown += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            shown += static_cast<char>(byte);
+        } else {
+            shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
+        }
+    }
+    if (text.size() > most_bytes) {
+        shown += "...";
+    }
+    return shown;
+}
+
+} // namespace vek::host

@@ -1,0 +1,85 @@
+#include "host/vek-host/run/call_record.h"
+
+#include "host/vek-host/io/solution_codec.h"
+#include "host/vek-host/run/assessment.h"
+#include "host/vek-host/run/run_report.h"
+#include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/sha256.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+namespace vek::host {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+[[noreturn]] void refuse_module(const std::string& module_path, const std::string& failure) {
+    throw InputError("cannot load the module " + module_path + ": " + failure);
+}
+
+} // namespace
+
+std::string module_build_sha256(const std::string& module_path) {
+    std::string failure;
+    std::optional<std::string> digest = file_sha256(module_path, failure);
+    if (!digest) {
+        refuse_module(module_path, failure);
+    }
+    return *digest;
+}
+
+void identify_module(ModuleOptions& options) {
+    options.module_sha256 = module_build_sha256(options.module_path);
+}
+
+void check_module_readable(const ModuleOptions& options) {
+    // What a digest's reading would meet first: a file that cannot be opened, or one whose
+    // bytes cannot be read (a directory).
+    int file = ::open(options.module_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        refuse_module(options.module_path, std::strerror(errno));
+    }
+    char byte = 0;
+    ssize_t count = ::read(file, &byte, 1);
+    ::close(file);
+    if (count < 0) {
+        refuse_module(options.module_path, "read error");
+    }
+}
+
+Json build_json(const ModuleOptions& options) {
+    return {{"module_sha256", options.module_sha256},
+            {"hyperparameters", options.hyperparameters ? Json(*options.hyperparameters) : Json()}};
+}
+
+Json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
+                      const RunOutcome& outcome) {
+    Assessment assessment = assess(challenge, fuel_budget, outcome);
+    Json json = run_json({challenge, fuel_budget, outcome, assessment});
+    json["solution"] = assessment.status == Assessment::Status::solved
+                           ? Json(encode_solution(outcome.call.reports.back()))
+                           : Json();
+    return json;
+}
+
+Json unread_input_json(std::int64_t fuel_budget, const std::string& error) {
+    return {{"status", "error"},
+            {"solved", false},
+            {"error", error},
+            {"reports", nullptr},
+            {"last_report", nullptr},
+            {"fuel", {{"budget", fuel_budget}, {"consumed", nullptr}, {"remaining", nullptr}}},
+            {"runtime_signature", nullptr},
+            {"memory", nullptr},
+            {"host_heap", nullptr},
+            {"wall_time_ms", 0.0},
+            {"solution", nullptr}};
+}
+
+} // namespace vek::host

@@ -1,0 +1,41 @@
+// What a record of one call names of what its outcome depends on, so that anyone holding the same
+// build can replay the call and compare: the module build (the SHA-256 of the loaded file, as
+// --version prints it), the hyperparameter text as it was handed over, and for a formula read
+// from a file the SHA-256 of its decoded text. The runtime signature and fuel are properties of
+// one build: a build for another architecture is another build, with another digest.
+#pragma once
+
+#include "host/vek-host/io/flat_challenge.h"
+#include "host/vek-host/run/call_outcome.h"
+#include "host/vek-host/run/module_options.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace vek::host {
+
+// The SHA-256 of the module file; an InputError "cannot load the module ..." when it cannot be
+// read.
+std::string module_build_sha256(const std::string& module_path);
+
+// Fills in options.module_sha256 from the module file.
+void identify_module(ModuleOptions& options);
+
+// Refuses a module file that cannot be read, with identify_module's error, but takes no digest:
+// for a run whose output does not name the build (a solve's report) it is work for nothing.
+void check_module_readable(const ModuleOptions& options);
+
+// {"module_sha256", "hyperparameters"}: the text, or null when none was given.
+nlohmann::ordered_json build_json(const ModuleOptions& options);
+
+// run_json's fields of the call, then "solution": the solution's text form when the call
+// solved, null otherwise.
+nlohmann::ordered_json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
+                                        const RunOutcome& outcome);
+
+// The same fields for a call that never reached the module because its input could not be
+// read: the status "error" with the reason, and null for everything the call would have told.
+nlohmann::ordered_json unread_input_json(std::int64_t fuel_budget, const std::string& error);
+
+} // namespace vek::host
