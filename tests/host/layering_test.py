@@ -67,7 +67,8 @@ def main():
     for fault in faults:
         print(f"layering: {fault}", file=sys.stderr)
     if faults:
-        print(f"layering: {len(faults)} faults; the layers, lowest first: {' <- '.join(LAYERS)}",
+        counted = "1 fault" if len(faults) == 1 else f"{len(faults)} faults"
+        print(f"layering: {counted}; the layers, lowest first: {' <- '.join(LAYERS)}",
               file=sys.stderr)
         return 1
     return 0
