@@ -14,6 +14,8 @@ struct HeapFigures {
     std::int64_t current_bytes;
     std::int64_t peak_bytes;
     std::int64_t allocations;
+
+    bool operator==(const HeapFigures&) const = default;
 };
 
 // What the entry points have served so far in this process.

@@ -27,6 +27,8 @@ struct MeteringFigures {
     std::int64_t current_memory = 0;
     std::int64_t peak_memory = 0;
     std::int64_t total_memory = 0;
+
+    bool operator==(const MeteringFigures&) const = default;
 };
 
 struct CallOptions {
@@ -51,6 +53,8 @@ struct CallOutcome {
     std::optional<std::string> error_message;
     // How many error objects the callback returned and the module released.
     std::uint64_t callback_errors_released = 0;
+
+    bool operator==(const CallOutcome&) const = default;
 };
 
 class LoadError : public std::runtime_error {

@@ -4,9 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+namespace vek::host {
+
+// Every part, so that a failed comparison shows which one came back wrong.
+void PrintTo(const BatchCallResult& result, std::ostream* out) {
+    const CallFigures& figures = result.figures;
+    *out << "{line " << testing::PrintToString(result.line) << ", status "
+         << testing::PrintToString(figures.status) << ", fuel_consumed "
+         << testing::PrintToString(figures.fuel_consumed) << ", wall_time_ms "
+         << figures.wall_time_ms << ", error " << testing::PrintToString(figures.error)
+         << ", formula_sha256 " << testing::PrintToString(result.formula_sha256)
+         << ", load_failure " << testing::PrintToString(result.load_failure) << "}";
+}
+
+} // namespace vek::host
 
 namespace {
 
@@ -25,19 +41,16 @@ std::vector<BatchCallResult> results() {
         {"", CallFigures{"out_of_fuel", std::nullopt, 3.5, ""}, std::nullopt, ""},
         {"", CallFigures{}, std::nullopt, "cannot load the module m.so: not found"},
         {"x", CallFigures{"solved", INT64_MAX, 1e300, ""}, std::string(""), ""},
+        // Every part set, each to its own value, so that a part skipped or read into another's
+        // place comes back different.
+        {R"({"index":3})", CallFigures{"error", -6772, 2.5, "a message"}, std::string(64, 'd'),
+         "cannot load the module n.so"},
     };
 }
 
 TEST(BatchCallResultTest, ComesBackAsItWasSent) {
     for (const BatchCallResult& sent : results()) {
-        BatchCallResult received = decode_batch_call_result(encode_batch_call_result(sent));
-        EXPECT_EQ(received.line, sent.line);
-        EXPECT_EQ(received.figures.status, sent.figures.status);
-        EXPECT_EQ(received.figures.fuel_consumed, sent.figures.fuel_consumed) << sent.line;
-        EXPECT_EQ(received.figures.wall_time_ms, sent.figures.wall_time_ms);
-        EXPECT_EQ(received.figures.error, sent.figures.error);
-        EXPECT_EQ(received.formula_sha256, sent.formula_sha256) << sent.line;
-        EXPECT_EQ(received.load_failure, sent.load_failure);
+        EXPECT_EQ(decode_batch_call_result(encode_batch_call_result(sent)), sent);
     }
 }
 

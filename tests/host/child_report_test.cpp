@@ -4,37 +4,58 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <vector>
+
+namespace vek::host {
+
+// Every field, so that a failed comparison shows which one came back wrong.
+void PrintTo(const ReturnedCall& call, std::ostream* out) {
+    const CallOutcome& outcome = call.outcome;
+    *out << "{end_ns " << call.end_ns << ", reports " << testing::PrintToString(outcome.reports)
+         << ", report_count " << outcome.report_count << ", error_message "
+         << testing::PrintToString(outcome.error_message) << ", callback_errors_released "
+         << outcome.callback_errors_released << ", figures {" << call.figures.fuel_remaining << ", "
+         << call.figures.runtime_signature << ", " << call.figures.current_memory << ", "
+         << call.figures.peak_memory << ", " << call.figures.total_memory << "}, heap {"
+         << call.heap.current_bytes << ", " << call.heap.peak_bytes << ", " << call.heap.allocations
+         << "}}";
+}
+
+} // namespace vek::host
+
 namespace {
 
 using vek::host::ChildReport;
 using vek::host::decode_child_report;
 using vek::host::ReturnedCall;
 
+// Each number its own and none 0, so that a field skipped, read into another's place or left
+// at its default comes back different.
+std::vector<ReturnedCall> returned_calls() {
+    ReturnedCall failed;
+    failed.end_ns = 99;
+    failed.outcome.reports = {{1, 0, 1}, {0, 1}};
+    failed.outcome.report_count = 4;
+    failed.outcome.error_message = "Panic occurred calling solve_challenge";
+    failed.outcome.callback_errors_released = 3;
+    failed.figures = {-5, 0xfedcba9876543210u, 200, 300, 400};
+    failed.heap = {500, 600, 70};
+    // No error message and no report kept: the absent parts stay absent.
+    ReturnedCall quiet = failed;
+    quiet.outcome.reports.clear();
+    quiet.outcome.error_message.reset();
+    return {failed, quiet};
+}
+
 TEST(ChildReportTest, RoundTripsAReturnedCall) {
-    ReturnedCall call;
-    call.end_ns = 99;
-    call.outcome.reports = {{1, 0, 1}};
-    call.outcome.report_count = 2;
-    call.outcome.error_message = "Panic occurred calling solve_challenge";
-    call.outcome.callback_errors_released = 2;
-    call.figures = {-5, 0xfedcba9876543210u, 0, 300, 400};
-    call.heap = {1, 2, 3};
-    ChildReport report = decode_child_report(vek::host::encode_call_start(7) +
-                                             vek::host::encode_returned_call(call));
-    ASSERT_TRUE(report.start_ns && report.returned);
-    EXPECT_EQ(*report.start_ns, 7u);
-    const ReturnedCall& back = *report.returned;
-    EXPECT_EQ(back.end_ns, 99u);
-    EXPECT_EQ(back.outcome.reports, call.outcome.reports);
-    EXPECT_EQ(back.outcome.report_count, 2u);
-    EXPECT_EQ(back.outcome.error_message, call.outcome.error_message);
-    EXPECT_EQ(back.outcome.callback_errors_released, 2u);
-    EXPECT_EQ(back.figures.fuel_remaining, -5);
-    EXPECT_EQ(back.figures.runtime_signature, 0xfedcba9876543210u);
-    EXPECT_EQ(back.figures.peak_memory, 300);
-    EXPECT_EQ(back.figures.total_memory, 400);
-    EXPECT_EQ(back.heap.peak_bytes, 2);
-    EXPECT_EQ(back.heap.allocations, 3);
+    for (const ReturnedCall& call : returned_calls()) {
+        ChildReport report = decode_child_report(vek::host::encode_call_start(7) +
+                                                 vek::host::encode_returned_call(call));
+        ASSERT_TRUE(report.start_ns && report.returned);
+        EXPECT_EQ(*report.start_ns, 7u);
+        EXPECT_EQ(*report.returned, call);
+    }
 }
 
 TEST(ChildReportTest, ARecordCutShortIsDropped) {

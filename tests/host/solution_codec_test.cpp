@@ -130,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"MoreVariablesThanAllowed", text_of(serialisation(1, 1u << 31, {})),
                   "the header gives 2147483648 variables, more than the 10 a solution here may "
                   "hold; the rest is not decompressed"},
+        // Its top byte alone beyond 3: a header read short of its 8 bytes would take it for 3.
+        Malformed{"VariablesInTheHeadersLastByte",
+                  text_of(serialisation(1, (std::uint64_t{1} << 56) | 3, {0x05})),
+                  "the header gives 72057594037927939 variables, more than the 10 a solution "
+                  "here may hold; the rest is not decompressed"},
         Malformed{"FarMoreBitsThanTheHeaderSays",
                   base64(zstd_frame(serialisation(1, 8, Bytes(100000, 0)), false)),
                   "the header gives 8 variables, but more than 1 bytes of assignment bits "

@@ -3,6 +3,7 @@
 #include "host/vek-host/sys/byte_frame.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace vek::host {
 namespace {
@@ -19,7 +20,7 @@ std::string encode_batch_call_result(const BatchCallResult& result) {
     out.reserve(result.line.size() + figures.status.size() + figures.error.size() + 96);
     append_u64(out, (figures.fuel_consumed ? kHasFuelConsumed : 0) |
                         (result.formula_sha256 ? kHasFormulaSha256 : 0));
-    append_u64(out, static_cast<std::uint64_t>(figures.fuel_consumed.value_or(0)));
+    append_i64(out, figures.fuel_consumed.value_or(0));
     append_double(out, figures.wall_time_ms);
     append_bytes(out, figures.status);
     append_bytes(out, figures.error);
@@ -34,7 +35,7 @@ BatchCallResult decode_batch_call_result(std::string_view bytes) {
     std::uint64_t parts = reader.u64();
     BatchCallResult result;
     CallFigures& figures = result.figures;
-    std::int64_t fuel_consumed = static_cast<std::int64_t>(reader.u64());
+    std::int64_t fuel_consumed = reader.i64();
     if ((parts & kHasFuelConsumed) != 0) {
         figures.fuel_consumed = fuel_consumed;
     }
@@ -47,6 +48,9 @@ BatchCallResult decode_batch_call_result(std::string_view bytes) {
     }
     result.load_failure = reader.bytes();
     result.line = reader.bytes();
+    if (!reader.complete()) {
+        throw std::runtime_error("a batch worker's result ends early");
+    }
     return result;
 }
 

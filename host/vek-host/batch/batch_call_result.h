@@ -17,6 +17,8 @@ struct BatchCallResult {
     std::optional<std::string> formula_sha256;
     // Not empty when the module could not be loaded; then nothing else is set.
     std::string load_failure;
+
+    bool operator==(const BatchCallResult&) const = default;
 };
 
 std::string encode_batch_call_result(const BatchCallResult& result);

@@ -24,6 +24,8 @@ struct CallFigures {
     double wall_time_ms = 0;
     // The line's "error" when the status is "error"; empty otherwise.
     std::string error;
+
+    bool operator==(const CallFigures&) const = default;
 };
 
 // The figures of a call's JSON line as the batch worker wrote it (see solve_batch_call); a

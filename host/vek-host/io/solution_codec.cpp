@@ -1,5 +1,6 @@
 #include "host/vek-host/io/solution_codec.h"
 
+#include "host/vek-host/sys/byte_frame.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
 
@@ -37,9 +38,7 @@ std::vector<std::uint8_t> serialise(std::span<const std::uint8_t> assignment) {
     std::uint64_t n = assignment.size();
     std::vector<std::uint8_t> bytes(kHeaderBytes + assignment_bytes(n), 0);
     bytes[0] = kFormatVersion;
-    for (std::size_t i = 0; i < 8; ++i) {
-        bytes[1 + i] = static_cast<std::uint8_t>(n >> (8 * i));
-    }
+    store_u64(std::span(bytes).subspan<1, 8>(), n);
     for (std::size_t v = 0; v < n; ++v) {
         bytes[kHeaderBytes + v / 8] |= static_cast<std::uint8_t>((assignment[v] & 1u) << (v % 8));
     }
@@ -119,11 +118,7 @@ std::vector<std::uint8_t> from_base64(std::string_view text) {
 }
 
 std::uint64_t read_n(const std::vector<std::uint8_t>& bytes) noexcept {
-    std::uint64_t n = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-        n |= std::uint64_t{bytes[1 + i]} << (8 * i);
-    }
-    return n;
+    return load_u64(std::span(bytes).subspan<1, 8>());
 }
 
 using DecompressionContext = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;

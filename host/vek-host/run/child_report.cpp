@@ -1,5 +1,7 @@
 #include "host/vek-host/run/child_report.h"
 
+#include "host/vek-host/sys/byte_frame.h"
+
 #include <stdexcept>
 
 namespace vek::host {
@@ -7,66 +9,12 @@ namespace {
 
 enum Tag : std::uint8_t { kCallStart = 'S', kReturnedCall = 'R', kOutOfMemory = 'M' };
 
-class Writer {
-public:
-    explicit Writer(Tag tag) { bytes_.push_back(static_cast<char>(tag)); }
+// A record's bytes so far: its tag.
+std::string record(Tag tag) {
+    return std::string(1, static_cast<char>(tag));
+}
 
-    void u64(std::uint64_t value) {
-        for (int i = 0; i < 8; ++i) {
-            bytes_.push_back(static_cast<char>(value >> (8 * i)));
-        }
-    }
-    void i64(std::int64_t value) { u64(static_cast<std::uint64_t>(value)); }
-    void bytes(std::string_view text) {
-        u64(text.size());
-        bytes_.append(text);
-    }
-    std::string take() { return std::move(bytes_); }
-
-private:
-    std::string bytes_;
-};
-
-// Reads one record; `complete()` turns false once it runs past the end of what arrived.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) noexcept : rest_(bytes) {}
-
-    bool at_end() const noexcept { return rest_.empty(); }
-    bool complete() const noexcept { return complete_; }
-
-    std::uint64_t u64() {
-        std::string_view raw = take(8);
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            value |= std::uint64_t{static_cast<unsigned char>(raw[i])} << (8 * i);
-        }
-        return value;
-    }
-    std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
-    std::uint8_t tag() {
-        std::string_view raw = take(1);
-        return raw.empty() ? 0 : static_cast<std::uint8_t>(raw[0]);
-    }
-    std::string_view bytes() { return take(u64()); }
-
-private:
-    std::string_view take(std::uint64_t count) noexcept {
-        if (!complete_ || count > rest_.size()) {
-            complete_ = false;
-            rest_ = {};
-            return {};
-        }
-        std::string_view taken = rest_.substr(0, count);
-        rest_.remove_prefix(count);
-        return taken;
-    }
-
-    std::string_view rest_;
-    bool complete_ = true;
-};
-
-ReturnedCall read_returned_call(Reader& reader) {
+ReturnedCall read_returned_call(ByteReader& reader) {
     ReturnedCall call;
     call.end_ns = reader.u64();
     if (reader.u64() != 0) {
@@ -93,49 +41,49 @@ ReturnedCall read_returned_call(Reader& reader) {
 } // namespace
 
 std::string encode_call_start(std::uint64_t start_ns) {
-    Writer writer(kCallStart);
-    writer.u64(start_ns);
-    return writer.take();
+    std::string out = record(kCallStart);
+    append_u64(out, start_ns);
+    return out;
 }
 
 std::string encode_returned_call(const ReturnedCall& call) {
-    Writer writer(kReturnedCall);
-    writer.u64(call.end_ns);
-    writer.u64(call.outcome.error_message ? 1 : 0);
+    std::string out = record(kReturnedCall);
+    append_u64(out, call.end_ns);
+    append_u64(out, call.outcome.error_message ? 1 : 0);
     if (call.outcome.error_message) {
-        writer.bytes(*call.outcome.error_message);
+        append_bytes(out, *call.outcome.error_message);
     }
-    writer.u64(call.outcome.callback_errors_released);
-    writer.u64(call.outcome.report_count);
-    writer.u64(call.outcome.reports.size());
+    append_u64(out, call.outcome.callback_errors_released);
+    append_u64(out, call.outcome.report_count);
+    append_u64(out, call.outcome.reports.size());
     for (const auto& report : call.outcome.reports) {
-        writer.bytes({reinterpret_cast<const char*>(report.data()), report.size()});
+        append_bytes(out, {reinterpret_cast<const char*>(report.data()), report.size()});
     }
-    writer.i64(call.figures.fuel_remaining);
-    writer.u64(call.figures.runtime_signature);
-    writer.i64(call.figures.current_memory);
-    writer.i64(call.figures.peak_memory);
-    writer.i64(call.figures.total_memory);
-    writer.i64(call.heap.current_bytes);
-    writer.i64(call.heap.peak_bytes);
-    writer.i64(call.heap.allocations);
-    return writer.take();
+    append_i64(out, call.figures.fuel_remaining);
+    append_u64(out, call.figures.runtime_signature);
+    append_i64(out, call.figures.current_memory);
+    append_i64(out, call.figures.peak_memory);
+    append_i64(out, call.figures.total_memory);
+    append_i64(out, call.heap.current_bytes);
+    append_i64(out, call.heap.peak_bytes);
+    append_i64(out, call.heap.allocations);
+    return out;
 }
 
 std::string encode_out_of_memory(const RefusedRequest& request) {
-    Writer writer(kOutOfMemory);
-    writer.u64(request.size);
-    writer.u64(request.alignment);
-    writer.u64(request.limit);
-    writer.i64(request.held);
-    return writer.take();
+    std::string out = record(kOutOfMemory);
+    append_u64(out, request.size);
+    append_u64(out, request.alignment);
+    append_u64(out, request.limit);
+    append_i64(out, request.held);
+    return out;
 }
 
 ChildReport decode_child_report(std::string_view bytes) {
     ChildReport report;
-    Reader reader(bytes);
+    ByteReader reader(bytes);
     while (!reader.at_end()) {
-        std::uint8_t tag = reader.tag();
+        std::uint8_t tag = reader.u8();
         if (tag == kCallStart) {
             std::uint64_t start = reader.u64();
             if (reader.complete()) {

@@ -1,7 +1,7 @@
 // What the process that ran the module sends back to the tool through a pipe: the moment the call
 // began, then everything the call produced, or the request the host heap refused. The
-// encoding is private to the two ends (both are this executable): tagged records of
-// little-endian integers and length-prefixed byte strings.
+// encoding is private to the two ends (both are this executable): records of a tag byte, then
+// numbers and byte strings as sys/byte_frame.h lays them out.
 #pragma once
 
 #include "host/heap/host_heap.h"
@@ -19,6 +19,8 @@ struct ReturnedCall {
     CallOutcome outcome;      // reports and the error message, if any
     MeteringFigures figures;  // the five globals after the call
     HeapFigures heap{};       // the host heap; the peak counts from the start of the call
+
+    bool operator==(const ReturnedCall&) const = default;
 };
 
 // A request of the module that the host heap refused, at its limit: the module then called
