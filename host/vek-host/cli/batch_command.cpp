@@ -220,10 +220,7 @@ int run_batch(BatchOptions& options) {
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);
-    if (int signal = interruption_signal(); signal != 0) {
-        finish_standard_output();
-        end_by_signal(signal);
-    }
+    end_if_interrupted();
     return status;
 }
 

@@ -17,7 +17,6 @@
 #include "host/vek-host/run/run_report.h"
 #include "host/vek-host/run/single_call.h"
 #include "host/vek-host/sys/interruption.h"
-#include "host/vek-host/sys/standard_streams.h"
 
 #include <iostream>
 #include <memory>
@@ -115,10 +114,7 @@ int run_solve(SolveOptions& options) {
     RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
     if (options.competition) {
         int status = print_competition(options, loaded, run);
-        if (int signal = interruption_signal(); signal != 0) {
-            finish_standard_output();
-            end_by_signal(signal);
-        }
+        end_if_interrupted();
         return status;
     }
     if (options.json) {

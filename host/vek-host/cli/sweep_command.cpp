@@ -22,7 +22,6 @@
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
-#include "host/vek-host/sys/standard_streams.h"
 
 #include <unistd.h>
 
@@ -225,10 +224,7 @@ int run_sweep(SweepOptions& options) {
     InterruptionWatch watch;
     sweep.run();
     print_summary(options, sweep, sweep.ran(), sweep.missing(), options.output);
-    if (int signal = interruption_signal(); signal != 0) {
-        finish_standard_output();
-        end_by_signal(signal);
-    }
+    end_if_interrupted();
     bool errors = false;
     for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
         errors = errors || sweep.tally(track).counts().errors != 0;
