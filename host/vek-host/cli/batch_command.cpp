@@ -5,16 +5,15 @@
 // of the batch, and merge puts the shards' outputs together.
 #include "host/vek-host/batch/batch_call.h"
 #include "host/vek-host/batch/batch_progress.h"
-#include "host/vek-host/batch/batch_seeds.h"
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/bounded_line_reader.h"
 #include "host/vek-host/io/challenge_source.h"
-#include "host/vek-host/io/default_seed.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
@@ -245,14 +244,8 @@ CommandAction add_batch_command(CLI::App& app) {
                      "standard input")
         ->excludes(track)
         ->check(non_empty_path());
-    command->add_option("--seeds", options->seeds, "How many challenges (for files: seeds of each)")
-        ->required()
-        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
-    command
-        ->add_option("--first-seed", options->first_seed,
-                     "Seed of challenge 0, 64 hex digits (default: " +
-                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
-        ->check(non_empty_value());
+    add_batch_seed_options(*command, options->seeds, options->first_seed,
+                           "How many challenges (for files: seeds of each)", "challenge 0");
     add_jobs_option(*command, options->jobs);
     command->add_option("--shard", options->shard,
                         "Run only shard I of N: the calls i with i mod N = I (call i is seed i, "

@@ -9,12 +9,12 @@
 #include "host/vek-host/batch/batch_tally.h"
 #include "host/vek-host/batch/sweep_grid.h"
 #include "host/vek-host/batch/sweep_output.h"
+#include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/challenge_source.h"
-#include "host/vek-host/io/default_seed.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
@@ -245,14 +245,8 @@ CommandAction add_sweep_command(CLI::App& app) {
                      "Clause ratios in thousandths: values and FIRST:LAST:STEP ranges, e.g. "
                      "3000:4500:100")
         ->required();
-    command->add_option("--seeds", options->seeds, "How many challenges per track")
-        ->required()
-        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
-    command
-        ->add_option("--first-seed", options->first_seed,
-                     "Seed of challenge 0 of every track, 64 hex digits (default: " +
-                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
-        ->check(non_empty_value());
+    add_batch_seed_options(*command, options->seeds, options->first_seed,
+                           "How many challenges per track", "challenge 0 of every track");
     add_jobs_option(*command, options->jobs);
     add_module_options(*command, options->module);
     command
