@@ -8,8 +8,8 @@
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
 #include "host/vek-host/cli/batch_seed_flags.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
-#include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/bounded_line_reader.h"
@@ -189,7 +189,6 @@ std::vector<std::string> read_file_list(const std::string& list) {
 }
 
 int run_batch(BatchOptions& options) {
-    apply_memory_limit(options.module.memory_limit, options.jobs);
     if (!options.files_from.empty()) {
         std::vector<std::string> listed = read_file_list(options.files_from);
         options.files.insert(options.files.end(), listed.begin(), listed.end());
@@ -257,12 +256,8 @@ CommandAction add_batch_command(CLI::App& app) {
     command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_batch(*options);
-    };
+    return command_action(*command, options->module.memory_limit, options->jobs,
+                          [options] { return run_batch(*options); });
 }
 
 } // namespace vek::host

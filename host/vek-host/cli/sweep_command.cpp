@@ -10,8 +10,8 @@
 #include "host/vek-host/batch/sweep_grid.h"
 #include "host/vek-host/batch/sweep_output.h"
 #include "host/vek-host/cli/batch_seed_flags.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
-#include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/challenge_source.h"
@@ -207,7 +207,6 @@ void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_
 }
 
 int run_sweep(SweepOptions& options) {
-    apply_memory_limit(options.module.memory_limit, options.jobs);
     std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
     std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
     std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);
@@ -257,12 +256,8 @@ CommandAction add_sweep_command(CLI::App& app) {
     command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_sweep(*options);
-    };
+    return command_action(*command, options->module.memory_limit, options->jobs,
+                          [options] { return run_sweep(*options); });
 }
 
 } // namespace vek::host
