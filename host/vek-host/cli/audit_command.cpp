@@ -8,6 +8,7 @@
 #include "host/vek-host/batch/audit_record.h"
 #include "host/vek-host/batch/audit_replay.h"
 #include "host/vek-host/batch/audit_sample.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/option_checks.h"
@@ -152,7 +153,6 @@ std::uint64_t check_builds(const RecordStore& records, const std::string& build,
 }
 
 int run_audit(AuditOptions& options) {
-    apply_memory_limit(options.memory_limit, options.jobs);
     std::string build = module_build_sha256(options.module_path);
     RecordStore records =
         read_records(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
@@ -222,13 +222,10 @@ CommandAction add_audit_command(CLI::App& app) {
     command->footer("Exit status: 0 every replayed record agrees, 1 some record differs, 2 bad "
                     "usage or input: a missing file, records of another build (without --module), "
                     "a record's input not as it was.");
-    return [command, options, module]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
+    return command_action(*command, options->memory_limit, options->jobs, [options, module] {
         options->module_given = module->count() > 0;
         return run_audit(*options);
-    };
+    });
 }
 
 } // namespace vek::host

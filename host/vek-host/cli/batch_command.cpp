@@ -5,16 +5,15 @@
 // of the batch, and merge puts the shards' outputs together.
 #include "host/vek-host/batch/batch_call.h"
 #include "host/vek-host/batch/batch_progress.h"
-#include "host/vek-host/batch/batch_seeds.h"
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/cli/batch_seed_flags.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
-#include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/bounded_line_reader.h"
 #include "host/vek-host/io/challenge_source.h"
-#include "host/vek-host/io/default_seed.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
@@ -190,7 +189,6 @@ std::vector<std::string> read_file_list(const std::string& list) {
 }
 
 int run_batch(BatchOptions& options) {
-    apply_memory_limit(options.module.memory_limit, options.jobs);
     if (!options.files_from.empty()) {
         std::vector<std::string> listed = read_file_list(options.files_from);
         options.files.insert(options.files.end(), listed.begin(), listed.end());
@@ -220,10 +218,7 @@ int run_batch(BatchOptions& options) {
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);
-    if (int signal = interruption_signal(); signal != 0) {
-        finish_standard_output();
-        end_by_signal(signal);
-    }
+    end_if_interrupted();
     return status;
 }
 
@@ -248,14 +243,8 @@ CommandAction add_batch_command(CLI::App& app) {
                      "standard input")
         ->excludes(track)
         ->check(non_empty_path());
-    command->add_option("--seeds", options->seeds, "How many challenges (for files: seeds of each)")
-        ->required()
-        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
-    command
-        ->add_option("--first-seed", options->first_seed,
-                     "Seed of challenge 0, 64 hex digits (default: " +
-                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
-        ->check(non_empty_value());
+    add_batch_seed_options(*command, options->seeds, options->first_seed,
+                           "How many challenges (for files: seeds of each)", "challenge 0");
     add_jobs_option(*command, options->jobs);
     command->add_option("--shard", options->shard,
                         "Run only shard I of N: the calls i with i mod N = I (call i is seed i, "
@@ -267,12 +256,8 @@ CommandAction add_batch_command(CLI::App& app) {
     command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_batch(*options);
-    };
+    return command_action(*command, options->module.memory_limit, options->jobs,
+                          [options] { return run_batch(*options); });
 }
 
 } // namespace vek::host

@@ -3,6 +3,7 @@
 // once it is complete.
 #include "challenges/satisfiability/track_text.h"
 #include "core/failure_payload.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/option_checks.h"
@@ -64,7 +65,6 @@ int report(const std::string& message) {
 }
 
 int run_generate(const GenerateOptions& options) {
-    apply_memory_limit(options.memory_limit);
     try {
         challenges::satisfiability::Seed seed = seed_option("--seed", options.seed);
         challenges::satisfiability::Track track =
@@ -103,12 +103,8 @@ CommandAction add_generate_command(CLI::App& app) {
         ->check(CLI::IsMember({"dimacs", "json"}));
     command->add_option("--output", options->output, "Output file (default standard output)");
     add_memory_limit_option(*command, options->memory_limit);
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_generate(*options);
-    };
+    return command_action(*command, options->memory_limit,
+                          [options] { return run_generate(*options); });
 }
 
 } // namespace vek::host

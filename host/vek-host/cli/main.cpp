@@ -12,6 +12,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -77,6 +78,13 @@ std::vector<vek::host::CommandAction> add_commands(CLI::App& app, int argc, char
     _exit(status);
 }
 
+// The error that ended a command, as the tool reports it: its message after the tool's name.
+// Returns `status`, the one the tool exits with.
+int report_error(const std::exception& error, int status) {
+    std::fprintf(stderr, "vek-host: %s\n", error.what());
+    return status;
+}
+
 // --help and --version end the parse: their text must still reach standard output, and a
 // failure to write it is reported as every command reports it.
 int print_and_finish(const std::string& text) {
@@ -85,8 +93,7 @@ int print_and_finish(const std::string& text) {
         vek::host::finish_standard_output();
         return 0;
     } catch (const vek::host::OutputError& error) {
-        std::fprintf(stderr, "vek-host: %s\n", error.what());
-        return vek::host::kUsageError;
+        return report_error(error, vek::host::kUsageError);
     }
 }
 
@@ -119,14 +126,9 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const vek::host::LoadError& error) {
-        std::fprintf(stderr, "vek-host: %s\n", error.what());
-        return vek::host::kUsageError;
-    } catch (const vek::host::InputError& error) {
-        std::fprintf(stderr, "vek-host: %s\n", error.what());
-        return vek::host::kUsageError;
-    } catch (const vek::host::OutputError& error) {
-        std::fprintf(stderr, "vek-host: %s\n", error.what());
-        return vek::host::kUsageError;
+        return report_error(error, vek::host::kUsageError);
+    } catch (const vek::host::UsageStatusError& error) {
+        return report_error(error, vek::host::kUsageError);
     } catch (const vek::host::OutOfMemoryError& error) {
         std::fprintf(stderr, "vek-host: out of memory: %s\n", error.what());
         return vek::host::kExitOutOfMemory;
@@ -137,8 +139,7 @@ int main(int argc, char** argv) {
                      static_cast<unsigned long long>(vek::host::memory_limit()));
         return vek::host::kExitOutOfMemory;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "vek-host: %s\n", error.what());
-        return vek::host::kExitNotSolved;
+        return report_error(error, vek::host::kExitNotSolved);
     }
     return vek::host::kUsageError;
 }

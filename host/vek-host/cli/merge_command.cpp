@@ -6,6 +6,7 @@
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
 #include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/io/json_lines_reader.h"
@@ -321,7 +322,6 @@ void check_shards_cover(const std::vector<ShardOutput>& outputs) {
 }
 
 int run_merge(const MergeOptions& options) {
-    apply_memory_limit(options.memory_limit);
     if (std::count(options.files.begin(), options.files.end(), "-") > 1) {
         throw InputError("standard input (-) can be read only once");
     }
@@ -379,12 +379,8 @@ CommandAction add_merge_command(CLI::App& app) {
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input: outputs of different batches, a shard "
                     "given twice or missing, an output cut short.");
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_merge(*options);
-    };
+    return command_action(*command, options->memory_limit,
+                          [options] { return run_merge(*options); });
 }
 
 } // namespace vek::host

@@ -2,8 +2,8 @@
 // the host: the last report is checked against every clause, and the call's fuel, signature and
 // memory are shown.
 #include "host/vek-host/cli/challenge_flags.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
-#include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/buffered_output.h"
@@ -17,7 +17,6 @@
 #include "host/vek-host/run/run_report.h"
 #include "host/vek-host/run/single_call.h"
 #include "host/vek-host/sys/interruption.h"
-#include "host/vek-host/sys/standard_streams.h"
 
 #include <iostream>
 #include <memory>
@@ -82,7 +81,6 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
 }
 
 int run_solve(SolveOptions& options) {
-    apply_memory_limit(options.module.memory_limit);
     LoadedChallenge loaded = load_challenge(options.challenge);
     check_module_memory_floor(loaded.challenge.num_variables);
     // Made before the call, so that a path that cannot be written is refused at once.
@@ -115,10 +113,7 @@ int run_solve(SolveOptions& options) {
     RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
     if (options.competition) {
         int status = print_competition(options, loaded, run);
-        if (int signal = interruption_signal(); signal != 0) {
-            finish_standard_output();
-            end_by_signal(signal);
-        }
+        end_if_interrupted();
         return status;
     }
     if (options.json) {
@@ -163,12 +158,8 @@ CommandAction add_solve_command(CLI::App& app) {
         "usage or input, 3 out of fuel, 4 out of memory (the module's request went beyond "
         "--memory-limit). With --competition: 10 satisfiable, 0 "
         "unknown, 1 the call failed, 2 bad usage or input.");
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_solve(*options);
-    };
+    return command_action(*command, options->module.memory_limit,
+                          [options] { return run_solve(*options); });
 }
 
 } // namespace vek::host

@@ -9,12 +9,12 @@
 #include "host/vek-host/batch/batch_tally.h"
 #include "host/vek-host/batch/sweep_grid.h"
 #include "host/vek-host/batch/sweep_output.h"
+#include "host/vek-host/cli/batch_seed_flags.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
-#include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/challenge_source.h"
-#include "host/vek-host/io/default_seed.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
@@ -22,7 +22,6 @@
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
-#include "host/vek-host/sys/standard_streams.h"
 
 #include <unistd.h>
 
@@ -208,7 +207,6 @@ void print_summary(const SweepOptions& options, const Sweep& sweep, std::uint64_
 }
 
 int run_sweep(SweepOptions& options) {
-    apply_memory_limit(options.module.memory_limit, options.jobs);
     std::vector<std::uint64_t> variables = parse_variable_list(options.variables);
     std::vector<std::uint32_t> ratios = parse_ratio_list(options.ratios);
     std::vector<SweepTrack> tracks = sweep_tracks(variables, ratios);
@@ -225,10 +223,7 @@ int run_sweep(SweepOptions& options) {
     InterruptionWatch watch;
     sweep.run();
     print_summary(options, sweep, sweep.ran(), sweep.missing(), options.output);
-    if (int signal = interruption_signal(); signal != 0) {
-        finish_standard_output();
-        end_by_signal(signal);
-    }
+    end_if_interrupted();
     bool errors = false;
     for (std::size_t track = 0; track < sweep.tracks().size(); ++track) {
         errors = errors || sweep.tally(track).counts().errors != 0;
@@ -249,14 +244,8 @@ CommandAction add_sweep_command(CLI::App& app) {
                      "Clause ratios in thousandths: values and FIRST:LAST:STEP ranges, e.g. "
                      "3000:4500:100")
         ->required();
-    command->add_option("--seeds", options->seeds, "How many challenges per track")
-        ->required()
-        ->check(CLI::Range(std::uint64_t{1}, std::numeric_limits<std::uint64_t>::max()));
-    command
-        ->add_option("--first-seed", options->first_seed,
-                     "Seed of challenge 0 of every track, 64 hex digits (default: " +
-                         std::string(kDefaultSeedText) + "); " + std::string(kBatchSeedRule))
-        ->check(non_empty_value());
+    add_batch_seed_options(*command, options->seeds, options->first_seed,
+                           "How many challenges per track", "challenge 0 of every track");
     add_jobs_option(*command, options->jobs);
     add_module_options(*command, options->module);
     command
@@ -267,12 +256,8 @@ CommandAction add_sweep_command(CLI::App& app) {
     command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
-    return [command, options]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
-        return run_sweep(*options);
-    };
+    return command_action(*command, options->module.memory_limit, options->jobs,
+                          [options] { return run_sweep(*options); });
 }
 
 } // namespace vek::host

@@ -3,6 +3,7 @@
 // output form (what `solve --competition` and other solvers print), from a file or standard
 // input.
 #include "host/vek-host/cli/challenge_flags.h"
+#include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/option_checks.h"
@@ -104,7 +105,6 @@ std::string verdict_text(const Verdict& verdict, const FlatChallenge& challenge)
 }
 
 int run_verify(const VerifyOptions& options) {
-    apply_memory_limit(options.memory_limit);
     std::string text = solution_text(options);
     // A text that is plainly not a solution is refused before the challenge is read; the
     // challenge then bounds what the text may decompress to.
@@ -161,10 +161,7 @@ CommandAction add_verify_command(CLI::App& app) {
     command->footer("The solution: --solution, --solution-file or --model; with none of them, "
                     "standard input when that is a pipe or a regular file.\n\nExit status: 0 "
                     "valid, 1 invalid, 2 bad usage or input.");
-    return [command, options, solution, file, model]() -> int {
-        if (!command->parsed()) {
-            return -1;
-        }
+    return command_action(*command, options->memory_limit, [options, solution, file, model] {
         if (solution->count() == 0 && file->count() == 0 && model->count() == 0) {
             if (!standard_input_redirected()) {
                 throw InputError("verify: give the solution with --solution, --solution-file or "
@@ -179,7 +176,7 @@ CommandAction add_verify_command(CLI::App& app) {
                              "standard input");
         }
         return run_verify(*options);
-    };
+    });
 }
 
 } // namespace vek::host

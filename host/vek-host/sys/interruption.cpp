@@ -1,6 +1,7 @@
 #include "host/vek-host/sys/interruption.h"
 
 #include "host/vek-host/sys/removal_on_signal.h"
+#include "host/vek-host/sys/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -115,6 +116,13 @@ void end_by_signal(int signal) {
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     _exit(128 + signal);
+}
+
+void end_if_interrupted() {
+    if (int signal = interruption_signal(); signal != 0) {
+        finish_standard_output();
+        end_by_signal(signal);
+    }
 }
 
 } // namespace vek::host

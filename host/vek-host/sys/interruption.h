@@ -41,4 +41,10 @@ std::string signal_name(int signal);
 // Ends the process by `signal` as the handlers in place before any watch would have.
 [[noreturn]] void end_by_signal(int signal);
 
+// A command's ending once it has printed what it has: when the watch recorded a signal, standard
+// output is flushed and checked and the process ends by that signal; otherwise it returns. Called
+// while the watch lives, since without one no signal is recorded. An output that cannot be
+// written throws OutputError, and the tool then ends as on any lost output, not by the signal.
+void end_if_interrupted();
+
 } // namespace vek::host
