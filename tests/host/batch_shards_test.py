@@ -126,6 +126,22 @@ class ShardsTest(unittest.TestCase):
         self.assertIn("batch          9 challenges on track " + SCRIPTED_TRACK + ", 4 at a time",
                       merged.stdout)
 
+    def test_merged_elapsed_time_is_the_longest_shard_s(self):
+        # The shards ran side by side: the batch took as long as the longest of them, not
+        # their sum. Their times are set apart here, so that no two are alike.
+        paths = self.shard_files(10, 3)
+        for path, elapsed in zip(paths, [250.5, 4000.25, 1000.0]):
+            with open(path) as file:
+                lines = file.read().splitlines(keepends=True)
+            summary = json.loads(lines[-1])
+            summary["summary"]["elapsed_ms"] = elapsed
+            with open(path, "w") as file:
+                file.write("".join(lines[:-1]) + json.dumps(summary) + "\n")
+        merged = self.vek("merge", "--json", *paths)
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+        summary = json.loads(merged.stdout.splitlines()[-1])["summary"]
+        self.assertAlmostEqual(summary["elapsed_ms"], 4000.25, places=6)
+
     def test_merge_refuses_what_is_not_one_whole_batch(self):
         paths = self.shard_files(10, 3)
         other = self.shard_files(10, 3, first_seed=OTHER_SEED)
@@ -154,6 +170,8 @@ class ShardsTest(unittest.TestCase):
             ("overlapping", [paths[0], paths[1], paths[2], paths[1]],
              "shard 1/3 is given twice"),
             ("missing", [paths[2], paths[0]], "missing shards: 1/3 (of 3)"),
+            ("the first missing", [paths[2], paths[1]], "missing shards: 0/3 (of 3)"),
+            ("the last missing", [paths[0], paths[1]], "missing shards: 2/3 (of 3)"),
             ("another batch", [paths[0], other[1], paths[2]],
              "is of another batch than " + paths[0] + ": first seed " + OTHER_SEED),
             ("another count", [paths[0], paths[1], self.shard_files(10, 2)[1]],

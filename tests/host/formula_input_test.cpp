@@ -2,6 +2,7 @@
 // buffers' edges, concatenated members read as one, and damaged, truncated or oversized data
 // refused with the file's name.
 #include "host/vek-host/io/formula_input.h"
+#include "host/vek-host/sys/chunk_digest.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/sha256.h"
 
@@ -201,6 +202,27 @@ TEST(FormulaInput, TruncatedAndDamagedDataIsRefusedWithTheFileName) {
         EXPECT_THROW(FormulaFile(damaged).read(), InputError);
         EXPECT_THAT([&] { FormulaFile(bytes + "garbage").read(); },
                     testing::ThrowsMessage<InputError>(testing::StartsWith("test.cnf: ")));
+    }
+}
+
+// Every chunk is checked, and the offset counts from the start of the text, not of the chunk:
+// the NUL lies in the second chunk, at its first byte, and in the last.
+TEST(FormulaInput, ANulByteBeyondTheFirstChunkIsRefusedAtItsOffsetInTheText) {
+    const std::string text = formula_text(30000); // some three buffers' worth
+    constexpr std::size_t kChunk = vek::host::ChunkDigest::kBufferSize;
+    for (std::size_t offset : {kChunk, kChunk + 70001, text.size() - 1}) {
+        std::string with_nul = text;
+        with_nul[offset] = '\0';
+        for (Compression compression : {Compression::none, Compression::gzip, Compression::xz,
+                                        Compression::bzip2, Compression::zstd}) {
+            SCOPED_TRACE(std::string(vek::host::compression_name(compression)) + " offset " +
+                         std::to_string(offset));
+            FormulaFile file(compress(compression, with_nul));
+            EXPECT_THAT([&] { file.read(); },
+                        testing::ThrowsMessage<InputError>(
+                            "test.cnf: a NUL byte at offset " + std::to_string(offset) +
+                            " of the text: a formula file holds text, not binary data"));
+        }
     }
 }
 

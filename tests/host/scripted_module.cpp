@@ -4,6 +4,8 @@
 //   (no text)       solves small challenges (n <= 20) by trying every assignment: reports the
 //                   all-false assignment, then the first satisfying one; moves every global
 //   "exhaust"       prints the exhaustion line with signature 4242 and exits with status 87
+//   "decoy-exhaust" prints a line like the exhaustion line with signature 1111 first, as the
+//                   module's own output may, then exhausts as "exhaust" does
 //   "crash"         aborts the process
 //   "fail"          returns an error object with the message "scripted failure"
 //   "short-report"  reports an assignment one value short
@@ -101,7 +103,10 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
         script = {reinterpret_cast<const char*>(hyperparameters->bytes),
                   static_cast<std::size_t>(hyperparameters->length)};
     }
-    if (script == "exhaust") {
+    if (script == "decoy-exhaust") {
+        std::printf("\nRuntime signature: %lu\n", 1111UL);
+    }
+    if (script == "exhaust" || script == "decoy-exhaust") {
         std::printf("\nRuntime signature: %lu\n", 4242UL);
         std::exit(87);
     }

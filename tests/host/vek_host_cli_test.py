@@ -261,6 +261,12 @@ class ScriptedModuleTest(CliTestCase):
         call = json.loads(result.stdout)
         self.assertEqual((call["status"], call["runtime_signature"], call["memory"]),
                          ("out_of_fuel", 4242, None))
+        # The exhaustion line is the output's last: an earlier line like it is the module's own.
+        result = self.scripted("solve", "--dimacs", self.cnf, "--hyperparameters",
+                               "decoy-exhaust", "--json")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        call = json.loads(result.stdout)
+        self.assertEqual((call["status"], call["runtime_signature"]), ("out_of_fuel", 4242))
 
     def test_failures_of_the_call(self):
         cases = [

@@ -29,6 +29,9 @@ GIB = 1 << 30
 SMALL_LIMIT = ["--memory-limit", "10M"]
 # The bound on a decoded text under that limit: 16 bytes of text per byte of the limit.
 SMALL_TEXT_BOUND = 16 * 10 * MIB
+# A formula whose comment holds a NUL byte past the first chunks the decoder delivers.
+LATE_NUL_OFFSET = 300001
+LATE_NUL_TEXT = (b"c " + b"x" * (LATE_NUL_OFFSET - 2) + b"\0\n" + SMALL_CNF.encode())
 
 
 def compressed_in_pieces(compressor, piece, count):
@@ -118,6 +121,8 @@ class InputTableTest(harness.ScratchTestCase):
             "window.zst": zstd_frame(cnf, window_log=30),
             "bom.cnf": b"\xef\xbb\xbf" + cnf,
             "huge_n.cnf": b"p cnf 2147483647 1\n1 0\n",
+            "late-nul.cnf": LATE_NUL_TEXT,
+            "late-nul.cnf.gz": zlib.compress(LATE_NUL_TEXT, wbits=31),
         }
         for name, data in bombs.items():
             self.write(name, data)
@@ -129,6 +134,9 @@ class InputTableTest(harness.ScratchTestCase):
               for name in ("zeros.bz2", "zeros.gz", "zeros.xz", "zeros.zst")],
             (["solve", "-", *SMALL_LIMIT], bombs["zeros.zst"], 2,
              "standard input: " + nul, 30),
+            *[(["solve", self.path(name), *SMALL_LIMIT], None, 2,
+               "%s: a NUL byte at offset %d of the text" % (self.path(name), LATE_NUL_OFFSET), 30)
+              for name in ("late-nul.cnf", "late-nul.cnf.gz")],
             (["solve", self.path("comment.zst"), *SMALL_LIMIT, *scripted], None, 0, "solved",
              30),
             (["solve", self.path("long-comment.zst"), *SMALL_LIMIT], None, 2,

@@ -210,6 +210,44 @@ class AuditTest(RecordsTestCase):
         self.assertEqual(other.returncode, 0, other.stdout + other.stderr)
         self.assertIn("1 of the records name another build", other.stdout)
 
+    def test_each_compared_field_altered_alone_differs(self):
+        # Every field audit compares, written out: a field it skipped would pass its row.
+        self.formula_files()
+        solve = self.vek("solve", self.path("random.cnf.xz"), "--json", "--seed", FIRST_SEED)
+        self.assertEqual(solve.returncode, 0, solve.stderr)
+        record = json.loads(solve.stdout)
+        solution = record["solution"]
+        alterations = [
+            ("status", ["status"], "not_solved"),
+            ("reports", ["reports"], record["reports"] + 1),
+            ("last_report", ["last_report"], dict(record["last_report"], satisfies=False)),
+            ("fuel.consumed", ["fuel", "consumed"], record["fuel"]["consumed"] + 1),
+            ("fuel.remaining", ["fuel", "remaining"], record["fuel"]["remaining"] - 1),
+            ("runtime_signature", ["runtime_signature"], record["runtime_signature"] ^ 1),
+            ("memory.current", ["memory", "current"], record["memory"]["current"] + 1),
+            ("memory.peak", ["memory", "peak"], record["memory"]["peak"] + 1),
+            ("memory.total", ["memory", "total"], record["memory"]["total"] + 1),
+            ("solution", ["solution"], solution[:-5] + ("A" if solution[-5] != "A" else "B")
+             + solution[-4:]),
+        ]
+        compact = lambda value: json.dumps(value, separators=(",", ":"))  # as audit prints it
+        for field, path, value in alterations:
+            with self.subTest(field):
+                altered = json.loads(solve.stdout)
+                *parents, key = path
+                place = altered
+                for parent in parents:
+                    place = place[parent]
+                was = place[key]
+                place[key] = value
+                result = self.audit(self.write("altered.json", json.dumps(altered)))
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn("differ         1\n", result.stdout)
+                self.assertEqual([line for line in result.stdout.splitlines()
+                                  if line.startswith("    ")],
+                                 ["    %s: the record has %s, the replay %s"
+                                  % (field, compact(value), compact(was))])
+
     def test_an_out_of_fuel_record_replays_as_out_of_fuel(self):
         solve = self.vek("solve", "--track", TRACK, "--fuel", "20000", "--json")
         record = json.loads(solve.stdout)

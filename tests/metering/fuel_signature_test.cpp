@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <latch>
 #include <limits>
 #include <string>
 #include <thread>
@@ -179,6 +180,14 @@ TEST(FuelTest, AFailureCaughtByTheGuardLeavesNothingPending) {
 }
 
 TEST(FuelTest, CallsOnSeveralThreadsAddTheirFuelAndXorTheirSignatures) {
+    // The threads start together and call again and again, so that their commits meet: a debit
+    // that is not one atomic subtraction loses some of them. An odd number of calls each keeps
+    // every thread's signature change.
+#if defined(__x86_64__)
+    constexpr int kCallsPerThread = 201;
+#else
+    constexpr int kCallsPerThread = 21; // emulated: slower, and the x86_64 run has the numbers
+#endif
     std::vector<ChallengeData> challenges;
     for (std::uint8_t seed = 1; seed <= 8; ++seed) {
         challenges.push_back(seed % 2 == 0 ? satisfiable_challenge(seed)
@@ -188,14 +197,20 @@ TEST(FuelTest, CallsOnSeveralThreadsAddTheirFuelAndXorTheirSignatures) {
     std::uint64_t signature_xor = 0;
     for (const ChallengeData& challenge : challenges) {
         Spent spent = spend(challenge);
-        fuel_sum += spent.fuel;
+        fuel_sum += spent.fuel * kCallsPerThread;
         signature_xor ^= spent.signature_change;
     }
     module().set_fuel(kPlentyOfFuel);
     std::uint64_t before = module().figures().runtime_signature;
+    std::latch start(static_cast<std::ptrdiff_t>(challenges.size()));
     std::vector<std::thread> threads;
     for (const ChallengeData& challenge : challenges) {
-        threads.emplace_back([&challenge] { module().call(challenge); });
+        threads.emplace_back([&challenge, &start] {
+            start.arrive_and_wait();
+            for (int call = 0; call < kCallsPerThread; ++call) {
+                module().call(challenge);
+            }
+        });
     }
     for (std::thread& thread : threads) {
         thread.join();
