@@ -183,11 +183,7 @@ TEST(FuelTest, CallsOnSeveralThreadsAddTheirFuelAndXorTheirSignatures) {
     // The threads start together and call again and again, so that their commits meet: a debit
     // that is not one atomic subtraction loses some of them. An odd number of calls each keeps
     // every thread's signature change.
-#if defined(__x86_64__)
     constexpr int kCallsPerThread = 201;
-#else
-    constexpr int kCallsPerThread = 21; // emulated: slower, and the x86_64 run has the numbers
-#endif
     std::vector<ChallengeData> challenges;
     for (std::uint8_t seed = 1; seed <= 8; ++seed) {
         challenges.push_back(seed % 2 == 0 ? satisfiable_challenge(seed)
