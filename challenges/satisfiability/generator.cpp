@@ -7,12 +7,12 @@
 #include "core/failure.h"
 #include "core/text.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vek::challenges::satisfiability {
 namespace {
-
-constexpr std::uint64_t kLiteralsPerClause = 3;
 
 // The range of [1, n + 1) would be empty when n's low 32 bits are 0 or at least 2^31 - 1, and
 // would draw from the low 32 bits alone for larger counts; both are refused.
@@ -32,55 +32,123 @@ constexpr std::uint64_t kLiteralsPerClause = 3;
     core::fail(std::move(message), core::SourceLocation::current());
 }
 
+// Storage of any other size is a caller's mistake, not a part of a longer draw: the signs come
+// after every variable, so a draw of fewer clauses differs from the track's from the first sign.
+[[noreturn]] void fail_literal_count(std::uint64_t num_clauses, std::uint64_t num_literals) {
+    core::Text message;
+    message.append("a draw of ");
+    message.append_decimal(num_clauses);
+    message.append(" clauses takes storage for ");
+    message.append_decimal(num_clauses * kLiteralsPerClause);
+    message.append(" literals, got ");
+    message.append_decimal(num_literals);
+    core::fail(std::move(message), core::SourceLocation::current());
+}
+
+// Within the limit that check_track enforces, n + 1 is exact in signed 32-bit arithmetic and the
+// range is n.
 UniformRange variable_range(std::uint64_t num_variables) {
-    if (num_variables == 0 || num_variables > kMaxNumVariables) {
-        fail_num_variables(num_variables);
-    }
-    // Within the limit n + 1 is exact in signed 32-bit arithmetic and the range is n.
     return UniformRange(1, static_cast<std::int32_t>(num_variables) + 1);
 }
 
-// floor(n * clause_ratio / 1000) in IEEE-754 double arithmetic, each step rounded to nearest.
-// For a valid n the quotient lies below 2^54, so the conversion is defined and rounds down; it
-// is the exact integer quotient whenever n * clause_ratio is below 2^53.
+using Variables = std::array<Literal, kLiteralsPerClause>;
+
+// The order of a draw's outputs, whatever holds the literals: the variable matrix, row i in
+// clause i, then the sign matrix in the same row-major order, multiplied into the variables in
+// place. `clauses` takes each clause's variables in turn (add) and then lends each clause's
+// literals in the same order (literals_of).
+template <class Clauses>
+void draw_in_order(const Seed& seed, const Track& track, Clauses& clauses) {
+    InstanceRng rng = InstanceRng::from_bytes(expand_seed(seed));
+    UniformRange variables = variable_range(track.num_variables);
+    const std::uint64_t num_clauses = clause_count(track);
+    for (std::uint64_t i = 0; i < num_clauses; ++i) {
+        // A braced list is evaluated from left to right.
+        clauses.add(Variables{variables.draw(rng), variables.draw(rng), variables.draw(rng)});
+    }
+    for (std::uint64_t i = 0; i < num_clauses; ++i) {
+        for (Literal& literal : clauses.literals_of(i)) {
+            literal *= draw_sign(rng);
+        }
+    }
+}
+
+// Clause i at entries 3i to 3i + 2 of the caller's storage.
+class FlatClauses {
+public:
+    explicit FlatClauses(std::span<Literal> literals) noexcept : literals_(literals) {}
+
+    void add(const Variables& variables) noexcept {
+        std::ranges::copy(variables, literals_.begin() + static_cast<std::ptrdiff_t>(end_));
+        end_ += kLiteralsPerClause;
+    }
+
+    std::span<Literal, kLiteralsPerClause> literals_of(std::uint64_t i) const noexcept {
+        return std::span<Literal, kLiteralsPerClause>(literals_.data() + i * kLiteralsPerClause,
+                                                      kLiteralsPerClause);
+    }
+
+private:
+    std::span<Literal> literals_;
+    std::uint64_t end_ = 0;
+};
+
+// Each clause in a list of exactly three literals, in the challenge's list of clauses.
+class ClauseLists {
+public:
+    explicit ClauseLists(std::uint64_t num_clauses)
+        : clauses_(core::List<Clause>::with_capacity(num_clauses)) {}
+
+    void add(const Variables& variables) {
+        Clause clause = Clause::with_capacity(kLiteralsPerClause);
+        for (Literal variable : variables) {
+            clause.push(variable);
+        }
+        clauses_.push(std::move(clause));
+    }
+
+    // i is below the count of clauses added.
+    std::span<Literal> literals_of(std::uint64_t i) noexcept { return clauses_.data()[i].span(); }
+
+    core::List<Clause> take() noexcept { return std::move(clauses_); }
+
+private:
+    core::List<Clause> clauses_;
+};
+
+} // namespace
+
+// In IEEE-754 double arithmetic, each step rounded to nearest. For a valid n the quotient lies
+// below 2^54, so the conversion is defined and rounds down; it is the exact integer quotient
+// whenever n * clause_ratio is below 2^53.
 std::uint64_t clause_count(const Track& track) noexcept {
     const double product =
         static_cast<double>(track.num_variables) * static_cast<double>(track.clause_ratio);
     return static_cast<std::uint64_t>(product / 1000.0);
 }
 
-// The variable matrix, row i in clause i: every variable is drawn before any sign, so each
-// clause holds its three variable numbers until draw_signs turns them into literals.
-core::List<Clause> draw_variables(InstanceRng& rng, UniformRange& variables,
-                                  std::uint64_t num_clauses) {
-    core::List<Clause> clauses = core::List<Clause>::with_capacity(num_clauses);
-    for (std::uint64_t i = 0; i < num_clauses; ++i) {
-        Clause clause = Clause::with_capacity(kLiteralsPerClause);
-        for (std::uint64_t j = 0; j < kLiteralsPerClause; ++j) {
-            clause.push(variables.draw(rng));
-        }
-        clauses.push(std::move(clause));
-    }
-    return clauses;
-}
-
-// The sign matrix in the same row-major order, multiplied into the variables in place.
-void draw_signs(InstanceRng& rng, core::List<Clause>& clauses) {
-    for (Clause& clause : clauses) {
-        for (Literal& literal : clause) {
-            literal *= draw_sign(rng);
-        }
+void check_track(const Track& track) {
+    if (track.num_variables == 0 || track.num_variables > kMaxNumVariables) {
+        fail_num_variables(track.num_variables);
     }
 }
 
-} // namespace
+void draw_literals_into(const Seed& seed, const Track& track, std::span<Literal> literals) {
+    check_track(track);
+    const std::uint64_t num_clauses = clause_count(track);
+    if (literals.size() != num_clauses * kLiteralsPerClause) {
+        fail_literal_count(num_clauses, literals.size());
+    }
+    FlatClauses clauses(literals);
+    draw_in_order(seed, track, clauses);
+}
 
 Challenge generate_instance(const Seed& seed, const Track& track) {
-    InstanceRng rng = InstanceRng::from_bytes(expand_seed(seed));
-    UniformRange variables = variable_range(track.num_variables);
-    core::List<Clause> clauses = draw_variables(rng, variables, clause_count(track));
-    draw_signs(rng, clauses);
-    return Challenge{std::move(clauses), seed, track.num_variables};
+    // Before the list of clauses is sized: a refused track's clause count need not fit in 64 bits.
+    check_track(track);
+    ClauseLists clauses(clause_count(track));
+    draw_in_order(seed, track, clauses);
+    return Challenge{clauses.take(), seed, track.num_variables};
 }
 
 } // namespace vek::challenges::satisfiability

@@ -1,4 +1,5 @@
-// The instance generator: the fixed vectors, the order of its draws, and the tracks it refuses.
+// The instance generator: the fixed vectors, the order of its draws, its clause count, the flat
+// draw against the lists, and the tracks it refuses.
 #include "challenges/satisfiability/generator.h"
 #include "challenges/satisfiability/instance_rng.h"
 #include "challenges/satisfiability/seed_expansion.h"
@@ -129,6 +130,78 @@ TEST(GeneratorTest, ClausesHoldExactlyThreeLiteralsInTheirOwnStorage) {
     }
 }
 
+// Computed in doubles as the generator always has: an integer quotient would differ once the
+// product passes 2^53.
+TEST(GeneratorTest, ClauseCountIsTheDoubleQuotientRoundedDown) {
+    struct Case {
+        Track track;
+        std::uint64_t num_clauses;
+    };
+    const Case cases[] = {
+        {{1, 0}, 0},
+        {{1, 999}, 0},
+        {{1, 1000}, 1},
+        {{3, 999}, 2},
+        {{7, 4267}, 29},
+        {{20, 4000}, 80},
+        {{1000000, 4267}, 4267000},
+        // The exact quotient is 9223372026117357.
+        {{kMaxNumVariables, UINT32_MAX}, 9223372026117358},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clause_count(c.track), c.num_clauses)
+            << "n=" << c.track.num_variables << " ratio=" << c.track.clause_ratio;
+    }
+}
+
+// The flat draw writes over storage that held anything, takes nothing from the heap, and holds
+// the clauses of generate_instance in their order.
+TEST(GeneratorTest, FlatDrawHoldsTheListsClausesInTheirOrder) {
+    struct Case {
+        Track track;
+        std::uint8_t seed_byte;
+    };
+    // One variable, no clauses, ratios that do not divide evenly, and one of the batch's sizes.
+    const Case cases[] = {{{1, 0}, 0},    {{1, 1000}, 1},  {{1, 7000}, 2},   {{3, 999}, 3},
+                          {{7, 4267}, 4}, {{20, 4200}, 5}, {{1000, 4267}, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "n=" << c.track.num_variables << " ratio=" << c.track.clause_ratio);
+        Seed seed = ascending_seed();
+        seed[0] = c.seed_byte;
+        std::vector<Literal> literals(clause_count(c.track) * kLiteralsPerClause, INT32_MIN);
+        vek::testing::clear_heap_events();
+        draw_literals_into(seed, c.track, literals);
+        EXPECT_TRUE(vek::testing::heap_events().empty());
+        Clauses flat;
+        for (std::size_t at = 0; at < literals.size(); at += kLiteralsPerClause) {
+            flat.emplace_back(literals.begin() + static_cast<std::ptrdiff_t>(at),
+                              literals.begin() + static_cast<std::ptrdiff_t>(at + 3));
+        }
+        EXPECT_EQ(flat, clauses_of(generate_instance(seed, c.track)));
+    }
+}
+
+// Storage sized for another clause count would hold another formula, not a part of this one.
+TEST(GeneratorTest, FlatDrawRefusesStorageOfAnotherSize) {
+    struct Case {
+        Track track;
+        std::size_t num_literals;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{3, 999}, 5, "a draw of 2 clauses takes storage for 6 literals, got 5"},
+        {{3, 999}, 7, "a draw of 2 clauses takes storage for 6 literals, got 7"},
+        {{3, 999}, 0, "a draw of 2 clauses takes storage for 6 literals, got 0"},
+        {{3, 0}, 3, "a draw of 0 clauses takes storage for 0 literals, got 3"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Literal> literals(c.num_literals);
+        EXPECT_EQ(failure_message([&] { draw_literals_into(Seed{}, c.track, literals); }),
+                  c.message);
+    }
+}
+
 TEST(GeneratorTest, RefusesVariableCountsTheDrawsCannotRepresent) {
     struct Refusal {
         std::uint64_t num_variables;
@@ -154,6 +227,16 @@ TEST(GeneratorTest, RefusesVariableCountsTheDrawsCannotRepresent) {
         EXPECT_THAT(message, HasSubstr("num_variables must be between 1 and 2147483646, got " +
                                        std::to_string(refusal.num_variables)));
         EXPECT_THAT(message, HasSubstr(refusal.reason));
+        // The check and the flat draw refuse in the same words, before any storage is sized.
+        const Track track{refusal.num_variables, refusal.clause_ratio};
+        EXPECT_EQ(failure_message([&] { check_track(track); }), message);
+        EXPECT_EQ(failure_message([&] { draw_literals_into(Seed{}, track, {}); }), message);
+    }
+}
+
+TEST(GeneratorTest, AcceptsTheVariableCountsAtTheLimits) {
+    for (std::uint64_t n : {std::uint64_t{1}, kMaxNumVariables}) {
+        EXPECT_EQ(failure_message([&] { check_track({n, UINT32_MAX}); }), "no failure") << n;
     }
 }
 

@@ -39,12 +39,6 @@ std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& opt
 constexpr std::uint64_t kDrawnBytesPerClause =
     kDrawnClauseLength * sizeof(std::int32_t) + sizeof(std::size_t) + sizeof(TalvexClause);
 
-// The generator's clause count, floor(n * clause_ratio / 1000), as the generator computes it.
-std::uint64_t drawn_clauses(const sat::Track& track) {
-    return static_cast<std::uint64_t>(static_cast<double>(track.num_variables) *
-                                      static_cast<double>(track.clause_ratio) / 1000.0);
-}
-
 } // namespace
 
 void warn_if_ratio_looks_per_variable(std::string_view option, const sat::Track& track) {
@@ -71,7 +65,7 @@ sat::Track drawable_track(std::string_view text) {
                          std::to_string(track.num_variables));
     }
     // Below 2^54 clauses for any track (n < 2^31, ratio < 2^32): the product fits in 64 bits.
-    std::uint64_t clauses = drawn_clauses(track);
+    std::uint64_t clauses = sat::clause_count(track);
     check_memory_limit("--track: drawing a challenge of " + std::to_string(clauses) + " clauses",
                        clauses * kDrawnBytesPerClause);
     return track;

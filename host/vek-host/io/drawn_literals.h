@@ -1,18 +1,18 @@
-// The generator's draw of a track as one flat array, three literals per clause: bit for bit the
-// clauses generate_instance draws, in the same order (every variable of every clause first, then
-// every sign), without a list per clause. It holds 12 bytes per clause, a third of what the
-// generator's own record holds, so that `generate` writes a large challenge holding less than
-// the text it writes.
+// The generator's draw of a track as one flat array, three literals per clause: its own flat
+// draw (draw_literals_into), the clauses generate_instance draws in their order, without a list
+// per clause. It holds 12 bytes per clause, a third of what the generator's own record holds, so
+// that `generate` writes a large challenge holding less than the text it writes.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
+#include "challenges/satisfiability/generator.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace vek::host {
 
-inline constexpr std::size_t kDrawnClauseLength = 3;
+inline constexpr std::size_t kDrawnClauseLength = challenges::satisfiability::kLiteralsPerClause;
 
 struct DrawnLiterals {
     challenges::satisfiability::Seed seed{};
