@@ -1,6 +1,7 @@
 #include "host/vek-host/batch/sweep_output.h"
 
 #include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/io/json_lines_reader.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
@@ -119,7 +120,7 @@ SweepOutput::SweepOutput(std::string path, const Json& sweep,
         output_.emplace(descriptor_, in_quotes(path_));
         std::string text = read_all(descriptor_, path_);
         if (text.empty()) {
-            write_line({{"sweep", sweep}});
+            write_line(sweep_header_line(sweep));
         } else {
             read_back(std::move(text), sweep, tracks, seeds, earlier_call);
         }
