@@ -2,6 +2,7 @@
 
 #include "host/vek-host/batch/batch_seeds.h"
 #include "host/vek-host/batch/record_lines.h"
+#include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/dimacs_reader.h"
 #include "host/vek-host/io/drawn_challenge.h"
 #include "host/vek-host/io/formula_input.h"

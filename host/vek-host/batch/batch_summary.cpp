@@ -4,6 +4,7 @@
 #include "host/vek-host/batch/percentiles.h"
 #include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_lines.h"
+#include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/exit_status.h"
@@ -41,7 +42,7 @@ std::string wall_text(double ms) {
 } // namespace
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
-    record(index, call_figures(call), call.value("formula_sha256", Json()));
+    record(index, call_figures(call), named_formula_sha256(call));
 }
 
 void BatchSummary::record(std::uint64_t index, const CallFigures& call,

@@ -1,6 +1,7 @@
-// The keys of the JSON lines that batch, sweep and merge write, spelt once for the lines' writer
-// (record_lines.h). A summary's figures are the tally's, which names their keys itself
-// (batch_tally.h).
+// The keys of the JSON lines that batch, sweep and merge write and that merge, sweep and audit
+// read back, spelt once for the lines' writer (record_lines.h) and their reader
+// (record_reader.h). A summary's figures are the tally's, which writes and reads their keys
+// itself (batch_tally.h).
 #pragma once
 
 namespace vek::host::record_key {
@@ -13,10 +14,23 @@ inline constexpr const char* kTrack = "track";
 inline constexpr const char* kFile = "file";
 inline constexpr const char* kFormulaSha256 = "formula_sha256";
 
-// The call's record follows, as run/call_record.h writes it for solve --json and every call line.
-// The build it names, a batch's and a sweep's lines name as well.
+// The call's record follows, as run/call_record.h writes it for solve --json and every call line:
+// the fields of it that are read back. The build it names, a batch's and a sweep's lines name as
+// well.
 inline constexpr const char* kModuleSha256 = "module_sha256";
 inline constexpr const char* kHyperparameters = "hyperparameters";
+inline constexpr const char* kStatus = "status";
+inline constexpr const char* kError = "error";
+inline constexpr const char* kFuel = "fuel";
+// {"fuel": {"budget", "consumed", ...}}
+inline constexpr const char* kBudget = "budget";
+inline constexpr const char* kConsumed = "consumed";
+inline constexpr const char* kWallTimeMs = "wall_time_ms";
+
+// solve --json names its input in {"challenge": {"source", "track" or "file", "formula_sha256",
+// "seed", ...}} (run/challenge_report.h).
+inline constexpr const char* kChallenge = "challenge";
+inline constexpr const char* kSource = "source";
 
 // A batch's summary line, {"summary": {...}}, and a sweep's track summaries name what the calls
 // were: the track or the files, the seeds and their rule, the build and the budget, and for a

@@ -6,6 +6,8 @@
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
 #include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/io/json_lines_reader.h"
@@ -21,12 +23,10 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace vek::host {
@@ -69,7 +69,8 @@ public:
         while (lines.next()) {
             line_number_ = lines.line_number();
             Json line = parse(lines);
-            if (!line.contains("summary")) {
+            const Json* summary = summary_of(line);
+            if (!summary) {
                 calls_.push_back(
                     {line_number_, CallLine{std::move(lines.text()), std::move(line)}});
                 continue;
@@ -78,8 +79,13 @@ public:
             output.name = outputs.size() == 1 ? name_
                                               : name_ + " (its output ending on line " +
                                                     std::to_string(line_number_) + ")";
-            read_summary(line["summary"], output);
-            check_calls(line["summary"], output);
+            RecordFields fields(*summary, where(), "the summary",
+                                RecordFields::Wording::no_valid_field);
+            SummarisedBatch summarised = read_batch_summary(fields);
+            output.batch = std::move(summarised.batch);
+            output.shard = summarised.shard;
+            output.elapsed_ms = summarised.elapsed_ms;
+            check_calls(fields, output);
         }
         if (outputs.empty() || !calls_.empty()) {
             throw InputError(name_ + ": call lines without their summary line after them: not "
@@ -89,8 +95,10 @@ public:
     }
 
 private:
+    std::string where() const { return name_ + " line " + std::to_string(line_number_); }
+
     [[noreturn]] void fail(const std::string& what) const {
-        throw InputError(name_ + " line " + std::to_string(line_number_) + ": " + what);
+        throw InputError(where() + ": " + what);
     }
 
     // Every line read is kept, as its text and parsed, until the merge is printed.
@@ -110,80 +118,10 @@ private:
         return std::move(line.object);
     }
 
-    // A field of the summary with the type it must have.
-    template <class T>
-    T field(const Json& summary, const char* key) const {
-        const Json* value =
-            summary.is_object() && summary.contains(key) ? &summary.at(key) : nullptr;
-        bool fits = false;
-        if constexpr (std::is_same_v<T, std::string>) {
-            fits = value && value->is_string();
-        } else if constexpr (std::is_unsigned_v<T>) {
-            fits = value && value->is_number_unsigned();
-        } else if constexpr (std::is_integral_v<T>) {
-            fits = value && value->is_number_integer();
-        } else {
-            fits = value && value->is_number();
-        }
-        if (!fits) {
-            fail(std::string("the summary has no valid \"") + key + "\"");
-        }
-        return value->get<T>();
-    }
-
-    std::vector<std::string> files_field(const Json& summary) const {
-        const Json& files = summary.at("files");
-        if (!files.is_array() || files.empty() ||
-            !std::all_of(files.begin(), files.end(), [](const Json& f) { return f.is_string(); })) {
-            fail("the summary's files is not a list of paths");
-        }
-        return files.get<std::vector<std::string>>();
-    }
-
-    void read_summary(const Json& summary, ShardOutput& output) const {
-        BatchDescription& batch = output.batch;
-        if (summary.contains("files")) {
-            batch.files = files_field(summary);
-        } else {
-            batch.track = field<std::string>(summary, "track");
-        }
-        batch.seeds = field<std::uint64_t>(summary, "seeds");
-        if (batch.seeds == 0 || batch.seeds > std::numeric_limits<std::uint64_t>::max() /
-                                                  std::max<std::size_t>(1, batch.files.size())) {
-            fail("the summary's seeds is no count of this vek-host's batches");
-        }
-        batch.module_sha256 = field<std::string>(summary, "module_sha256");
-        if (field<std::string>(summary, "seed_rule") != kBatchSeedRule) {
-            fail("the summary's seed rule is not this vek-host's: " + std::string(kBatchSeedRule));
-        }
-        try {
-            batch.first_seed = parse_seed_hex(field<std::string>(summary, "first_seed"));
-        } catch (const std::invalid_argument& error) {
-            fail(std::string("the summary's first_seed: ") + error.what());
-        }
-        batch.jobs = field<std::uint64_t>(summary, "jobs");
-        std::uint64_t budget = field<std::uint64_t>(summary, "fuel_budget");
-        if (budget > std::uint64_t{INT64_MAX}) {
-            fail("the summary's fuel_budget " + std::to_string(budget) +
-                 " is beyond the largest budget, 2^63-1");
-        }
-        batch.fuel_budget = static_cast<std::int64_t>(budget);
-        output.elapsed_ms = field<double>(summary, "elapsed_ms");
-        if (output.elapsed_ms < 0) {
-            fail("the summary's elapsed_ms is negative");
-        }
-        if (summary.contains("shard")) {
-            try {
-                output.shard = parse_batch_shard(field<std::string>(summary, "shard"));
-            } catch (const InputError& error) {
-                fail(std::string("the summary's shard: ") + error.what());
-            }
-        }
-    }
-
     // The call lines must be exactly the shard's seeds, in seed order, and agree with the
-    // summary's counts: otherwise the output was cut short or put together by hand.
-    void check_calls(const Json& summary, ShardOutput& output) {
+    // summary's counts: otherwise the output was cut short or put together by hand. `summary`
+    // refuses on the summary's line.
+    void check_calls(const RecordFields& summary, ShardOutput& output) {
         std::uint64_t summary_line = line_number_;
         const BatchShard& shard = output.shard;
         BatchSummary counted(output.batch);
@@ -192,7 +130,7 @@ private:
         std::uint64_t expected = 0;
         for (auto& [line_number, line] : calls_) {
             line_number_ = line_number;
-            std::uint64_t index = call_index(line.call);
+            std::uint64_t index = index_of(line.call);
             std::uint64_t k = expected++;
             if (k >= calls || index != shard.seed_index(k)) {
                 std::string unit = batch.files.empty() ? "seed" : "call";
@@ -200,12 +138,12 @@ private:
                      " of " + std::to_string(batch.calls()) + " " + unit + "s has " +
                      (k < calls ? std::to_string(shard.seed_index(k)) : std::string("no more")));
             }
-            const Json& seed = line.call.contains("seed") ? line.call.at("seed") : Json();
-            if (seed != seed_hex(batch_seed(batch.first_seed, batch.seed_index(index)))) {
+            if (named_seed(line.call) !=
+                seed_hex(batch_seed(batch.first_seed, batch.seed_index(index)))) {
                 fail("the seed of index " + std::to_string(index) +
                      " is not the batch's seed rule's");
             }
-            if (!BatchTally::figures_in_range(line.call)) {
+            if (!figures_in_range(line.call)) {
                 fail("not a call's line of batch --json: its fuel consumed or wall time is "
                      "missing, negative or beyond 2^63-1");
             }
@@ -224,10 +162,7 @@ private:
                  " call lines where the shard has " + std::to_string(calls) +
                  ": the output is not complete");
         }
-        const BatchCounts& counts = counted.counts();
-        if (field<std::uint64_t>(summary, "solved") != counts.solved ||
-            field<std::uint64_t>(summary, "out_of_fuel") != counts.out_of_fuel ||
-            field<std::uint64_t>(summary, "errors") != counts.errors) {
+        if (!BatchTally::claims_counts(summary, counted.counts())) {
             fail("the summary's counts differ from the call lines before it");
         }
     }
@@ -236,24 +171,24 @@ private:
     // summary does.
     void check_named_input(const BatchDescription& batch, std::uint64_t index,
                            const Json& call) const {
-        auto named = [&](const char* key) { return call.contains(key) ? call.at(key) : Json(); };
-        if (batch.files.empty() ? named("track") != batch.track
-                                : named("file") != batch.files[index / batch.seeds]) {
+        if (batch.files.empty() ? named_track(call) != batch.track
+                                : named_file(call) != batch.files[index / batch.seeds]) {
             fail("the call " + std::to_string(index) + " names another " +
                  (batch.files.empty() ? "track" : "file") + " than the summary has for it");
         }
-        if (named("module_sha256") != batch.module_sha256) {
+        if (named_module_sha256(call) != batch.module_sha256) {
             fail("the call " + std::to_string(index) +
                  " names another module build than the "
                  "summary");
         }
     }
 
-    std::uint64_t call_index(const Json& call) const {
-        if (!call.contains("index") || !call.at("index").is_number_unsigned()) {
+    std::uint64_t index_of(const Json& call) const {
+        std::optional<std::uint64_t> index = call_index(call);
+        if (!index) {
             fail("neither a call's line nor the summary of batch --json");
         }
-        return call.at("index").get<std::uint64_t>();
+        return *index;
     }
 
     std::string name_;
