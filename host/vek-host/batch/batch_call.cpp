@@ -1,10 +1,11 @@
 #include "host/vek-host/batch/batch_call.h"
 
 #include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/record_lines.h"
+#include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/dimacs_reader.h"
 #include "host/vek-host/io/drawn_challenge.h"
 #include "host/vek-host/io/formula_input.h"
-#include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
 #include "host/vek-host/run/resident_module.h"
@@ -17,41 +18,37 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // The line as it is printed, with the figures taken from it.
-BatchCallResult call_result(const Json& line) {
-    const Json* digest = line.contains("formula_sha256") ? &line.at("formula_sha256") : nullptr;
-    return {line.dump(), call_figures(line),
-            digest && digest->is_string() ? std::optional(digest->get<std::string>())
-                                          : std::nullopt,
-            ""};
+BatchCallResult call_result(const CallLineHead& head, const Json& record) {
+    Json line = call_line(head, record);
+    return {line.dump(), call_figures(line), head.formula_sha256, ""};
 }
 
 } // namespace
 
 BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input) {
-    challenges::satisfiability::Seed seed = batch_seed(input.first_seed, input.seed_index);
-    Json line = {{"index", input.index}, {"seed", seed_hex(seed)}};
+    CallLineHead head;
+    head.index = input.index;
+    head.seed = batch_seed(input.first_seed, input.seed_index);
     // Kept from call to call: the worker's draws reuse its storage (see draw_challenge_into).
     static FlatChallenge challenge;
     if (input.file.empty()) {
-        line["track"] = input.track_text;
-        draw_challenge_into(challenge, seed, *input.track);
+        head.track = input.track_text;
+        draw_challenge_into(challenge, head.seed, *input.track);
     } else {
-        line["file"] = input.file;
+        head.file = input.file;
         try {
             // The last call's challenge goes first, so that two are never held at once.
             challenge = FlatChallenge();
             FormulaInput formula(input.file, "", decoded_text_bound());
             challenge = read_dimacs(formula.text(), formula.name());
-            line["formula_sha256"] = formula.decoded_sha256();
+            head.formula_sha256 = formula.decoded_sha256();
         } catch (const InputError& error) {
-            line["formula_sha256"] = nullptr;
-            line.update(build_json(module));
-            line.update(unread_input_json(module.fuel, error.what()));
-            return call_result(line);
+            Json record = build_json(module);
+            record.update(unread_input_json(module.fuel, error.what()));
+            return call_result(head, record);
         }
-        challenge.seed = seed;
+        challenge.seed = head.seed;
     }
-    line.update(build_json(module));
     const ResidentModule& resident = process_module(module.module_path);
     if (!resident.load_failure().empty()) {
         BatchCallResult failure;
@@ -61,8 +58,9 @@ BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInp
     RunOutcome outcome = ModuleProcess({&resident, &challenge, module.fuel, module.hyperparameters,
                                         module.timeout_seconds})
                              .wait();
-    line.update(call_result_json(challenge, module.fuel, outcome));
-    return call_result(line);
+    Json record = build_json(module);
+    record.update(call_result_json(challenge, module.fuel, outcome));
+    return call_result(head, record);
 }
 
 } // namespace vek::host

@@ -3,7 +3,7 @@
 // never parses the line back; or the reason the module could not be loaded.
 #pragma once
 
-#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_reader.h"
 
 #include <optional>
 #include <string>

@@ -2,6 +2,9 @@
 
 #include "host/vek-host/batch/batch_seeds.h"
 #include "host/vek-host/batch/percentiles.h"
+#include "host/vek-host/batch/record_keys.h"
+#include "host/vek-host/batch/record_lines.h"
+#include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/exit_status.h"
@@ -13,6 +16,7 @@ namespace vek::host {
 namespace {
 
 using Json = nlohmann::ordered_json;
+namespace key = record_key;
 
 std::string column(std::string text) {
     constexpr std::size_t kWidth = 16;
@@ -38,7 +42,7 @@ std::string wall_text(double ms) {
 } // namespace
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
-    record(index, call_figures(call), call.value("formula_sha256", Json()));
+    record(index, call_figures(call), named_formula_sha256(call));
 }
 
 void BatchSummary::record(std::uint64_t index, const CallFigures& call,
@@ -129,7 +133,7 @@ void BatchSummary::print_files(LabelledLines& lines) const {
 Json BatchSummary::files_json() const {
     Json files = Json::array();
     for (std::size_t file = 0; file < batch_.files.size(); ++file) {
-        Json entry = {{"file", batch_.files[file]}, {"formula_sha256", file_digests_[file]}};
+        Json entry = {{key::kFile, batch_.files[file]}, {key::kFormulaSha256, file_digests_[file]}};
         entry.update(file_tallies_[file].figures_json());
         files.push_back(std::move(entry));
     }
@@ -137,33 +141,17 @@ Json BatchSummary::files_json() const {
 }
 
 void BatchSummary::print_json(std::ostream& out) const {
-    Json json;
-    if (batch_.files.empty()) {
-        json["track"] = batch_.track;
-    } else {
-        json["files"] = batch_.files;
-    }
-    json.update(Json{
-        {"seeds", batch_.seeds},
-        {"first_seed", seed_hex(batch_.first_seed)},
-        {"seed_rule", kBatchSeedRule},
-        {"module_sha256", batch_.module_sha256},
-    });
-    if (batch_.shard) {
-        json["shard"] = batch_.shard->text();
-    }
-    json["jobs"] = batch_.jobs;
-    json["fuel_budget"] = batch_.fuel_budget;
+    Json json = batch_identity(batch_);
     json.update(tally_.figures_json());
-    json["elapsed_ms"] = elapsed_seconds_ * 1e3;
+    json[key::kElapsedMs] = elapsed_seconds_ * 1e3;
     if (!batch_.files.empty()) {
-        json["per_file"] = files_json();
+        json[key::kPerFile] = files_json();
     }
     if (interrupted_by_ != 0) {
-        json["partial"] = true;
-        json["interrupted_by"] = signal_name(interrupted_by_);
+        json[key::kPartial] = true;
+        json[key::kInterruptedBy] = signal_name(interrupted_by_);
     }
-    out << Json{{"summary", json}}.dump() << '\n';
+    out << summary_line(std::move(json)).dump() << '\n';
 }
 
 } // namespace vek::host

@@ -10,6 +10,11 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Status = Assessment::Status;
 
+// The counts of figures_json that merge reads back from a shard's summary.
+constexpr const char* kSolved = "solved";
+constexpr const char* kOutOfFuel = "out_of_fuel";
+constexpr const char* kErrors = "errors";
+
 template <class T>
 std::optional<Percentiles<T>> percentiles_of(const std::vector<T>& values) {
     if (values.empty()) {
@@ -28,19 +33,6 @@ Json percentiles_json(const std::optional<Percentiles<T>>& values) {
 
 } // namespace
 
-CallFigures call_figures(const Json& call) {
-    // at(): a line read back from a file may lack any key, which is an exception then.
-    CallFigures figures{call.at("status").get<std::string>(), std::nullopt,
-                        call.at("wall_time_ms").get<double>(), ""};
-    if (const Json& consumed = call.at("fuel").at("consumed"); !consumed.is_null()) {
-        figures.fuel_consumed = consumed.get<std::int64_t>();
-    }
-    if (figures.status == status_name(Status::error)) {
-        figures.error = call.at("error").get<std::string>();
-    }
-    return figures;
-}
-
 void BatchTally::add(std::uint64_t index, const CallFigures& call) {
     if (call.fuel_consumed) {
         fuel_consumed_.push_back(*call.fuel_consumed);
@@ -58,18 +50,10 @@ void BatchTally::add(std::uint64_t index, const CallFigures& call) {
     }
 }
 
-bool BatchTally::figures_in_range(const Json& call) {
-    const Json* consumed =
-        call.contains("fuel") && call.at("fuel").is_object() && call.at("fuel").contains("consumed")
-            ? &call.at("fuel").at("consumed")
-            : nullptr;
-    const Json* wall = call.contains("wall_time_ms") ? &call.at("wall_time_ms") : nullptr;
-    bool fuel_fits = consumed && (consumed->is_null() ||
-                                  (consumed->is_number_integer() && !consumed->is_number_float() &&
-                                   (consumed->is_number_unsigned()
-                                        ? consumed->get<std::uint64_t>() <= std::uint64_t{INT64_MAX}
-                                        : consumed->get<std::int64_t>() >= 0)));
-    return fuel_fits && wall && wall->is_number() && wall->get<double>() >= 0;
+bool BatchTally::claims_counts(const RecordFields& figures, const BatchCounts& counts) {
+    return figures.count(kSolved) == counts.solved &&
+           figures.count(kOutOfFuel) == counts.out_of_fuel &&
+           figures.count(kErrors) == counts.errors;
 }
 
 std::optional<Percentiles<std::int64_t>> BatchTally::fuel_consumed() const {
@@ -82,14 +66,14 @@ std::optional<Percentiles<double>> BatchTally::wall_time_ms() const {
 
 Json BatchTally::figures_json() const {
     return {
-        {"solved", counts_.solved},
+        {kSolved, counts_.solved},
         {"solve_rate", counts_.done == 0 ? 0.0
                                          : static_cast<double>(counts_.solved) /
                                                static_cast<double>(counts_.done)},
         {"not_solved", counts_.not_solved()},
-        {"out_of_fuel", counts_.out_of_fuel},
+        {kOutOfFuel, counts_.out_of_fuel},
         {"out_of_memory", counts_.out_of_memory},
-        {"errors", counts_.errors},
+        {kErrors, counts_.errors},
         {"fuel_consumed", percentiles_json(fuel_consumed())},
         {"wall_time_ms", percentiles_json(wall_time_ms())},
     };

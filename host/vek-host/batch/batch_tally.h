@@ -5,6 +5,8 @@
 
 #include "host/vek-host/batch/batch_progress.h"
 #include "host/vek-host/batch/percentiles.h"
+#include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,31 +18,16 @@
 
 namespace vek::host {
 
-// What a tally takes of one call's line.
-struct CallFigures {
-    std::string status;
-    // None when the call never returned.
-    std::optional<std::int64_t> fuel_consumed;
-    double wall_time_ms = 0;
-    // The line's "error" when the status is "error"; empty otherwise.
-    std::string error;
-
-    bool operator==(const CallFigures&) const = default;
-};
-
-// The figures of a call's JSON line as the batch worker wrote it (see solve_batch_call); a
-// line read back from a file may lack any key, which is a JSON exception then.
-CallFigures call_figures(const nlohmann::ordered_json& call);
-
 class BatchTally {
 public:
     void add(std::uint64_t index, const CallFigures& call);
     void add(std::uint64_t index, const nlohmann::ordered_json& call) {
         add(index, call_figures(call));
     }
-    // Whether the figures add() takes from a line read back are ones a call can have: fuel
-    // consumed null or a count in 0..2^63-1, a wall time of at least 0 ms.
-    static bool figures_in_range(const nlohmann::ordered_json& call);
+    // Whether the counts of figures_json read back through `figures` are `counts`: its
+    // "solved", "out_of_fuel" and "errors", each refused through `figures` when it is not a
+    // count, read up to the first that differs.
+    static bool claims_counts(const RecordFields& figures, const BatchCounts& counts);
 
     const BatchCounts& counts() const noexcept { return counts_; }
     // The error of the call with the lowest seed index that ended in one.

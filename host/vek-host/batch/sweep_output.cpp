@@ -1,6 +1,7 @@
 #include "host/vek-host/batch/sweep_output.h"
 
-#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_lines.h"
+#include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/json_lines_reader.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
@@ -72,14 +73,6 @@ int open_without_following(const std::string& path) {
     throw_system("open", path);
 }
 
-// What the tally and the report read of a call line.
-bool is_call_line(const Json& line) {
-    return line.contains("index") && line["index"].is_number_unsigned() &&
-           line.contains("status") && line["status"].is_string() &&
-           BatchTally::figures_in_range(line) && line.contains("error") &&
-           (line["error"].is_null() || line["error"].is_string());
-}
-
 // The first argument in which two headers differ, for the refusal's message.
 std::string first_difference(const Json& found, const Json& wanted) {
     for (const auto& [key, value] : wanted.items()) {
@@ -119,7 +112,7 @@ SweepOutput::SweepOutput(std::string path, const Json& sweep,
         output_.emplace(descriptor_, in_quotes(path_));
         std::string text = read_all(descriptor_, path_);
         if (text.empty()) {
-            write_line({{"sweep", sweep}});
+            write_line(sweep_header_line(sweep));
         } else {
             read_back(std::move(text), sweep, tracks, seeds, earlier_call);
         }
@@ -149,13 +142,14 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
             header = std::move(line.object);
         }
     }
-    if (!header || !header->contains("sweep")) {
+    const Json* arguments = header ? sweep_header_of(*header) : nullptr;
+    if (!arguments) {
         throw InputError(in_quotes(path_) + " is not the output of a sweep: its first line is not "
                                             "{\"sweep\": ...}; give another --output");
     }
-    if ((*header)["sweep"] != sweep) {
+    if (*arguments != sweep) {
         throw InputError(in_quotes(path_) + " holds a sweep with other arguments (" +
-                         first_difference((*header)["sweep"], sweep) +
+                         first_difference(*arguments, sweep) +
                          "); give another --output, or remove the file to start afresh");
     }
     std::map<std::string, std::size_t> position;
@@ -174,12 +168,12 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
         if (parsed.fault != JsonLine::Fault::none) {
             refuse("is not a JSON object");
         }
-        Json& line = parsed.object;
-        bool summary = line.contains("summary") && line["summary"].is_object();
-        const Json& holder = summary ? line["summary"] : line;
-        auto found = holder.contains("track") && holder["track"].is_string()
-                         ? position.find(holder["track"].get<std::string>())
-                         : position.end();
+        const Json& line = parsed.object;
+        const Json* summary_held = summary_of(line);
+        bool summary = summary_held && summary_held->is_object();
+        const Json& track_text = named_track(summary ? *summary_held : line);
+        auto found =
+            track_text.is_string() ? position.find(track_text.get<std::string>()) : position.end();
         if (found == position.end()) {
             refuse("names no track of this sweep");
         }
@@ -190,14 +184,14 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
             }
             continue;
         }
-        if (!is_call_line(line) || line["index"].get<std::uint64_t>() >= seeds) {
+        std::optional<std::uint64_t> index = call_index(line);
+        if (!index || !holds_call_figures(line) || *index >= seeds) {
             refuse("is not a call of this sweep");
         }
-        std::uint64_t index = line["index"].get<std::uint64_t>();
-        if (!earlier_calls_.emplace(track, index).second) {
-            refuse("repeats the call " + std::to_string(index) + " of the track " + text_of_track);
+        if (!earlier_calls_.emplace(track, *index).second) {
+            refuse("repeats the call " + std::to_string(*index) + " of the track " + text_of_track);
         }
-        earlier_call(track, index, line);
+        earlier_call(track, *index, line);
         ++calls_of_track[track];
     }
     for (std::size_t track : summarised_) {

@@ -7,6 +7,7 @@
 #include "host/vek-host/batch/batch_progress.h"
 #include "host/vek-host/batch/batch_seeds.h"
 #include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/batch/sweep_grid.h"
 #include "host/vek-host/batch/sweep_output.h"
 #include "host/vek-host/cli/batch_seed_flags.h"
@@ -16,7 +17,6 @@
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/challenge_source.h"
 #include "host/vek-host/io/report_text.h"
-#include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
 #include "host/vek-host/run/worker_pool.h"
@@ -64,20 +64,6 @@ struct Task {
     std::uint64_t index;
 };
 
-// What a sweep's results depend on: a rerun must agree on all of it to resume.
-Json sweep_header(const SweepOptions& options, const std::vector<std::uint64_t>& variables,
-                  const std::vector<std::uint32_t>& ratios, const sat::Seed& first_seed) {
-    return {{"variables", variables},
-            {"ratios", ratios},
-            {"seeds", options.seeds},
-            {"first_seed", seed_hex(first_seed)},
-            {"seed_rule", kBatchSeedRule},
-            {"fuel_budget", options.module.fuel},
-            {"hyperparameters",
-             options.module.hyperparameters ? Json(*options.module.hyperparameters) : Json()},
-            {"module_sha256", options.module.module_sha256}};
-}
-
 class Sweep {
 public:
     // Opens the output, tallies the calls it holds and lists those it lacks.
@@ -123,7 +109,7 @@ public:
                     load_failure_ = std::move(result.load_failure);
                     return false;
                 }
-                received(missing_[task].track, Json::parse(result.line));
+                received(missing_[task], Json::parse(result.line));
                 if (progress) {
                     progress->update(this_run_.counts(),
                                      static_cast<double>(monotonic_ns() - start) * 1e-9);
@@ -142,14 +128,11 @@ public:
     const BatchTally& tally(std::size_t track) const { return tallies_[track]; }
 
 private:
-    void received(std::size_t track, Json call) {
-        std::uint64_t index = call["index"].get<std::uint64_t>();
-        Json line = {{"track", tracks_[track].text}};
-        line.update(call);
-        output_.write_line(line);
-        tallies_[track].add(index, call);
-        this_run_.add(index, call);
-        summarise_if_done(track);
+    void received(const Task& task, const Json& call) {
+        output_.write_line(sweep_call_line(tracks_[task.track].text, call));
+        tallies_[task.track].add(task.index, call);
+        this_run_.add(task.index, call);
+        summarise_if_done(task.track);
     }
 
     // A finished track gets its summary line, the one batch --json prints but for what only
@@ -158,14 +141,10 @@ private:
         if (tallies_[track].counts().done != options_.seeds || output_.has_summary(track)) {
             return;
         }
-        Json summary = {{"track", tracks_[track].text},
-                        {"seeds", options_.seeds},
-                        {"first_seed", seed_hex(first_seed_)},
-                        {"seed_rule", kBatchSeedRule},
-                        {"fuel_budget", options_.module.fuel},
-                        {"module_sha256", options_.module.module_sha256}};
+        Json summary =
+            sweep_track_identity(tracks_[track].text, options_.seeds, first_seed_, options_.module);
         summary.update(tallies_[track].figures_json());
-        output_.write_line({{"summary", summary}});
+        output_.write_line(summary_line(std::move(summary)));
     }
 
     const SweepOptions& options_;
@@ -219,7 +198,8 @@ int run_sweep(SweepOptions& options) {
     // After the options' checks: bad input is refused as such whatever the module file is.
     identify_module(options.module);
     Sweep sweep(options, std::move(tracks), first_seed,
-                sweep_header(options, variables, ratios, first_seed));
+                // What a sweep's results depend on: a rerun must agree on all of it to resume.
+                sweep_identity(variables, ratios, options.seeds, first_seed, options.module));
     InterruptionWatch watch;
     sweep.run();
     print_summary(options, sweep, sweep.ran(), sweep.missing(), options.output);

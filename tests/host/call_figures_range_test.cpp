@@ -1,6 +1,6 @@
 // The figures a tally takes from a call's line read back from a file: fuel consumed null or a
 // count in 0..2^63-1, a wall time of at least 0 ms; anything else is refused before it is tallied.
-#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 
 namespace {
 
-using vek::host::BatchTally;
+using vek::host::figures_in_range;
 
 bool in_range(const std::string& fuel, const std::string& wall_time) {
-    return BatchTally::figures_in_range(nlohmann::ordered_json::parse(
+    return figures_in_range(nlohmann::ordered_json::parse(
         R"({"status": "solved", "fuel": )" + fuel + R"(, "wall_time_ms": )" + wall_time + "}"));
 }
 
@@ -21,7 +21,7 @@ struct Figures {
     bool in_range;
 };
 
-TEST(BatchTallyTest, TakesFiguresInTheirRangesOnly) {
+TEST(CallFiguresRangeTest, TakesFiguresInTheirRangesOnly) {
     const Figures table[] = {
         {R"({"consumed": 0})", "0", true},
         {R"({"consumed": 9223372036854775807})", "0.5", true},
@@ -54,11 +54,11 @@ TEST(BatchTallyTest, TakesFiguresInTheirRangesOnly) {
     }
 }
 
-TEST(BatchTallyTest, RefusesALineWithoutItsFigures) {
+TEST(CallFiguresRangeTest, RefusesALineWithoutItsFigures) {
     using Json = nlohmann::ordered_json;
-    EXPECT_FALSE(BatchTally::figures_in_range(Json::parse(R"({"fuel": {"consumed": 5}})")));
-    EXPECT_FALSE(BatchTally::figures_in_range(Json::parse(R"({"wall_time_ms": 1})")));
-    EXPECT_FALSE(BatchTally::figures_in_range(Json::parse(R"({})")));
+    EXPECT_FALSE(figures_in_range(Json::parse(R"({"fuel": {"consumed": 5}})")));
+    EXPECT_FALSE(figures_in_range(Json::parse(R"({"wall_time_ms": 1})")));
+    EXPECT_FALSE(figures_in_range(Json::parse(R"({})")));
 }
 
 } // namespace

@@ -1,0 +1,64 @@
+// The fields of one object of a JSON line read back, each taken with the type its writer gives
+// it, and refused as an InputError "<where>: <what>" when it is not there so. merge and audit
+// have always worded these refusals differently, and each keeps its words: merge says of a
+// summary that it "has no valid" field, whatever is wrong with the field; audit says of a record
+// that it "has no" field, or what the field is not.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vek::host {
+
+class RecordFields {
+public:
+    enum class Wording {
+        // `<subject> has no valid "<key>"`.
+        no_valid_field,
+        // `<subject> has no "<key>"`, or what the field is not: `<subject>'s "<key>" is not a
+        // string`, `<subject>'s <name> is not a count`, `... is not a whole number`.
+        missing_or_not,
+    };
+
+    // `where` begins every refusal ("<input> line <n>"), `subject` names the object in it ("the
+    // summary", "the record"). The object is referred to, not copied: it outlives its fields.
+    RecordFields(const nlohmann::ordered_json& object, std::string where, std::string_view subject,
+                 Wording wording)
+        : object_(object), where_(std::move(where)), subject_(subject), wording_(wording) {}
+
+    [[noreturn]] void refuse(const std::string& what) const;
+
+    bool has(const char* key) const { return object_.is_object() && object_.contains(key); }
+    // The field, of any type.
+    const nlohmann::ordered_json& member(const char* key) const;
+    // The field as an object whose fields are read and refused alike.
+    RecordFields object(const char* key) const {
+        return RecordFields(member(key), where_, subject_, wording_);
+    }
+
+    std::string text(const char* key) const;
+    // A string, or empty for null.
+    std::string text_or_empty(const char* key) const;
+    // A string, or none when the field is null or missing.
+    std::optional<std::string> text_unless_null(const char* key) const;
+    // `name` names the field in the wording missing_or_not; the key when it is empty.
+    std::uint64_t count(const char* key, std::string_view name = {}) const;
+    std::int64_t whole_number(const char* key, std::string_view name = {}) const;
+    double number(const char* key) const;
+
+private:
+    // Refuses the field for its type: `<subject>'s <fault>` in the wording missing_or_not.
+    [[noreturn]] void refuse_type(const char* key, const std::string& fault) const;
+
+    const nlohmann::ordered_json& object_;
+    std::string where_;
+    std::string_view subject_;
+    Wording wording_;
+};
+
+} // namespace vek::host

@@ -1,0 +1,56 @@
+// The keys of the JSON lines that batch, sweep and merge write and that merge, sweep and audit
+// read back, spelt once for the lines' writer (record_lines.h) and their reader
+// (record_reader.h). A summary's figures are the tally's, which writes and reads their keys
+// itself (batch_tally.h).
+#pragma once
+
+namespace vek::host::record_key {
+
+// A call's line begins with which call of its batch it is and what it solved: {"index", "seed"},
+// then {"track"} or {"file", "formula_sha256"}.
+inline constexpr const char* kIndex = "index";
+inline constexpr const char* kSeed = "seed";
+inline constexpr const char* kTrack = "track";
+inline constexpr const char* kFile = "file";
+inline constexpr const char* kFormulaSha256 = "formula_sha256";
+
+// The call's record follows, as run/call_record.h writes it for solve --json and every call line:
+// the fields of it that are read back. The build it names, a batch's and a sweep's lines name as
+// well.
+inline constexpr const char* kModuleSha256 = "module_sha256";
+inline constexpr const char* kHyperparameters = "hyperparameters";
+inline constexpr const char* kStatus = "status";
+inline constexpr const char* kError = "error";
+inline constexpr const char* kFuel = "fuel";
+// {"fuel": {"budget", "consumed", ...}}
+inline constexpr const char* kBudget = "budget";
+inline constexpr const char* kConsumed = "consumed";
+inline constexpr const char* kWallTimeMs = "wall_time_ms";
+
+// solve --json names its input in {"challenge": {"source", "track" or "file", "formula_sha256",
+// "seed", ...}} (run/challenge_report.h).
+inline constexpr const char* kChallenge = "challenge";
+inline constexpr const char* kSource = "source";
+
+// A batch's summary line, {"summary": {...}}, and a sweep's track summaries name what the calls
+// were: the track or the files, the seeds and their rule, the build and the budget, and for a
+// batch its shard, the processes at a time, how long it took, each file's figures and whether it
+// was interrupted. A sweep's file begins with {"sweep": {...}}: its grid with the same seeds,
+// budget and build.
+inline constexpr const char* kSummary = "summary";
+inline constexpr const char* kSweep = "sweep";
+inline constexpr const char* kFiles = "files";
+inline constexpr const char* kSeeds = "seeds";
+inline constexpr const char* kFirstSeed = "first_seed";
+inline constexpr const char* kSeedRule = "seed_rule";
+inline constexpr const char* kShard = "shard";
+inline constexpr const char* kJobs = "jobs";
+inline constexpr const char* kFuelBudget = "fuel_budget";
+inline constexpr const char* kElapsedMs = "elapsed_ms";
+inline constexpr const char* kPerFile = "per_file";
+inline constexpr const char* kPartial = "partial";
+inline constexpr const char* kInterruptedBy = "interrupted_by";
+inline constexpr const char* kVariables = "variables";
+inline constexpr const char* kRatios = "ratios";
+
+} // namespace vek::host::record_key

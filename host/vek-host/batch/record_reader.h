@@ -1,0 +1,97 @@
+// The JSON lines of record_lines.h read back: a call's line, a summary, a sweep's header, and
+// solve --json's record of one call. The fields batch, sweep, merge and audit take from them are
+// read here, with the checks of their types and ranges, but for two that are read beside their
+// writers: a summary's counts (BatchTally::claims_counts) and the values audit compares
+// (audit_comparison.h). The readers accept a little differently, and each takes the pieces it
+// needs; the refusals that are a reader's own stay in its words, and a field's are worded as
+// RecordFields says.
+#pragma once
+
+#include "host/vek-host/batch/batch_description.h"
+#include "host/vek-host/batch/batch_shard.h"
+#include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/io/challenge_source.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vek::host {
+
+// What a tally takes of one call's line.
+struct CallFigures {
+    std::string status;
+    // None when the call never returned.
+    std::optional<std::int64_t> fuel_consumed;
+    double wall_time_ms = 0;
+    // The line's "error" when the status is "error"; empty otherwise.
+    std::string error;
+
+    bool operator==(const CallFigures&) const = default;
+};
+
+// The figures of a call's line as the batch worker wrote it (see solve_batch_call); a line read
+// back from a file may lack any field, which is a JSON exception then.
+CallFigures call_figures(const nlohmann::ordered_json& call);
+
+// Whether the figures call_figures takes from a line read back are ones a call can have: fuel
+// consumed null or a count in 0..2^63-1, a wall time of at least 0 ms.
+bool figures_in_range(const nlohmann::ordered_json& call);
+
+// What sweep asks of a call line it reads back before tallying it: a status, figures in range,
+// and an error that is null or a string.
+bool holds_call_figures(const nlohmann::ordered_json& call);
+
+// The line's index, none when it has none that is a count.
+std::optional<std::uint64_t> call_index(const nlohmann::ordered_json& call);
+
+// What a line names, each as the line has it, and null where it has none: for comparing with
+// what the batch or sweep says of the call. A summary names its track as a call line does.
+const nlohmann::ordered_json& named_seed(const nlohmann::ordered_json& call);
+const nlohmann::ordered_json& named_track(const nlohmann::ordered_json& line);
+const nlohmann::ordered_json& named_file(const nlohmann::ordered_json& call);
+const nlohmann::ordered_json& named_formula_sha256(const nlohmann::ordered_json& call);
+const nlohmann::ordered_json& named_module_sha256(const nlohmann::ordered_json& call);
+
+// The summary a line holds, of any type; none when the line holds none. The same of a sweep's
+// header.
+const nlohmann::ordered_json* summary_of(const nlohmann::ordered_json& line);
+const nlohmann::ordered_json* sweep_header_of(const nlohmann::ordered_json& line);
+
+// Whether a line describes calls rather than being one: a summary or a sweep's header, alone on
+// its line.
+bool describes_calls(const nlohmann::ordered_json& line);
+
+// What a batch's summary line says of the batch, as merge reads a shard's output: refused
+// through `summary` when a field is missing, of another type, or beyond what a batch of this
+// vek-host can have.
+struct SummarisedBatch {
+    BatchDescription batch;
+    // The whole batch, 0/1, when the summary names no shard.
+    BatchShard shard;
+    double elapsed_ms = 0;
+};
+SummarisedBatch read_batch_summary(const RecordFields& summary);
+
+// What a record, solve's or a call line, names of the call's input: the challenge to load again,
+// and the digest of a file's decoded text as the record has it (empty for a drawn challenge, or
+// for a file the call could not read).
+struct RecordedInput {
+    ChallengeOptions challenge;
+    std::string formula_sha256;
+    // A call line's index in its batch or sweep; none for solve's record.
+    std::optional<std::uint64_t> index;
+};
+RecordedInput read_recorded_input(const RecordFields& record);
+
+// What a record says the call was run with, and that it names how the call ended (a "status").
+struct RecordedRun {
+    std::string module_sha256;
+    std::int64_t fuel_budget = 0;
+    std::optional<std::string> hyperparameters;
+};
+RecordedRun read_recorded_run(const RecordFields& record);
+
+} // namespace vek::host

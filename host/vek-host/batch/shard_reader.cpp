@@ -1,0 +1,178 @@
+#include "host/vek-host/batch/shard_reader.h"
+
+#include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/io/json_lines_reader.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/sys/errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace vek::host {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The outputs of one input, `name` in refusals: its call lines are held until the summary line
+// after them, and then checked against it.
+class ShardReader {
+public:
+    ShardReader(std::string name, std::uint64_t& held_bytes)
+        : name_(std::move(name)), held_bytes_(held_bytes) {}
+
+    std::vector<ShardOutput> read(std::istream& in) {
+        std::vector<ShardOutput> outputs;
+        JsonLinesReader lines(in, name_, held_bytes_);
+        while (lines.next()) {
+            line_number_ = lines.line_number();
+            Json line = parse(lines);
+            const Json* summary = summary_of(line);
+            if (!summary) {
+                calls_.push_back(
+                    {line_number_, ShardCallLine{std::move(lines.text()), std::move(line)}});
+                continue;
+            }
+            ShardOutput& output = outputs.emplace_back();
+            output.name = outputs.size() == 1 ? name_
+                                              : name_ + " (its output ending on line " +
+                                                    std::to_string(line_number_) + ")";
+            RecordFields fields(*summary, where(), "the summary",
+                                RecordFields::Wording::no_valid_field);
+            SummarisedBatch summarised = read_batch_summary(fields);
+            output.batch = std::move(summarised.batch);
+            output.shard = summarised.shard;
+            output.elapsed_ms = summarised.elapsed_ms;
+            check_calls(fields, output);
+        }
+        if (outputs.empty() || !calls_.empty()) {
+            throw InputError(name_ + ": call lines without their summary line after them: not "
+                                     "the whole --json output of a batch");
+        }
+        return outputs;
+    }
+
+private:
+    std::string where() const { return name_ + " line " + std::to_string(line_number_); }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw InputError(where() + ": " + what);
+    }
+
+    // Every line read is kept, as its text and parsed, until the merge is
+    // printed.
+    Json parse(const JsonLinesReader& lines) {
+        JsonLine line = lines.parse();
+        switch (line.fault) {
+        case JsonLine::Fault::none:
+            break;
+        case JsonLine::Fault::nested_too_deep:
+            fail(nested_too_deep_text() + ": not a JSON line of batch --json");
+        case JsonLine::Fault::not_json:
+            fail("not a JSON line of batch --json: " + line.parser_error);
+        case JsonLine::Fault::not_an_object:
+            fail("not a JSON object, as every line of batch --json is");
+        }
+        held_bytes_ += parsed_line_bytes(lines.text().size());
+        return std::move(line.object);
+    }
+
+    // The call lines must be exactly the shard's seeds, in seed order, and agree
+    // with the summary's counts: otherwise the output was cut short or put
+    // together by hand. `summary` refuses on the summary's line.
+    void check_calls(const RecordFields& summary, ShardOutput& output) {
+        std::uint64_t summary_line = line_number_;
+        const BatchShard& shard = output.shard;
+        BatchSummary counted(output.batch);
+        const BatchDescription& batch = output.batch;
+        std::uint64_t calls = shard.size(batch.calls());
+        std::uint64_t expected = 0;
+        for (auto& [line_number, line] : calls_) {
+            line_number_ = line_number;
+            std::uint64_t index = index_of(line.call);
+            std::uint64_t k = expected++;
+            if (k >= calls || index != shard.seed_index(k)) {
+                std::string unit = batch.files.empty() ? "seed" : "call";
+                fail(unit + " index " + std::to_string(index) + " where shard " + shard.text() +
+                     " of " + std::to_string(batch.calls()) + " " + unit + "s has " +
+                     (k < calls ? std::to_string(shard.seed_index(k)) : std::string("no more")));
+            }
+            if (named_seed(line.call) !=
+                seed_hex(batch_seed(batch.first_seed, batch.seed_index(index)))) {
+                fail("the seed of index " + std::to_string(index) +
+                     " is not the batch's seed rule's");
+            }
+            if (!figures_in_range(line.call)) {
+                fail("not a call's line of batch --json: its fuel consumed or wall "
+                     "time is "
+                     "missing, negative or beyond 2^63-1");
+            }
+            try {
+                counted.record(index, line.call);
+            } catch (const Json::exception&) {
+                fail("not a call's line of batch --json");
+            }
+            check_named_input(batch, index, line.call);
+            output.calls.emplace_back(index, std::move(line));
+        }
+        calls_.clear();
+        line_number_ = summary_line;
+        if (expected != calls) {
+            fail("the summary of shard " + shard.text() + " follows " + std::to_string(expected) +
+                 " call lines where the shard has " + std::to_string(calls) +
+                 ": the output is not complete");
+        }
+        if (!BatchTally::claims_counts(summary, counted.counts())) {
+            fail("the summary's counts differ from the call lines before it");
+        }
+    }
+
+    // A call line names the file it solved, or the track, and the build that ran
+    // it, as the summary does.
+    void check_named_input(const BatchDescription& batch, std::uint64_t index,
+                           const Json& call) const {
+        if (batch.files.empty() ? named_track(call) != batch.track
+                                : named_file(call) != batch.files[index / batch.seeds]) {
+            fail("the call " + std::to_string(index) + " names another " +
+                 (batch.files.empty() ? "track" : "file") + " than the summary has for it");
+        }
+        if (named_module_sha256(call) != batch.module_sha256) {
+            fail("the call " + std::to_string(index) +
+                 " names another module build than the "
+                 "summary");
+        }
+    }
+
+    std::uint64_t index_of(const Json& call) const {
+        std::optional<std::uint64_t> index = call_index(call);
+        if (!index) {
+            fail("neither a call's line nor the summary of batch --json");
+        }
+        return *index;
+    }
+
+    std::string name_;
+    std::uint64_t line_number_ = 0;
+    std::uint64_t& held_bytes_;
+    std::vector<std::pair<std::uint64_t, ShardCallLine>> calls_;
+};
+
+} // namespace
+
+std::vector<ShardOutput> read_shard_outputs(const std::string& file, std::uint64_t& held_bytes) {
+    if (file == "-") {
+        return ShardReader("standard input", held_bytes).read(std::cin);
+    }
+    std::ifstream in(file);
+    if (!in) {
+        throw InputError("cannot open " + file + ": " + std::strerror(errno));
+    }
+    return ShardReader(file, held_bytes).read(in);
+}
+
+} // namespace vek::host

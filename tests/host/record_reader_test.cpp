@@ -1,0 +1,424 @@
+// The lines of records read back: what a summary, a call line and solve's record give their
+// readers, and each refusal in the words the reader has always used, with the place it names.
+#include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/batch_tally.h"
+#include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_lines.h"
+#include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/sys/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using vek::host::RecordFields;
+
+const std::string kSeed = "0a" + std::string(62, '0');
+
+// A line as its reader meets it: printed and parsed again, so that a count is unsigned as the
+// parser makes it.
+Json as_read(const Json& written) {
+    return Json::parse(written.dump());
+}
+
+// A refusal's message, or "accepted" when `read` takes the line.
+std::string refusal(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const vek::host::InputError& error) {
+        return error.what();
+    }
+    return "accepted";
+}
+
+struct Case {
+    const char* name;
+    std::function<void(Json&)> edit;
+    std::string message;
+};
+
+// --- A batch's summary, as merge reads a shard's output ---
+
+Json good_summary() {
+    return {{"track", "num_variables=20,clause_ratio=4000"},
+            {"seeds", 10},
+            {"first_seed", kSeed},
+            {"seed_rule", vek::host::kBatchSeedRule},
+            {"module_sha256", "ab"},
+            {"jobs", 2},
+            {"fuel_budget", 100},
+            {"elapsed_ms", 1.5}};
+}
+
+std::string summary_refusal(const Json& summary) {
+    return refusal([&] {
+        vek::host::read_batch_summary(RecordFields(summary, "out line 7", "the summary",
+                                                   RecordFields::Wording::no_valid_field));
+    });
+}
+
+TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
+    vek::host::BatchDescription written;
+    written.files = {"a.cnf", "b.cnf"};
+    written.seeds = 3;
+    written.first_seed = vek::host::parse_seed_hex(kSeed);
+    written.jobs = 4;
+    written.fuel_budget = INT64_MAX;
+    written.shard = vek::host::BatchShard{2, 3};
+    written.module_sha256 = "cd";
+    Json summary = vek::host::batch_identity(written);
+    summary["elapsed_ms"] = 12.5;
+    summary = as_read(summary);
+
+    vek::host::SummarisedBatch read = vek::host::read_batch_summary(
+        RecordFields(summary, "out line 1", "the summary", RecordFields::Wording::no_valid_field));
+    EXPECT_EQ(read.batch.files, written.files);
+    EXPECT_EQ(read.batch.track, "");
+    EXPECT_EQ(read.batch.seeds, 3u);
+    EXPECT_EQ(read.batch.first_seed, written.first_seed);
+    EXPECT_EQ(read.batch.jobs, 4u);
+    EXPECT_EQ(read.batch.fuel_budget, INT64_MAX);
+    EXPECT_EQ(read.batch.module_sha256, "cd");
+    EXPECT_EQ(read.shard.text(), "2/3");
+    // The shard is the output's, not the batch's: merge sets the merged batch's itself.
+    EXPECT_FALSE(read.batch.shard);
+    EXPECT_EQ(read.elapsed_ms, 12.5);
+
+    written.files.clear();
+    written.track = "num_variables=20,clause_ratio=4000";
+    written.shard.reset();
+    summary = vek::host::batch_identity(written);
+    summary["elapsed_ms"] = 0;
+    summary = as_read(summary);
+    read = vek::host::read_batch_summary(
+        RecordFields(summary, "out line 1", "the summary", RecordFields::Wording::no_valid_field));
+    EXPECT_EQ(read.batch.track, written.track);
+    EXPECT_TRUE(read.batch.files.empty());
+    EXPECT_EQ(read.shard.text(), "0/1");
+}
+
+TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
+    const std::string no_valid = "out line 7: the summary has no valid ";
+    const std::vector<Case> cases = {
+        {"good", [](Json&) {}, "accepted"},
+        {"no track", [](Json& s) { s.erase("track"); }, no_valid + "\"track\""},
+        {"track a number", [](Json& s) { s["track"] = 3; }, no_valid + "\"track\""},
+        {"not an object", [](Json& s) { s = 3; }, no_valid + "\"track\""},
+        {"files empty",
+         [](Json& s) {
+             s.erase("track");
+             s["files"] = Json::array();
+         },
+         "out line 7: the summary's files is not a list of paths"},
+        {"files not all paths", [](Json& s) { s["files"] = {"a.cnf", 1}; },
+         "out line 7: the summary's files is not a list of paths"},
+        {"seeds zero", [](Json& s) { s["seeds"] = 0; },
+         "out line 7: the summary's seeds is no count of this vek-host's batches"},
+        {"seeds a fraction", [](Json& s) { s["seeds"] = 10.5; }, no_valid + "\"seeds\""},
+        {"seeds negative", [](Json& s) { s["seeds"] = -1; }, no_valid + "\"seeds\""},
+        {"two files' seeds that can be counted",
+         [](Json& s) {
+             s["files"] = {"a", "b"};
+             s["seeds"] = UINT64_MAX / 2;
+         },
+         "accepted"},
+        {"two files' seeds beyond a count",
+         [](Json& s) {
+             s["files"] = {"a", "b"};
+             s["seeds"] = UINT64_MAX / 2 + 1;
+         },
+         "out line 7: the summary's seeds is no count of this vek-host's batches"},
+        {"no module", [](Json& s) { s.erase("module_sha256"); }, no_valid + "\"module_sha256\""},
+        {"another seed rule", [](Json& s) { s["seed_rule"] = "seed i = i"; },
+         "out line 7: the summary's seed rule is not this vek-host's: seed i = first seed with "
+         "bytes 0..7, read as a little-endian u64, plus i (wrapping); bytes 8..31 unchanged"},
+        {"first seed cut short", [](Json& s) { s["first_seed"] = "0a"; },
+         "out line 7: the summary's first_seed: invalid seed '0a': expected exactly 64 "
+         "hexadecimal digits (32 bytes, byte 0 first), but it has 2 characters"},
+        {"no jobs", [](Json& s) { s.erase("jobs"); }, no_valid + "\"jobs\""},
+        {"largest budget", [](Json& s) { s["fuel_budget"] = INT64_MAX; }, "accepted"},
+        {"budget beyond 2^63-1", [](Json& s) { s["fuel_budget"] = std::uint64_t{INT64_MAX} + 1; },
+         "out line 7: the summary's fuel_budget 9223372036854775808 is beyond the largest budget, "
+         "2^63-1"},
+        {"budget negative", [](Json& s) { s["fuel_budget"] = -1; }, no_valid + "\"fuel_budget\""},
+        {"elapsed a string", [](Json& s) { s["elapsed_ms"] = "1"; }, no_valid + "\"elapsed_ms\""},
+        {"elapsed negative", [](Json& s) { s["elapsed_ms"] = -0.5; },
+         "out line 7: the summary's elapsed_ms is negative"},
+        {"shard", [](Json& s) { s["shard"] = "2/3"; }, "accepted"},
+        {"shard beyond its count", [](Json& s) { s["shard"] = "3/3"; },
+         "out line 7: the summary's shard: --shard: expected I/N, shard I of N with 0 <= I < N "
+         "(e.g. 0/4), got \"3/3\""},
+        // The first field missing, in the order they are read, is the one named.
+        {"seeds and jobs missing",
+         [](Json& s) {
+             s.erase("jobs");
+             s.erase("seeds");
+         },
+         no_valid + "\"seeds\""},
+    };
+    for (const Case& test : cases) {
+        Json summary = good_summary();
+        test.edit(summary);
+        EXPECT_EQ(summary_refusal(as_read(summary)), test.message) << test.name;
+    }
+}
+
+TEST(RecordReaderTest, ASummarysCountsAreComparedUpToTheFirstThatDiffers) {
+    vek::host::BatchCounts counts;
+    counts.solved = 2;
+    counts.out_of_fuel = 1;
+    counts.errors = 0;
+    auto claims = [&](const Json& written) {
+        const Json summary = as_read(written);
+        std::string result;
+        std::string refused = refusal([&] {
+            result = vek::host::BatchTally::claims_counts(
+                         RecordFields(summary, "out line 4", "the summary",
+                                      RecordFields::Wording::no_valid_field),
+                         counts)
+                         ? "claims"
+                         : "differs";
+        });
+        return refused == "accepted" ? result : refused;
+    };
+    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 1}, {"errors", 0}}), "claims");
+    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 1}, {"errors", 1}}), "differs");
+    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 0}, {"errors", 0}}), "differs");
+    // A count that differs ends the comparison before a later one is read.
+    EXPECT_EQ(claims({{"solved", 3}}), "differs");
+    EXPECT_EQ(claims({{"solved", 2}, {"errors", 0}}),
+              "out line 4: the summary has no valid \"out_of_fuel\"");
+    EXPECT_EQ(claims({{"solved", 2.0}, {"out_of_fuel", 1}, {"errors", 0}}),
+              "out line 4: the summary has no valid \"solved\"");
+}
+
+// --- Records, as audit reads them ---
+
+Json track_line() {
+    return Json::parse(R"({"index": 4, "seed": ")" + kSeed +
+                       R"(", "track": "num_variables=20,clause_ratio=4000",
+        "module_sha256": "ab", "hyperparameters": null, "status": "solved",
+        "fuel": {"budget": 100, "consumed": 7, "remaining": 93}})");
+}
+
+Json file_line() {
+    Json line = track_line();
+    line.erase("track");
+    line["file"] = "a.cnf";
+    line["formula_sha256"] = "cd";
+    return line;
+}
+
+Json solve_record(const char* source) {
+    Json line = track_line();
+    line.erase("index");
+    line.erase("seed");
+    line.erase("track");
+    line["challenge"] = {{"source", source},
+                         {"track", "t"},
+                         {"file", "f.cnf"},
+                         {"formula_sha256", "ef"},
+                         {"seed", kSeed}};
+    return line;
+}
+
+RecordFields record_fields(const Json& line) {
+    return RecordFields(line, "records line 3", "the record",
+                        RecordFields::Wording::missing_or_not);
+}
+
+std::string record_refusal(const Json& line) {
+    return refusal([&] {
+        vek::host::read_recorded_input(record_fields(line));
+        vek::host::read_recorded_run(record_fields(line));
+    });
+}
+
+TEST(RecordReaderTest, RecordsGiveTheirInputAndRun) {
+    vek::host::RecordedInput input = vek::host::read_recorded_input(record_fields(track_line()));
+    EXPECT_EQ(input.challenge.track, "num_variables=20,clause_ratio=4000");
+    EXPECT_EQ(input.challenge.seed, kSeed);
+    EXPECT_EQ(input.challenge.formula_file, "");
+    EXPECT_EQ(input.formula_sha256, "");
+    EXPECT_EQ(input.index, 4u);
+
+    input = vek::host::read_recorded_input(record_fields(file_line()));
+    EXPECT_EQ(input.challenge.formula_file, "a.cnf");
+    EXPECT_EQ(input.challenge.track, "");
+    EXPECT_EQ(input.formula_sha256, "cd");
+    Json unread = file_line();
+    unread["formula_sha256"] = nullptr;
+    EXPECT_EQ(vek::host::read_recorded_input(record_fields(unread)).formula_sha256, "");
+
+    input = vek::host::read_recorded_input(record_fields(solve_record("track")));
+    EXPECT_EQ(input.challenge.track, "t");
+    EXPECT_EQ(input.challenge.seed, kSeed);
+    EXPECT_EQ(input.formula_sha256, "");
+    EXPECT_FALSE(input.index);
+    input = vek::host::read_recorded_input(record_fields(solve_record("dimacs")));
+    EXPECT_EQ(input.challenge.formula_file, "f.cnf");
+    EXPECT_EQ(input.challenge.seed, kSeed);
+    EXPECT_EQ(input.formula_sha256, "ef");
+    input = vek::host::read_recorded_input(record_fields(solve_record("challenge")));
+    EXPECT_EQ(input.challenge.challenge_file, "f.cnf");
+    EXPECT_EQ(input.challenge.seed, "");
+    EXPECT_EQ(input.formula_sha256, "ef");
+
+    vek::host::RecordedRun run = vek::host::read_recorded_run(record_fields(track_line()));
+    EXPECT_EQ(run.module_sha256, "ab");
+    EXPECT_EQ(run.fuel_budget, 100);
+    EXPECT_FALSE(run.hyperparameters);
+    Json tuned = track_line();
+    tuned["hyperparameters"] = "{}";
+    EXPECT_EQ(vek::host::read_recorded_run(record_fields(tuned)).hyperparameters, "{}");
+    tuned.erase("hyperparameters");
+    EXPECT_FALSE(vek::host::read_recorded_run(record_fields(tuned)).hyperparameters);
+}
+
+TEST(RecordReaderTest, ARecordIsRefusedInAuditsWords) {
+    const std::string at = "records line 3: ";
+    const std::vector<Case> cases = {
+        {"track line", [](Json&) {}, "accepted"},
+        {"file line", [](Json& l) { l = file_line(); }, "accepted"},
+        {"no seed", [](Json& l) { l.erase("seed"); }, at + "the record has no \"seed\""},
+        {"seed a number", [](Json& l) { l["seed"] = 5; },
+         at + "the record's \"seed\" is not a string"},
+        {"no track", [](Json& l) { l.erase("track"); }, at + "the record has no \"track\""},
+        {"file a number",
+         [](Json& l) {
+             l = file_line();
+             l["file"] = 5;
+         },
+         at + "the record's \"file\" is not a string"},
+        {"file without its digest",
+         [](Json& l) {
+             l = file_line();
+             l.erase("formula_sha256");
+         },
+         at + "the record has no \"formula_sha256\""},
+        {"no index", [](Json& l) { l.erase("index"); }, at + "the record has no \"index\""},
+        {"index a fraction", [](Json& l) { l["index"] = 4.0; },
+         at + "the record's index is not a count"},
+        {"index negative", [](Json& l) { l["index"] = -4; },
+         at + "the record's index is not a count"},
+        {"no module", [](Json& l) { l.erase("module_sha256"); },
+         at + "the record has no \"module_sha256\""},
+        {"no fuel", [](Json& l) { l.erase("fuel"); }, at + "the record has no \"fuel\""},
+        {"fuel a number", [](Json& l) { l["fuel"] = 3; }, at + "the record has no \"budget\""},
+        {"budget a fraction", [](Json& l) { l["fuel"]["budget"] = 1.5; },
+         at + "the record's fuel budget is not a whole number"},
+        {"hyperparameters a number", [](Json& l) { l["hyperparameters"] = 3; },
+         at + "the record's \"hyperparameters\" is not a string"},
+        {"no status", [](Json& l) { l.erase("status"); }, at + "the record has no \"status\""},
+        {"solve's record", [](Json& l) { l = solve_record("dimacs"); }, "accepted"},
+        {"another source", [](Json& l) { l = solve_record("network"); },
+         at + "the record's challenge source \"network\" is none that solve writes"},
+        {"challenge not an object", [](Json& l) { l["challenge"] = 3; },
+         at + "the record has no \"source\""},
+        // The input is read first, the seed first of all.
+        {"seed and index missing",
+         [](Json& l) {
+             l.erase("index");
+             l.erase("seed");
+         },
+         at + "the record has no \"seed\""},
+        {"index and module missing",
+         [](Json& l) {
+             l.erase("module_sha256");
+             l.erase("index");
+         },
+         at + "the record has no \"index\""},
+    };
+    for (const Case& test : cases) {
+        Json line = track_line();
+        test.edit(line);
+        EXPECT_EQ(record_refusal(as_read(line)), test.message) << test.name;
+    }
+}
+
+// --- Call lines, as a tally, sweep and merge take them ---
+
+struct LineCase {
+    const char* name;
+    std::function<void(Json&)> edit;
+    bool in_range;
+    bool holds_figures;
+};
+
+TEST(RecordReaderTest, ACallLinesFiguresAreTakenOnlyInRange) {
+    const std::vector<LineCase> cases = {
+        {"as written", [](Json&) {}, true, true},
+        {"never returned", [](Json& l) { l["fuel"]["consumed"] = nullptr; }, true, true},
+        {"largest fuel", [](Json& l) { l["fuel"]["consumed"] = INT64_MAX; }, true, true},
+        {"fuel beyond 2^63-1",
+         [](Json& l) { l["fuel"]["consumed"] = std::uint64_t{INT64_MAX} + 1; }, false, false},
+        {"fuel negative", [](Json& l) { l["fuel"]["consumed"] = -1; }, false, false},
+        {"fuel a fraction", [](Json& l) { l["fuel"]["consumed"] = 7.0; }, false, false},
+        {"fuel a string", [](Json& l) { l["fuel"]["consumed"] = "7"; }, false, false},
+        {"no fuel consumed", [](Json& l) { l["fuel"].erase("consumed"); }, false, false},
+        {"fuel a number", [](Json& l) { l["fuel"] = 7; }, false, false},
+        {"no wall time", [](Json& l) { l.erase("wall_time_ms"); }, false, false},
+        {"no time at all", [](Json& l) { l["wall_time_ms"] = 0; }, true, true},
+        {"wall time negative", [](Json& l) { l["wall_time_ms"] = -0.1; }, false, false},
+        {"wall time a string", [](Json& l) { l["wall_time_ms"] = "1"; }, false, false},
+        {"status a number", [](Json& l) { l["status"] = 1; }, true, false},
+        {"no error", [](Json& l) { l.erase("error"); }, true, false},
+        {"error a number", [](Json& l) { l["error"] = 1; }, true, false},
+        {"error a text", [](Json& l) { l["error"] = "boom"; }, true, true},
+    };
+    for (const LineCase& test : cases) {
+        Json line = track_line();
+        line["error"] = nullptr;
+        line["wall_time_ms"] = 2.5;
+        test.edit(line);
+        line = as_read(line);
+        EXPECT_EQ(vek::host::figures_in_range(line), test.in_range) << test.name;
+        EXPECT_EQ(vek::host::holds_call_figures(line), test.holds_figures) << test.name;
+    }
+}
+
+TEST(RecordReaderTest, ACallLinesIndexIsACountOrNone) {
+    EXPECT_EQ(vek::host::call_index(as_read({{"index", 0}})), 0u);
+    EXPECT_EQ(vek::host::call_index(as_read({{"index", UINT64_MAX}})), UINT64_MAX);
+    EXPECT_FALSE(vek::host::call_index(as_read({{"index", -1}})));
+    EXPECT_FALSE(vek::host::call_index(as_read({{"index", 1.0}})));
+    EXPECT_FALSE(vek::host::call_index(as_read({{"index", "1"}})));
+    EXPECT_FALSE(vek::host::call_index(as_read({{"seed", 1}})));
+}
+
+TEST(RecordReaderTest, ACallLinesFiguresAreItsOwn) {
+    Json line = track_line();
+    line["wall_time_ms"] = 2.5;
+    line["error"] = "the module returned the error";
+    vek::host::CallFigures figures = vek::host::call_figures(line);
+    EXPECT_EQ(figures.status, "solved");
+    EXPECT_EQ(figures.fuel_consumed, 7);
+    EXPECT_EQ(figures.wall_time_ms, 2.5);
+    // Only an error's line brings its error to the tally.
+    EXPECT_EQ(figures.error, "");
+    line["status"] = "error";
+    EXPECT_EQ(vek::host::call_figures(line).error, "the module returned the error");
+    line["fuel"]["consumed"] = nullptr;
+    EXPECT_FALSE(vek::host::call_figures(line).fuel_consumed);
+    line["error"] = nullptr;
+    EXPECT_THROW(vek::host::call_figures(line), Json::exception);
+}
+
+TEST(RecordReaderTest, SummariesAndHeadersDescribeCallsWhenAloneOnTheirLine) {
+    EXPECT_TRUE(vek::host::describes_calls({{"summary", {{"track", "t"}}}}));
+    EXPECT_TRUE(vek::host::describes_calls({{"sweep", 3}}));
+    EXPECT_FALSE(vek::host::describes_calls({{"summary", {}}, {"index", 1}}));
+    EXPECT_FALSE(vek::host::describes_calls(track_line()));
+    const Json summary = {{"summary", 3}};
+    ASSERT_NE(vek::host::summary_of(summary), nullptr);
+    EXPECT_EQ(*vek::host::summary_of(summary), 3);
+    EXPECT_EQ(vek::host::sweep_header_of(summary), nullptr);
+}
+
+} // namespace
