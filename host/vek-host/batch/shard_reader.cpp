@@ -64,8 +64,7 @@ private:
         throw InputError(where() + ": " + what);
     }
 
-    // Every line read is kept, as its text and parsed, until the merge is
-    // printed.
+    // Every line read is kept, as its text and parsed, until the merge is printed.
     Json parse(const JsonLinesReader& lines) {
         JsonLine line = lines.parse();
         switch (line.fault) {
@@ -82,9 +81,9 @@ private:
         return std::move(line.object);
     }
 
-    // The call lines must be exactly the shard's seeds, in seed order, and agree
-    // with the summary's counts: otherwise the output was cut short or put
-    // together by hand. `summary` refuses on the summary's line.
+    // The call lines must be exactly the shard's seeds, in seed order, and agree with the
+    // summary's counts: otherwise the output was cut short or put together by hand. `summary`
+    // refuses on the summary's line.
     void check_calls(const RecordFields& summary, ShardOutput& output) {
         std::uint64_t summary_line = line_number_;
         const BatchShard& shard = output.shard;
@@ -108,8 +107,7 @@ private:
                      " is not the batch's seed rule's");
             }
             if (!figures_in_range(line.call)) {
-                fail("not a call's line of batch --json: its fuel consumed or wall "
-                     "time is "
+                fail("not a call's line of batch --json: its fuel consumed or wall time is "
                      "missing, negative or beyond 2^63-1");
             }
             try {
@@ -132,8 +130,8 @@ private:
         }
     }
 
-    // A call line names the file it solved, or the track, and the build that ran
-    // it, as the summary does.
+    // A call line names the file it solved, or the track, and the build that ran it, as the
+    // summary does.
     void check_named_input(const BatchDescription& batch, std::uint64_t index,
                            const Json& call) const {
         if (batch.files.empty() ? named_track(call) != batch.track
@@ -143,8 +141,7 @@ private:
         }
         if (named_module_sha256(call) != batch.module_sha256) {
             fail("the call " + std::to_string(index) +
-                 " names another module build than the "
-                 "summary");
+                 " names another module build than the summary");
         }
     }
 
