@@ -140,6 +140,38 @@ class SolveTest(CliTestCase):
         self.assertIn(call["memory"]["current"], (-2, -1, 0))
 
 
+    def test_an_unsolved_call_shows_no_count_of_the_all_false_start(self):
+        # The module's only report of an unsolved call is the all-false start: its unsatisfied
+        # clauses are the formula's all-positive ones, not where the search ended.
+        result = self.vek("solve", "--track", "num_variables=50,clause_ratio=4200")
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("result         not solved (the module reports its all-false start and, "
+                      "when it finds one, a model)\n", result.stdout)
+        self.assertIn("reports        1; the last is the all-false start, not a model\n",
+                      result.stdout)
+        self.assertNotIn("unsatisfied", result.stdout)
+
+    def test_an_accepted_text_is_told_once_that_it_changes_nothing(self):
+        notice = ("vek-host: this solver reads no settings: its search is fixed (35 flips per "
+                  "variable, no restarts); the text is parsed and metered only\n")
+        track = ("--track", "num_variables=50,clause_ratio=4200")
+        sweep = ("sweep", "--variables", "20", "--ratios", "4000,4200", "--seeds", "2",
+                 "--quiet", "--output", self.path("sweep.jsonl"))
+        cases = [
+            (("solve", *track, "--hyperparameters", '{"max_flips":1000000}'), 1),
+            (("solve", *track, "--json", "--hyperparameters", "{}"), 1),
+            (("batch", *track, "--seeds", "3", "--quiet", "--hyperparameters", "{}"), 1),
+            ((*sweep, "--hyperparameters", "{}"), 1),
+            (("solve", *track, "--hyperparameters", "nope"), 0),
+            (("solve", *track), 0),
+        ]
+        for args, times in cases:
+            with self.subTest(args=args):
+                result = self.vek(*args)
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                self.assertEqual(result.stderr.count(notice), times, result.stderr)
+
+
 class RefusalTest(CliTestCase):
     """Bad arguments and bad files: a clear message, status 2, nothing on standard output, and
     nothing left in the working directory."""

@@ -10,6 +10,7 @@
 #include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
+#include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/bounded_line_reader.h"
@@ -60,7 +61,7 @@ public:
           BatchDescription description)
         : options_(options), track_(track), description_(description),
           shard_(description.shard.value_or(BatchShard{})), size_(shard_.size(description.calls())),
-          summary_(std::move(description)) {
+          summary_(std::move(description)), settings_notice_(options.module.hyperparameters) {
         if (!options.quiet) {
             progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
         }
@@ -82,6 +83,7 @@ public:
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
+        settings_notice_.print_if_due();
         if (int signal = interruption_signal(); signal != 0) {
             summary_.set_interrupted_by(signal);
             print_pending_lines();
@@ -112,6 +114,7 @@ private:
             load_failure_ = std::move(call.load_failure);
             return false;
         }
+        settings_notice_.after_call(call.figures.status);
         summary_.record(shard_.seed_index(k), call.figures,
                         call.formula_sha256 ? Json(*call.formula_sha256) : Json());
         if (options_.json) {
@@ -153,6 +156,7 @@ private:
     std::uint64_t size_;
     std::optional<BatchProgress> progress_;
     BatchSummary summary_;
+    IgnoredSettingsNotice settings_notice_;
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;

@@ -4,6 +4,7 @@
 #include "host/vek-host/cli/challenge_flags.h"
 #include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
+#include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/buffered_output.h"
@@ -103,6 +104,8 @@ int run_solve(SolveOptions& options) {
     }
     RunOutcome outcome = run_single_call(loaded.challenge, options.module);
     Assessment assessment = assess(loaded.challenge, options.module.fuel, outcome);
+    IgnoredSettingsNotice settings_notice(options.module.hyperparameters);
+    settings_notice.after_call(status_name(assessment.status));
     std::optional<std::string> solution;
     if (assessment.status == Assessment::Status::solved) {
         solution = encode_solution(outcome.call.reports.back());
@@ -113,6 +116,7 @@ int run_solve(SolveOptions& options) {
     RunReport run{loaded.challenge, options.module.fuel, outcome, assessment};
     if (options.competition) {
         int status = print_competition(options, loaded, run);
+        settings_notice.print_if_due();
         end_if_interrupted();
         return status;
     }
@@ -125,6 +129,8 @@ int run_solve(SolveOptions& options) {
     } else if (!options.quiet) {
         print_report(std::cout, loaded, run, solution);
     }
+    std::cout.flush();
+    settings_notice.print_if_due();
     return exit_status(assessment.status);
 }
 

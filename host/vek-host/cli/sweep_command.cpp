@@ -13,6 +13,7 @@
 #include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
+#include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/challenge_source.h"
@@ -70,7 +71,7 @@ public:
     Sweep(const SweepOptions& options, std::vector<SweepTrack> tracks, sat::Seed first_seed,
           const Json& header)
         : options_(options), tracks_(std::move(tracks)), first_seed_(first_seed),
-          tallies_(tracks_.size()),
+          tallies_(tracks_.size()), settings_notice_(options.module.hyperparameters),
           output_(options.output, header, track_texts(tracks_), options.seeds,
                   [this](std::size_t track, std::uint64_t index, const Json& call) {
                       tallies_[track].add(index, call);
@@ -122,6 +123,7 @@ public:
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
+        settings_notice_.print_if_due();
     }
 
     const std::vector<SweepTrack>& tracks() const noexcept { return tracks_; }
@@ -129,6 +131,7 @@ public:
 
 private:
     void received(const Task& task, const Json& call) {
+        settings_notice_.after_call(call.value("status", ""));
         output_.write_line(sweep_call_line(tracks_[task.track].text, call));
         tallies_[task.track].add(task.index, call);
         this_run_.add(task.index, call);
@@ -151,6 +154,7 @@ private:
     std::vector<SweepTrack> tracks_;
     sat::Seed first_seed_;
     std::vector<BatchTally> tallies_;
+    IgnoredSettingsNotice settings_notice_;
     SweepOutput output_;
     // The calls of this run, for its progress.
     BatchTally this_run_;

@@ -1,5 +1,7 @@
 #include "host/vek-host/run/assessment.h"
 
+#include <algorithm>
+
 namespace vek::host {
 
 Assessment assess(const FlatChallenge& challenge, std::int64_t fuel_budget,
@@ -22,7 +24,10 @@ Assessment assess(const FlatChallenge& challenge, std::int64_t fuel_budget,
         // The module only ever subtracts from the budget, so this cannot overflow.
         assessment.fuel_consumed = fuel_budget - outcome.figures.fuel_remaining;
         if (!outcome.call.reports.empty()) {
-            assessment.last_report = check_assignment(challenge, outcome.call.reports.back());
+            const std::vector<std::uint8_t>& last = outcome.call.reports.back();
+            assessment.last_report = check_assignment(challenge, last);
+            assessment.last_report_all_false = std::all_of(
+                last.begin(), last.end(), [](std::uint8_t value) { return value == 0; });
         }
         if (outcome.call.error_message) {
             assessment.status = Assessment::Status::error;

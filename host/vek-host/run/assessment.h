@@ -19,6 +19,10 @@ struct Assessment {
     Status status = Status::error;
     // The verdict on the last report, when the call returned at least one.
     std::optional<Verdict> last_report;
+    // The last report holds only zeros: for this module, the start it reports before its search
+    // (and then its answer, when the search found no model). Its unsatisfied clauses are the
+    // formula's all-positive ones, which says nothing about where the search ended.
+    bool last_report_all_false = false;
     // Budget minus what was left, when the call returned.
     std::optional<std::int64_t> fuel_consumed;
 };

@@ -29,7 +29,10 @@ std::string result_text(const RunReport& run) {
     case Status::solved:
         return "solved";
     case Status::not_solved:
-        return "not solved";
+        return run.assessment.last_report_all_false
+                   ? "not solved (the module reports its all-false start and, when it finds one, "
+                     "a model)"
+                   : "not solved";
     case Status::out_of_fuel:
         return "out of fuel: the module ended its process with status 87 inside the call";
     case Status::timed_out:
@@ -70,6 +73,11 @@ std::string reports_text(const RunReport& run) {
     std::uint64_t count = run.outcome.call.report_count;
     if (count == 0) {
         return "none";
+    }
+    if (run.assessment.last_report_all_false &&
+        run.assessment.last_report->kind == Verdict::Kind::unsatisfied) {
+        // Its count of unsatisfied clauses would read as the search's result, and is not.
+        return std::to_string(count) + "; the last is the all-false start, not a model";
     }
     return std::to_string(count) + "; the last " +
            verdict_text(*run.assessment.last_report, run.challenge);
