@@ -20,6 +20,7 @@ install(TARGETS vek-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py DESTINATION ${CMAKE_INSTALL_BINDIR}
         RENAME vek-report)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/batches-across-machines.md
+              ${CMAKE_SOURCE_DIR}/docs/records.md ${CMAKE_SOURCE_DIR}/docs/records.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page, from the help of the vek-host just built and of the report script.

@@ -26,7 +26,8 @@ packages=(
   python3-matplotlib python3-pil
 )
 # The one-node Slurm cluster that runs the guide's job array in the tests.
-test_packages=(slurm-wlm munge)
+# The records' schema test: its validator, and the README's pandas recipe.
+test_packages=(slurm-wlm munge python3-jsonschema python3-pandas)
 case "${1:-}" in
   --demo) ;;
   "") packages+=("${test_packages[@]}") ;;
