@@ -129,7 +129,7 @@ public:
 
 private:
     void received(const Task& task, const Json& call) {
-        output_.write_line(sweep_call_line(tracks_[task.track].text, call));
+        output_.write_line(call);
         tallies_[task.track].add(task.index, call);
         this_run_.add(task.index, call);
         summarise_if_done(task.track);
