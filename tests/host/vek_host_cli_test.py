@@ -292,8 +292,8 @@ class ScriptedModuleTest(CliTestCase):
         file_call = head + ["file", "formula_sha256", "num_variables", "num_clauses"] + settings
         outcome = ["status", "solved", "error", "reports", "last_report", "fuel",
                    "runtime_signature", "memory", "host_heap", "wall_time_ms", "solution"]
-        figures = ["solved", "solve_rate", "not_solved", "out_of_fuel", "out_of_memory",
-                   "errors", "fuel_consumed", "wall_time_ms"]
+        figures = ["solved", "solve_rate", "not_solved", "timed_out", "out_of_fuel",
+                   "out_of_memory", "errors", "fuel_consumed", "wall_time_ms"]
         seeds = ["seeds", "first_seed", "seed_rule"]
         given = ["--fuel", "5000", "--hyperparameters", '{"walk":1}', "--timeout", "30",
                  "--memory-limit", "64M"]
@@ -408,8 +408,8 @@ class BatchTest(CliTestCase):
                                  [4200, single["challenge"]["num_variables"],
                                   single["challenge"]["num_clauses"]])
         self.assertEqual(summary["solved"], sum(call["solved"] for call in calls))
-        self.assertEqual(summary["solved"] + summary["not_solved"] + summary["out_of_fuel"] +
-                         summary["errors"], 50)
+        self.assertEqual(summary["solved"] + summary["not_solved"] + summary["timed_out"] +
+                         summary["out_of_fuel"] + summary["errors"], 50)
         self.assertEqual(summary["seed_rule"], SEED_RULE)
         self.assertEqual(summary["first_seed"], first)
 
@@ -417,8 +417,9 @@ class BatchTest(CliTestCase):
         result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "10", "--jobs", "2")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.labels(result.stdout),
-                         ["batch", "module", "seeds", "solved", "not solved", "out of fuel",
-                          "out of memory", "errors", "elapsed", "fuel", "wall time"])
+                         ["batch", "module", "seeds", "solved", "not solved", "timed out",
+                          "out of fuel", "out of memory", "errors", "elapsed", "fuel",
+                          "wall time"])
         self.assertIn("batch          10 challenges on track " + SMALL_TRACK + ", 2 at a time\n",
                       result.stdout)
         self.assertIn("               " + SEED_RULE + "\n", result.stdout)
