@@ -232,6 +232,46 @@ class ShardsTest(unittest.TestCase):
             with self.subTest(name):
                 self.assert_refused(self.vek("merge", *files, stdin=""), message)
 
+    def test_merge_refuses_shards_run_with_other_settings(self):
+        # Shards that ran their calls otherwise are another experiment, whatever their seeds.
+        paths = self.shard_files(4, 2, "--timeout", "30")
+
+        def other_shard(name, *args):
+            result = self.scripted_batch(4, "--shard", "1/2", *args)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            path = os.path.join(self.work, name)
+            with open(path, "w") as file:
+                file.write(result.stdout)
+            return path
+        cases = [
+            ("another timeout", ["--timeout", "20"], "timeout 20.0 where %s has 30.0"),
+            ("no timeout", [], "timeout none where %s has 30.0"),
+            ("a memory limit", ["--timeout", "30", "--memory-limit", "64M"],
+             "memory limit 67108864 where %s has none"),
+            ("hyperparameters", ["--timeout", "30", "--hyperparameters", "{}"],
+             'hyperparameters "{}" where %s has none'),
+        ]
+        for name, args, message in cases:
+            with self.subTest(name):
+                self.assert_refused(self.vek("merge", paths[0], other_shard(name, *args)),
+                                    "is of another batch than %s: " % paths[0]
+                                    + message % paths[0])
+
+        # A shard written before summaries named these settings gave none of them.
+        plain = self.shard_files(4, 2)
+        with open(plain[0]) as file:
+            lines = file.read().splitlines()
+        old = json.loads(lines[-1])["summary"]
+        for key in ("hyperparameters", "timeout_s", "memory_limit"):
+            del old[key]
+        with open(plain[0], "w") as file:
+            file.write("\n".join(lines[:-1] + [json.dumps({"summary": old})]) + "\n")
+        merged = self.vek("merge", "--json", *plain)
+        self.assertEqual(merged.returncode, 0, merged.stderr)
+        summary = json.loads(merged.stdout.splitlines()[-1])["summary"]
+        self.assertEqual([summary[key] for key in ("hyperparameters", "timeout_s",
+                                                   "memory_limit")], [None, None, None])
+
     def test_shard_option_refuses_what_is_not_i_of_n(self):
         for text in ["4/4", "1/0", "-1/4", "1", "a/b", "1/4/2", " 1/4", "1/", "/4",
                      "99999999999999999999/1"]:

@@ -72,6 +72,9 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     written.fuel_budget = INT64_MAX;
     written.shard = vek::host::BatchShard{2, 3};
     written.module_sha256 = "cd";
+    written.hyperparameters = "{}";
+    written.timeout_s = 0.25;
+    written.memory_limit = 4096;
     Json summary = vek::host::batch_identity(written);
     summary["elapsed_ms"] = 12.5;
     summary = as_read(summary);
@@ -85,6 +88,9 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     EXPECT_EQ(read.batch.jobs, 4u);
     EXPECT_EQ(read.batch.fuel_budget, INT64_MAX);
     EXPECT_EQ(read.batch.module_sha256, "cd");
+    EXPECT_EQ(read.batch.hyperparameters, "{}");
+    EXPECT_EQ(read.batch.timeout_s, 0.25);
+    EXPECT_EQ(read.batch.memory_limit, 4096u);
     EXPECT_EQ(read.shard.text(), "2/3");
     // The shard is the output's, not the batch's: merge sets the merged batch's itself.
     EXPECT_FALSE(read.batch.shard);
@@ -93,6 +99,9 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     written.files.clear();
     written.track = "num_variables=20,clause_ratio=4000";
     written.shard.reset();
+    written.hyperparameters.reset();
+    written.timeout_s.reset();
+    written.memory_limit.reset();
     summary = vek::host::batch_identity(written);
     summary["elapsed_ms"] = 0;
     summary = as_read(summary);
@@ -101,6 +110,7 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     EXPECT_EQ(read.batch.track, written.track);
     EXPECT_TRUE(read.batch.files.empty());
     EXPECT_EQ(read.shard.text(), "0/1");
+    EXPECT_FALSE(read.batch.hyperparameters || read.batch.timeout_s || read.batch.memory_limit);
 }
 
 TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
@@ -415,6 +425,12 @@ TEST(RecordReaderTest, SummariesAndHeadersDescribeCallsWhenAloneOnTheirLine) {
     EXPECT_TRUE(vek::host::describes_calls({{"sweep", 3}}));
     EXPECT_FALSE(vek::host::describes_calls({{"summary", {}}, {"index", 1}}));
     EXPECT_FALSE(vek::host::describes_calls(track_line()));
+    // As they are written now, behind their record head.
+    EXPECT_TRUE(vek::host::describes_calls(vek::host::summary_line({{"track", "t"}})));
+    EXPECT_TRUE(vek::host::describes_calls(vek::host::sweep_header_line({{"seeds", 3}})));
+    Json with_call = vek::host::summary_line({});
+    with_call["index"] = 1;
+    EXPECT_FALSE(vek::host::describes_calls(with_call));
     const Json summary = {{"summary", 3}};
     ASSERT_NE(vek::host::summary_of(summary), nullptr);
     EXPECT_EQ(*vek::host::summary_of(summary), 3);

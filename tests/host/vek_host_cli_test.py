@@ -63,8 +63,9 @@ class CliTestCase(harness.ScratchTestCase):
 def comparable(call):
     """What two calls on the same challenge must agree on: all but timing and origin."""
     return {key: value for key, value in call.items()
-            if key not in ("wall_time_ms", "challenge", "index", "seed", "track", "file",
-                           "formula_sha256")}
+            if key not in ("record", "wall_time_ms", "challenge", "index", "seed", "track",
+                           "clause_ratio", "file", "formula_sha256", "num_variables",
+                           "num_clauses", "timeout_s", "memory_limit")}
 
 
 class SolveTest(CliTestCase):
@@ -97,8 +98,8 @@ class SolveTest(CliTestCase):
         self.assertEqual(call["memory"]["current"], 0)
         self.assertLessEqual(call["memory"]["peak"], call["host_heap"]["peak"])
         self.assertLessEqual(call["host_heap"]["peak"], call["memory"]["total"])
-        self.assertEqual(call["fuel"]["consumed"] + call["fuel"]["remaining"],
-                         call["fuel"]["budget"])
+        self.assertEqual(call["fuel"]["consumed"] + int(call["fuel"]["remaining"]),
+                         int(call["fuel"]["budget"]))
         if status == 0:
             verified = self.vek("verify", "--track", SMALL_TRACK, "--seed", "ab" * 32,
                                 "--solution", call["solution"])
@@ -274,8 +275,9 @@ class ScriptedModuleTest(CliTestCase):
         call = json.loads(result.stdout)
         self.assertEqual(call["status"], "solved")
         self.assertEqual(call["reports"], 2)
-        self.assertEqual(call["fuel"], {"budget": 5000, "consumed": 1000, "remaining": 4000})
-        self.assertEqual(call["runtime_signature"], 1 * 31 + 5)
+        # The 64-bit figures as strings of their digits, the others as numbers.
+        self.assertEqual(call["fuel"], {"budget": "5000", "consumed": 1000, "remaining": "4000"})
+        self.assertEqual(call["runtime_signature"], str(1 * 31 + 5))
         self.assertEqual(call["memory"], {"current": 0, "peak": 64, "total": 64})
 
     def test_out_of_fuel_shows_the_signature_printed_at_exhaustion(self):
@@ -292,13 +294,13 @@ class ScriptedModuleTest(CliTestCase):
         self.assertEqual(result.returncode, 3)
         call = json.loads(result.stdout)
         self.assertEqual((call["status"], call["runtime_signature"], call["memory"]),
-                         ("out_of_fuel", 4242, None))
+                         ("out_of_fuel", "4242", None))
         # The exhaustion line is the output's last: an earlier line like it is the module's own.
         result = self.scripted("solve", "--dimacs", self.cnf, "--hyperparameters",
                                "decoy-exhaust", "--json")
         self.assertEqual(result.returncode, 3, result.stderr)
         call = json.loads(result.stdout)
-        self.assertEqual((call["status"], call["runtime_signature"]), ("out_of_fuel", 4242))
+        self.assertEqual((call["status"], call["runtime_signature"]), ("out_of_fuel", "4242"))
 
     def test_failures_of_the_call(self):
         cases = [
@@ -313,6 +315,91 @@ class ScriptedModuleTest(CliTestCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertIn(line, result.stdout)
                 self.assertEqual(sorted(os.listdir(self.work)), ["small.cnf"])
+
+    def test_every_record_names_itself_first_in_one_order(self):
+        # What every call line has ahead of the call's outcome, in this order, then the outcome.
+        settings = ["module_sha256", "hyperparameters", "timeout_s", "memory_limit"]
+        head = ["record", "schema_version", "index", "seed"]
+        track_call = head + ["track", "clause_ratio", "num_variables", "num_clauses"] + settings
+        file_call = head + ["file", "formula_sha256", "num_variables", "num_clauses"] + settings
+        outcome = ["status", "solved", "error", "reports", "last_report", "fuel",
+                   "runtime_signature", "memory", "host_heap", "wall_time_ms", "solution"]
+        figures = ["solved", "solve_rate", "not_solved", "timed_out", "out_of_fuel",
+                   "out_of_memory", "errors", "fuel_consumed", "wall_time_ms"]
+        seeds = ["seeds", "first_seed", "seed_rule"]
+        given = ["--fuel", "5000", "--hyperparameters", '{"walk":1}', "--timeout", "30",
+                 "--memory-limit", "64M"]
+        as_given = {"hyperparameters": '{"walk":1}', "timeout_s": 30, "memory_limit": 64 << 20}
+        unset = dict.fromkeys(as_given)
+
+        def lines(result, status=0):
+            self.assertEqual(result.returncode, status, result.stderr)
+            return [json.loads(line) for line in result.stdout.splitlines()]
+
+        def assert_record(record, kind, keys):
+            self.assertEqual(list(record), keys)
+            self.assertEqual((record["record"], record["schema_version"]), (kind, 2))
+
+        def wrapped(line, kind, keys):
+            assert_record(line, kind, ["record", "schema_version", kind])
+            self.assertEqual(list(line[kind]), keys)
+            return line[kind]
+
+        def assert_settings(record, expected=as_given):
+            self.assertEqual({key: record[key] for key in expected}, expected)
+
+        def assert_track_call(call):
+            assert_record(call, "call", track_call + outcome)
+            self.assertEqual([call[key] for key in ("clause_ratio", "num_variables",
+                                                    "num_clauses")], [1250, 4, 5])
+            assert_settings(call)
+            # The 64-bit figures as strings of their digits.
+            self.assertEqual(call["fuel"], {"budget": "5000", "consumed": 1000,
+                                            "remaining": "4000"})
+            self.assertIsInstance(call["runtime_signature"], str)
+
+        track = lines(self.scripted("batch", "--track", "num_variables=4,clause_ratio=1250",
+                                    "--seeds", "2", "--json", "--quiet", *given))
+        self.assertEqual(len(track), 3)
+        for call in track[:-1]:
+            assert_track_call(call)
+        summary = wrapped(track[-1], "summary", ["track", *seeds, "module_sha256", "jobs",
+                                                 "fuel_budget", *as_given, *figures,
+                                                 "elapsed_ms"])
+        self.assertEqual(summary["fuel_budget"], "5000")
+        assert_settings(summary)
+
+        # Over files, one of them unreadable, with none of the settings given.
+        files = lines(self.scripted("batch", self.cnf, self.path("missing.cnf"), "--seeds", "1",
+                                    "--json", "--quiet"), 1)
+        for call in files[:-1]:
+            assert_record(call, "call", file_call + outcome)
+            assert_settings(call, unset)
+        self.assertEqual([[call["num_variables"], call["num_clauses"]] for call in files[:-1]],
+                         [[4, 5], [None, None]])
+        summary = wrapped(files[-1], "summary", ["files", *seeds, "module_sha256", "jobs",
+                                                 "fuel_budget", *as_given, *figures,
+                                                 "elapsed_ms", "per_file"])
+        self.assertEqual(summary["fuel_budget"], str((1 << 63) - 1))
+        assert_settings(summary, unset)
+
+        output = self.path("sweep.jsonl")
+        sweep = self.scripted("sweep", "--variables", "4", "--ratios", "1250", "--seeds", "2",
+                              "--output", output, *given)
+        self.assertEqual(sweep.returncode, 0, sweep.stderr)
+        with open(output) as file:
+            header, *calls, summary = map(json.loads, file)
+        assert_settings(wrapped(header, "sweep", ["variables", "ratios", *seeds, "fuel_budget",
+                                                  *as_given, "module_sha256"]))
+        self.assertEqual(len(calls), 2)
+        for call in calls:
+            assert_track_call(call)
+        assert_settings(wrapped(summary, "summary", ["track", *seeds, "fuel_budget", *as_given,
+                                                     "module_sha256", *figures]))
+
+        solve = lines(self.scripted("solve", "--dimacs", self.cnf, "--json", *given))
+        assert_record(solve[0], "solve", ["record", "schema_version", "challenge",
+                                          "module_sha256", "hyperparameters"] + outcome)
 
     def test_batch_counts_each_ending(self):
         track = ["--track", "num_variables=4,clause_ratio=1000", "--seeds", "6", "--jobs", "3"]
@@ -348,9 +435,13 @@ class BatchTest(CliTestCase):
                 self.assertEqual(call["seed"], harness.batch_seed(first, call["index"]))
                 _, single = self.vek_json("solve", "--track", SMALL_TRACK, "--seed", call["seed"])
                 self.assertEqual(comparable(call), comparable(single))
+                self.assertEqual([call[key] for key in ("clause_ratio", "num_variables",
+                                                        "num_clauses")],
+                                 [4200, single["challenge"]["num_variables"],
+                                  single["challenge"]["num_clauses"]])
         self.assertEqual(summary["solved"], sum(call["solved"] for call in calls))
-        self.assertEqual(summary["solved"] + summary["not_solved"] + summary["out_of_fuel"] +
-                         summary["errors"], 50)
+        self.assertEqual(summary["solved"] + summary["not_solved"] + summary["timed_out"] +
+                         summary["out_of_fuel"] + summary["errors"], 50)
         self.assertEqual(summary["seed_rule"], SEED_RULE)
         self.assertEqual(summary["first_seed"], first)
 
@@ -358,8 +449,9 @@ class BatchTest(CliTestCase):
         result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "10", "--jobs", "2")
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(self.labels(result.stdout),
-                         ["batch", "module", "seeds", "solved", "not solved", "out of fuel",
-                          "out of memory", "errors", "elapsed", "fuel", "wall time"])
+                         ["batch", "module", "seeds", "solved", "not solved", "timed out",
+                          "out of fuel", "out of memory", "errors", "elapsed", "fuel",
+                          "wall time"])
         self.assertIn("batch          10 challenges on track " + SMALL_TRACK + ", 2 at a time\n",
                       result.stdout)
         self.assertIn("               " + SEED_RULE + "\n", result.stdout)

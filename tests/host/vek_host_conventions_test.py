@@ -209,12 +209,20 @@ class ConventionsTest(ToolTestCase):
         result = self.scripted("solve", cnf, "--hyperparameters", "hang", "--timeout", "0.5",
                                "--competition", "--quiet")
         self.assertEqual((result.returncode, self.text(result)[0]), (0, "s UNKNOWN\n"))
-        result = self.scripted("batch", "--track", "num_variables=4,clause_ratio=1000", "--seeds",
-                               "3", "--hyperparameters", "hang", "--timeout", "0.5", "--json")
+        batch = ["batch", "--track", "num_variables=4,clause_ratio=1000", "--seeds", "3",
+                 "--hyperparameters", "hang", "--timeout", "0.5"]
+        result = self.scripted(*batch, "--json")
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = [json.loads(line) for line in result.stdout.splitlines()]
         self.assertEqual([line["status"] for line in lines[:-1]], ["timed_out"] * 3)
-        self.assertEqual(lines[-1]["summary"]["not_solved"], 3)
+        self.assertEqual([line["timeout_s"] for line in lines[:-1]], [0.5] * 3)
+        summary = lines[-1]["summary"]
+        # Timed out calls are counted apart from those that ended without a solution.
+        self.assertEqual((summary["timed_out"], summary["not_solved"], summary["timeout_s"]),
+                         (3, 0, 0.5))
+        result = self.scripted(*batch)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("not solved     0\ntimed out      3\n", self.text(result)[0])
 
     def test_jobs_default_to_the_cpus_the_process_may_use(self):
         allowed = sorted(os.sched_getaffinity(0))
@@ -372,7 +380,7 @@ class InterruptTest(ToolTestCase):
                     lines = [json.loads(line) for line in first + stdout.splitlines()]
                     summary = lines[-1]["summary"]
                     self.assertEqual((summary["partial"], summary["interrupted_by"]), (True, name))
-                    self.assertEqual(summary["not_solved"], len(lines) - 1)
+                    self.assertEqual(summary["timed_out"], len(lines) - 1)
                     self.assertEqual(len({line["index"] for line in lines[:-1]}), len(lines) - 1)
                 with self.subTest(signal=name, group=group, command="sweep"):
                     if os.path.exists(sweep_output):

@@ -19,9 +19,12 @@ import vek_host_harness as harness
 TRACK = "num_variables=100,clause_ratio=3500"
 FIRST_SEED = "05" + "0" * 62
 SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
-# What two calls on the same challenge need not share: timing and where the challenge came from.
-ORIGIN_AND_TIMING = {"wall_time_ms", "challenge", "index", "seed", "track", "file",
-                     "formula_sha256"}
+# What two calls on the same challenge need not share: timing, the kind of record, and where the
+# challenge came from and how large it is, which a solve names in its "challenge" and a call line
+# in its head.
+ORIGIN_AND_TIMING = {"record", "wall_time_ms", "challenge", "index", "seed", "track", "file",
+                     "formula_sha256", "num_variables", "num_clauses", "timeout_s",
+                     "memory_limit"}
 
 
 def comparable(record):
@@ -90,13 +93,17 @@ class FileBatchTest(RecordsTestCase):
                 if path not in files:
                     self.assertEqual(call["status"], "error")
                     self.assertIn("cannot open " + path, call["error"])
-                    self.assertIsNone(call["formula_sha256"])
+                    self.assertEqual([call["formula_sha256"], call["num_variables"],
+                                      call["num_clauses"]], [None, None, None])
                     continue
                 self.assertEqual(call["formula_sha256"], files[path])
                 single = json.loads(self.vek("solve", path, "--seed", call["seed"],
                                              "--json").stdout)
                 self.assertEqual(single["challenge"]["formula_sha256"], files[path])
                 self.assertEqual(comparable(call), comparable(single))
+                self.assertEqual((call["num_variables"], call["num_clauses"]),
+                                 (single["challenge"]["num_variables"],
+                                  single["challenge"]["num_clauses"]))
         self.assertEqual(summary["files"], paths)
         for entry, path in zip(summary["per_file"], paths):
             solved = sum(call["solved"] for call in calls if call["file"] == path)
@@ -167,9 +174,9 @@ class AuditTest(RecordsTestCase):
         self.assertEqual(solve.returncode, 0, solve.stderr)
         record = json.loads(solve.stdout)
 
-        def changed_digit(number):
+        def changed_digit(number):  # a number, or a 64-bit figure's string
             text = str(number)
-            return int(text[:-1] + str((int(text[-1]) + 1) % 10))
+            return type(number)(text[:-1] + str((int(text[-1]) + 1) % 10))
 
         def tamper(edit):
             copy = json.loads(solve.stdout)
@@ -222,8 +229,9 @@ class AuditTest(RecordsTestCase):
             ("reports", ["reports"], record["reports"] + 1),
             ("last_report", ["last_report"], dict(record["last_report"], satisfies=False)),
             ("fuel.consumed", ["fuel", "consumed"], record["fuel"]["consumed"] + 1),
-            ("fuel.remaining", ["fuel", "remaining"], record["fuel"]["remaining"] - 1),
-            ("runtime_signature", ["runtime_signature"], record["runtime_signature"] ^ 1),
+            ("fuel.remaining", ["fuel", "remaining"], str(int(record["fuel"]["remaining"]) - 1)),
+            ("runtime_signature", ["runtime_signature"],
+             str(int(record["runtime_signature"]) ^ 1)),
             ("memory.current", ["memory", "current"], record["memory"]["current"] + 1),
             ("memory.peak", ["memory", "peak"], record["memory"]["peak"] + 1),
             ("memory.total", ["memory", "total"], record["memory"]["total"] + 1),
@@ -255,7 +263,7 @@ class AuditTest(RecordsTestCase):
             self.skipTest("the module's fuel does not move (a build without the metering pass)")
         self.assertIsNotNone(record["runtime_signature"])
         self.assert_all_agree(self.audit(self.write("fuel.json", solve.stdout)), 1)
-        record["runtime_signature"] += 1
+        record["runtime_signature"] = str(int(record["runtime_signature"]) + 1)
         differs = self.audit(self.write("fuel-tampered.json", json.dumps(record)))
         self.assertEqual(differs.returncode, 1)
         self.assertIn("runtime_signature: the record has", differs.stdout)

@@ -18,9 +18,14 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // The line as it is printed, with the figures taken from it.
-BatchCallResult call_result(const CallLineHead& head, const Json& record) {
-    Json line = call_line(head, record);
+BatchCallResult call_result(const CallLineHead& head, const ModuleOptions& module,
+                            const Json& record) {
+    Json line = call_line(head, module, record);
     return {line.dump(), call_figures(line), head.formula_sha256, ""};
+}
+
+CallLineHead::Size size_of(const FlatChallenge& challenge) {
+    return {challenge.num_variables, challenge.num_clauses()};
 }
 
 } // namespace
@@ -33,6 +38,7 @@ BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInp
     static FlatChallenge challenge;
     if (input.file.empty()) {
         head.track = input.track_text;
+        head.clause_ratio = input.track->clause_ratio;
         draw_challenge_into(challenge, head.seed, *input.track);
     } else {
         head.file = input.file;
@@ -43,12 +49,11 @@ BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInp
             challenge = read_dimacs(formula.text(), formula.name());
             head.formula_sha256 = formula.decoded_sha256();
         } catch (const InputError& error) {
-            Json record = build_json(module);
-            record.update(unread_input_json(module.fuel, error.what()));
-            return call_result(head, record);
+            return call_result(head, module, unread_input_json(module.fuel, error.what()));
         }
         challenge.seed = head.seed;
     }
+    head.size = size_of(challenge);
     const ResidentModule& resident = process_module(module.module_path);
     if (!resident.load_failure().empty()) {
         BatchCallResult failure;
@@ -58,9 +63,7 @@ BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInp
     RunOutcome outcome = ModuleProcess({&resident, &challenge, module.fuel, module.hyperparameters,
                                         module.timeout_seconds})
                              .wait();
-    Json record = build_json(module);
-    record.update(call_result_json(challenge, module.fuel, outcome));
-    return call_result(head, record);
+    return call_result(head, module, call_result_json(challenge, module.fuel, outcome));
 }
 
 } // namespace vek::host

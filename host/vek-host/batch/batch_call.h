@@ -23,11 +23,9 @@ struct BatchCallInput {
     std::string file;
 };
 
-// The JSON line of the call (see call_line), with its figures: {"index", "seed", "track"} (or
-// {"file", "formula_sha256"}), the build (see build_json), then the call's report and its
-// solution. A
-// module that could not be loaded gives only the load failure; a file that could not be read, a
-// line of its own with the status "error".
+// The JSON line of the call (see call_line), with its figures: its head, what it was run with,
+// then the call's report and its solution. A module that could not be loaded gives only the load
+// failure; a file that could not be read, a line of its own with the status "error".
 BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input);
 
 } // namespace vek::host

@@ -19,7 +19,13 @@ struct BatchDescription {
     std::uint64_t seeds = 0;
     challenges::satisfiability::Seed first_seed{};
     std::uint64_t jobs = 0;
+    // What every call was run with: the budget, the hyperparameter text, the --timeout seconds
+    // and the --memory-limit bytes, each none when not given (the default memory limit is the
+    // machine's, not the batch's).
     std::int64_t fuel_budget = 0;
+    std::optional<std::string> hyperparameters;
+    std::optional<double> timeout_s;
+    std::optional<std::uint64_t> memory_limit;
     // Absent for the whole batch.
     std::optional<BatchShard> shard;
     // The SHA-256 of the module build that ran the calls.

@@ -13,10 +13,12 @@ struct BatchCounts {
     std::uint64_t solved = 0;
     std::uint64_t out_of_fuel = 0;
     std::uint64_t out_of_memory = 0;
+    std::uint64_t timed_out = 0;
     std::uint64_t errors = 0;
 
+    // The calls that ended within every limit without a solution.
     std::uint64_t not_solved() const noexcept {
-        return done - solved - out_of_fuel - out_of_memory - errors;
+        return done - solved - out_of_fuel - out_of_memory - timed_out - errors;
     }
 };
 

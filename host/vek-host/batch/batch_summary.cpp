@@ -95,6 +95,7 @@ void BatchSummary::print(std::ostream& out) const {
     lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
                              " (" + format_percent(counts.solved, counts.done) + ")");
     lines.line("not solved", std::to_string(counts.not_solved()));
+    lines.line("timed out", std::to_string(counts.timed_out));
     lines.line("out of fuel", std::to_string(counts.out_of_fuel));
     lines.line("out of memory", std::to_string(counts.out_of_memory));
     lines.line("errors", std::to_string(counts.errors));

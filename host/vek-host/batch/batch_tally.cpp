@@ -42,6 +42,7 @@ void BatchTally::add(std::uint64_t index, const CallFigures& call) {
     counts_.solved += call.status == status_name(Status::solved);
     counts_.out_of_fuel += call.status == status_name(Status::out_of_fuel);
     counts_.out_of_memory += call.status == status_name(Status::out_of_memory);
+    counts_.timed_out += call.status == status_name(Status::timed_out);
     if (call.status == status_name(Status::error)) {
         ++counts_.errors;
         if (!first_error_ || index < first_error_->first) {
@@ -71,6 +72,7 @@ Json BatchTally::figures_json() const {
                                          : static_cast<double>(counts_.solved) /
                                                static_cast<double>(counts_.done)},
         {"not_solved", counts_.not_solved()},
+        {"timed_out", counts_.timed_out},
         {kOutOfFuel, counts_.out_of_fuel},
         {"out_of_memory", counts_.out_of_memory},
         {kErrors, counts_.errors},

@@ -38,9 +38,9 @@ public:
     std::optional<Percentiles<std::int64_t>> fuel_consumed() const;
     std::optional<Percentiles<double>> wall_time_ms() const;
 
-    // {"solved", "solve_rate", "not_solved", "out_of_fuel", "out_of_memory", "errors",
-    // "fuel_consumed",
-    //  "wall_time_ms"}, the percentiles as {"p50", "p90", "max"} or null.
+    // {"solved", "solve_rate", "not_solved", "timed_out", "out_of_fuel", "out_of_memory",
+    //  "errors", "fuel_consumed", "wall_time_ms"}, the percentiles as {"p50", "p90", "max"} or
+    //  null.
     nlohmann::ordered_json figures_json() const;
 
 private:

@@ -49,11 +49,19 @@ public:
     // `name` names the field in the wording missing_or_not; the key when it is empty.
     std::uint64_t count(const char* key, std::string_view name = {}) const;
     std::int64_t whole_number(const char* key, std::string_view name = {}) const;
+    // The same of a 64-bit figure, which records write as a string of its decimal digits and
+    // records of schema version 1 as a number: either form is read.
+    std::uint64_t wide_count(const char* key, std::string_view name = {}) const;
+    std::int64_t wide_whole_number(const char* key, std::string_view name = {}) const;
     double number(const char* key) const;
 
 private:
     // Refuses the field for its type: `<subject>'s <fault>` in the wording missing_or_not.
     [[noreturn]] void refuse_type(const char* key, const std::string& fault) const;
+    std::uint64_t count_in(const char* key, const nlohmann::ordered_json& value,
+                           std::string_view name) const;
+    std::int64_t whole_number_in(const char* key, const nlohmann::ordered_json& value,
+                                 std::string_view name) const;
 
     const nlohmann::ordered_json& object_;
     std::string where_;

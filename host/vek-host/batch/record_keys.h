@@ -6,19 +6,31 @@
 
 namespace vek::host::record_key {
 
-// A call's line begins with which call of its batch it is and what it solved: {"index", "seed"},
-// then {"track"} or {"file", "formula_sha256"}.
+// Every line begins with its record head, {"record", "schema_version"} (run/record_format.h);
+// a line of schema version 1 has none.
+inline constexpr const char* kRecord = "record";
+inline constexpr const char* kSchemaVersion = "schema_version";
+
+// A call's line begins, after its record head, with which call of its batch it is and what it
+// solved: {"index", "seed"}, then {"track", "clause_ratio"} or {"file", "formula_sha256"}, then
+// {"num_variables", "num_clauses"}.
 inline constexpr const char* kIndex = "index";
 inline constexpr const char* kSeed = "seed";
 inline constexpr const char* kTrack = "track";
+inline constexpr const char* kClauseRatio = "clause_ratio";
 inline constexpr const char* kFile = "file";
 inline constexpr const char* kFormulaSha256 = "formula_sha256";
+inline constexpr const char* kNumVariables = "num_variables";
+inline constexpr const char* kNumClauses = "num_clauses";
 
-// The call's record follows, as run/call_record.h writes it for solve --json and every call line:
-// the fields of it that are read back. The build it names, a batch's and a sweep's lines name as
-// well.
+// What the call was run with follows: its build, hyperparameter text and limits, which a batch's
+// summary and a sweep's lines name as well.
 inline constexpr const char* kModuleSha256 = "module_sha256";
 inline constexpr const char* kHyperparameters = "hyperparameters";
+inline constexpr const char* kTimeoutS = "timeout_s";
+inline constexpr const char* kMemoryLimit = "memory_limit";
+// Then the call's record, as run/call_record.h writes it for solve --json and every call line:
+// the fields of it that are read back.
 inline constexpr const char* kStatus = "status";
 inline constexpr const char* kError = "error";
 inline constexpr const char* kFuel = "fuel";
@@ -33,10 +45,10 @@ inline constexpr const char* kChallenge = "challenge";
 inline constexpr const char* kSource = "source";
 
 // A batch's summary line, {"summary": {...}}, and a sweep's track summaries name what the calls
-// were: the track or the files, the seeds and their rule, the build and the budget, and for a
-// batch its shard, the processes at a time, how long it took, each file's figures and whether it
-// was interrupted. A sweep's file begins with {"sweep": {...}}: its grid with the same seeds,
-// budget and build.
+// were: the track or the files, the seeds and their rule, the build, the budget, hyperparameter
+// text and limits, and for a batch its shard, the processes at a time, how long it took, each
+// file's figures and whether it was interrupted. A sweep's file begins with {"sweep": {...}}:
+// its grid with the same seeds, settings and build.
 inline constexpr const char* kSummary = "summary";
 inline constexpr const char* kSweep = "sweep";
 inline constexpr const char* kFiles = "files";

@@ -3,6 +3,8 @@
 #include "host/vek-host/batch/batch_seeds.h"
 #include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/run/call_record.h"
+#include "host/vek-host/run/record_format.h"
 
 namespace vek::host {
 
@@ -11,6 +13,11 @@ namespace key = record_key;
 
 namespace {
 
+template <class T>
+Json value_or_null(const std::optional<T>& value) {
+    return value ? Json(*value) : Json();
+}
+
 // {"seeds", "first_seed", "seed_rule"}: the seeds every batch and sweep names.
 Json seed_fields(std::uint64_t seeds, const challenges::satisfiability::Seed& first_seed) {
     return {{key::kSeeds, seeds},
@@ -18,23 +25,30 @@ Json seed_fields(std::uint64_t seeds, const challenges::satisfiability::Seed& fi
             {key::kSeedRule, kBatchSeedRule}};
 }
 
-} // namespace
-
-Json call_line(const CallLineHead& head, const Json& record) {
-    Json line = {{key::kIndex, head.index}, {key::kSeed, seed_hex(head.seed)}};
-    if (head.file.empty()) {
-        line[key::kTrack] = head.track;
-    } else {
-        line[key::kFile] = head.file;
-        line[key::kFormulaSha256] = head.formula_sha256 ? Json(*head.formula_sha256) : Json();
-    }
-    line.update(record);
-    return line;
+Json module_settings(const ModuleOptions& module) {
+    return call_settings(module.fuel, module.hyperparameters, module.timeout_seconds,
+                         explicit_memory_limit(module));
 }
 
-Json sweep_call_line(const std::string& track, const Json& call) {
-    Json line = {{key::kTrack, track}};
-    line.update(call);
+} // namespace
+
+Json call_line(const CallLineHead& head, const ModuleOptions& module, const Json& record) {
+    Json line = record_head(kCallRecord);
+    line[key::kIndex] = head.index;
+    line[key::kSeed] = seed_hex(head.seed);
+    if (head.file.empty()) {
+        line[key::kTrack] = head.track;
+        line[key::kClauseRatio] = head.clause_ratio;
+    } else {
+        line[key::kFile] = head.file;
+        line[key::kFormulaSha256] = value_or_null(head.formula_sha256);
+    }
+    line[key::kNumVariables] = head.size ? Json(head.size->num_variables) : Json();
+    line[key::kNumClauses] = head.size ? Json(head.size->num_clauses) : Json();
+    line.update(build_json(module));
+    line[key::kTimeoutS] = value_or_null(module.timeout_seconds);
+    line[key::kMemoryLimit] = value_or_null(explicit_memory_limit(module));
+    line.update(record);
     return line;
 }
 
@@ -51,7 +65,8 @@ Json batch_identity(const BatchDescription& batch) {
         json[key::kShard] = batch.shard->text();
     }
     json[key::kJobs] = batch.jobs;
-    json[key::kFuelBudget] = batch.fuel_budget;
+    json.update(call_settings(batch.fuel_budget, batch.hyperparameters, batch.timeout_s,
+                              batch.memory_limit));
     return json;
 }
 
@@ -60,7 +75,7 @@ Json sweep_track_identity(const std::string& track, std::uint64_t seeds,
                           const ModuleOptions& module) {
     Json json = {{key::kTrack, track}};
     json.update(seed_fields(seeds, first_seed));
-    json[key::kFuelBudget] = module.fuel;
+    json.update(module_settings(module));
     json[key::kModuleSha256] = module.module_sha256;
     return json;
 }
@@ -71,18 +86,30 @@ Json sweep_identity(const std::vector<std::uint64_t>& variables,
                     const ModuleOptions& module) {
     Json json = {{key::kVariables, variables}, {key::kRatios, ratios}};
     json.update(seed_fields(seeds, first_seed));
-    json[key::kFuelBudget] = module.fuel;
-    json[key::kHyperparameters] = module.hyperparameters ? Json(*module.hyperparameters) : Json();
+    json.update(module_settings(module));
     json[key::kModuleSha256] = module.module_sha256;
     return json;
 }
 
+Json call_settings(std::int64_t fuel_budget, const std::optional<std::string>& hyperparameters,
+                   const std::optional<double>& timeout_s,
+                   const std::optional<std::uint64_t>& memory_limit) {
+    return {{key::kFuelBudget, wide_figure(fuel_budget)},
+            {key::kHyperparameters, value_or_null(hyperparameters)},
+            {key::kTimeoutS, value_or_null(timeout_s)},
+            {key::kMemoryLimit, value_or_null(memory_limit)}};
+}
+
 Json summary_line(Json summary) {
-    return {{key::kSummary, std::move(summary)}};
+    Json line = record_head(kSummaryRecord);
+    line[key::kSummary] = std::move(summary);
+    return line;
 }
 
 Json sweep_header_line(Json sweep) {
-    return {{key::kSweep, std::move(sweep)}};
+    Json line = record_head(kSweepRecord);
+    line[key::kSweep] = std::move(sweep);
+    return line;
 }
 
 } // namespace vek::host

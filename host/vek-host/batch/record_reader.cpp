@@ -56,6 +56,34 @@ void read_solve_challenge(const RecordFields& challenge, RecordedInput& input) {
     }
 }
 
+// The limits a summary names, none where it names none: a summary of schema version 1 has
+// neither field.
+bool names_none(const RecordFields& summary, const char* key) {
+    return !summary.has(key) || summary.member(key).is_null();
+}
+
+std::optional<double> read_timeout(const RecordFields& summary) {
+    if (names_none(summary, key::kTimeoutS)) {
+        return std::nullopt;
+    }
+    double seconds = summary.number(key::kTimeoutS);
+    if (!(seconds > 0)) {
+        summary.refuse("the summary's timeout_s is not a positive number of seconds");
+    }
+    return seconds;
+}
+
+std::optional<std::uint64_t> read_memory_limit(const RecordFields& summary) {
+    if (names_none(summary, key::kMemoryLimit)) {
+        return std::nullopt;
+    }
+    std::uint64_t bytes = summary.count(key::kMemoryLimit);
+    if (bytes == 0) {
+        summary.refuse("the summary's memory_limit is no byte count of --memory-limit");
+    }
+    return bytes;
+}
+
 // A batch, sweep or merge call line: {"index", "seed", "track"} or {.., "file",
 // "formula_sha256"}, the index read last.
 void read_call_input(const RecordFields& line, RecordedInput& input) {
@@ -136,7 +164,11 @@ const Json* sweep_header_of(const Json& line) {
 }
 
 bool describes_calls(const Json& line) {
-    return line.size() == 1 && (summary_of(line) || sweep_header_of(line));
+    // Beside what it holds, such a line has only its record head, which lines of schema
+    // version 1 have not.
+    std::size_t head = (field_or_none(line, key::kRecord) ? 1 : 0) +
+                       (field_or_none(line, key::kSchemaVersion) ? 1 : 0);
+    return line.size() == head + 1 && (summary_of(line) || sweep_header_of(line));
 }
 
 SummarisedBatch read_batch_summary(const RecordFields& summary) {
@@ -163,12 +195,15 @@ SummarisedBatch read_batch_summary(const RecordFields& summary) {
         summary.refuse(std::string("the summary's first_seed: ") + error.what());
     }
     batch.jobs = summary.count(key::kJobs);
-    std::uint64_t budget = summary.count(key::kFuelBudget);
+    std::uint64_t budget = summary.wide_count(key::kFuelBudget);
     if (budget > std::uint64_t{INT64_MAX}) {
         summary.refuse("the summary's fuel_budget " + std::to_string(budget) +
                        " is beyond the largest budget, 2^63-1");
     }
     batch.fuel_budget = static_cast<std::int64_t>(budget);
+    batch.hyperparameters = summary.text_unless_null(key::kHyperparameters);
+    batch.timeout_s = read_timeout(summary);
+    batch.memory_limit = read_memory_limit(summary);
     read.elapsed_ms = summary.number(key::kElapsedMs);
     if (read.elapsed_ms < 0) {
         summary.refuse("the summary's elapsed_ms is negative");
@@ -196,7 +231,7 @@ RecordedInput read_recorded_input(const RecordFields& record) {
 RecordedRun read_recorded_run(const RecordFields& record) {
     RecordedRun run;
     run.module_sha256 = record.text(key::kModuleSha256);
-    run.fuel_budget = record.object(key::kFuel).whole_number(key::kBudget, "fuel budget");
+    run.fuel_budget = record.object(key::kFuel).wide_whole_number(key::kBudget, "fuel budget");
     run.hyperparameters = record.text_unless_null(key::kHyperparameters);
     record.member(key::kStatus);
     return run;

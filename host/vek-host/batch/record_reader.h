@@ -61,7 +61,7 @@ const nlohmann::ordered_json* summary_of(const nlohmann::ordered_json& line);
 const nlohmann::ordered_json* sweep_header_of(const nlohmann::ordered_json& line);
 
 // Whether a line describes calls rather than being one: a summary or a sweep's header, alone on
-// its line.
+// its line but for its record head.
 bool describes_calls(const nlohmann::ordered_json& line);
 
 // What a batch's summary line says of the batch, as merge reads a shard's output: refused

@@ -11,6 +11,16 @@ namespace vek::host {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+// A setting as a refusal shows it: "none" where it was not given.
+template <class T>
+std::string setting_text(const std::optional<T>& value) {
+    return value ? Json(*value).dump() : std::string("none");
+}
+
+} // namespace
+
 void check_same_batch(const ShardOutput& first, const ShardOutput& other) {
     auto describe = [](const ShardOutput& output) {
         const BatchDescription& batch = output.batch;
@@ -20,12 +30,16 @@ void check_same_batch(const ShardOutput& first, const ShardOutput& other) {
                                         std::to_string(batch.seeds),
                                         seed_hex(batch.first_seed),
                                         std::to_string(batch.fuel_budget),
+                                        setting_text(batch.hyperparameters),
+                                        setting_text(batch.timeout_s),
+                                        setting_text(batch.memory_limit),
                                         std::to_string(output.shard.count)};
     };
     std::vector<std::string> expected = describe(first);
     std::vector<std::string> found = describe(other);
-    constexpr std::array<const char*, 7> kNames = {
-        "module build", "track", "files", "seeds", "first seed", "fuel budget", "shard count"};
+    constexpr std::array<const char*, 10> kNames = {
+        "module build", "track",           "files",   "seeds",        "first seed",
+        "fuel budget",  "hyperparameters", "timeout", "memory limit", "shard count"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (expected[i] != found[i]) {
             throw InputError(other.name + " is of another batch than " + first.name + ": " +

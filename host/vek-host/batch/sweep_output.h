@@ -1,10 +1,11 @@
 // The output file of a sweep, which is also its memory: JSON lines, the first naming the sweep's
-// arguments ({"sweep": {...}}), then one line per call ({"track", "index", "seed", ...}, in the
-// order the calls ended) and one per finished track ({"summary": {"track", ...}}). Opening an
-// existing file reads back what an earlier run of the same sweep wrote, so that only what is
-// missing runs again; each line is written whole and at once, so an interrupted run loses at
-// most the line it was writing, which the next run drops. One sweep at a time writes a file: it
-// holds an exclusive lock on it while it is open.
+// arguments ({"record": "sweep", ..., "sweep": {...}}), then one line per call (a batch's call
+// line on its track, in the order the calls ended) and one per finished track ({"record":
+// "summary", ..., "summary": {"track", ...}}). Opening an existing file reads back what an
+// earlier run of the same sweep wrote, so that only what is missing runs again; each line is
+// written whole and at once, so an interrupted run loses at most the line it was writing, which
+// the next run drops. One sweep at a time writes a file: it holds an exclusive lock on it while
+// it is open.
 #pragma once
 
 #include "host/vek-host/io/buffered_output.h"

@@ -216,9 +216,18 @@ int run_batch(BatchOptions& options) {
     }
     // After the options' checks: bad input is refused as such whatever the module file is.
     identify_module(options.module);
-    BatchDescription description{
-        options.track, options.files,       options.seeds, first_seed,
-        options.jobs,  options.module.fuel, shard,         options.module.module_sha256};
+    const ModuleOptions& module = options.module;
+    BatchDescription description{options.track,
+                                 options.files,
+                                 options.seeds,
+                                 first_seed,
+                                 options.jobs,
+                                 module.fuel,
+                                 module.hyperparameters,
+                                 module.timeout_seconds,
+                                 explicit_memory_limit(module),
+                                 shard,
+                                 module.module_sha256};
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);

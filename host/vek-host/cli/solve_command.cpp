@@ -15,6 +15,7 @@
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/challenge_report.h"
 #include "host/vek-host/run/module_memory_floor.h"
+#include "host/vek-host/run/record_format.h"
 #include "host/vek-host/run/run_report.h"
 #include "host/vek-host/run/single_call.h"
 #include "host/vek-host/sys/interruption.h"
@@ -121,7 +122,8 @@ int run_solve(SolveOptions& options) {
         return status;
     }
     if (options.json) {
-        nlohmann::ordered_json json = {{"challenge", challenge_json(loaded)}};
+        nlohmann::ordered_json json = record_head(kSolveRecord);
+        json["challenge"] = challenge_json(loaded);
         json.update(build_json(options.module));
         json.update(run_json(run));
         json["solution"] = solution ? nlohmann::ordered_json(*solution) : nlohmann::ordered_json();

@@ -132,7 +132,7 @@ public:
 private:
     void received(const Task& task, const Json& call) {
         settings_notice_.after_call(call.value("status", ""));
-        output_.write_line(sweep_call_line(tracks_[task.track].text, call));
+        output_.write_line(call);
         tallies_[task.track].add(task.index, call);
         this_run_.add(task.index, call);
         summarise_if_done(task.track);

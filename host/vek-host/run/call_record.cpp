@@ -2,8 +2,10 @@
 
 #include "host/vek-host/io/solution_codec.h"
 #include "host/vek-host/run/assessment.h"
+#include "host/vek-host/run/record_format.h"
 #include "host/vek-host/run/run_report.h"
 #include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/sha256.h"
 
 #include <fcntl.h>
@@ -58,6 +60,14 @@ Json build_json(const ModuleOptions& options) {
             {"hyperparameters", options.hyperparameters ? Json(*options.hyperparameters) : Json()}};
 }
 
+std::optional<std::uint64_t> explicit_memory_limit(const ModuleOptions& options) {
+    if (options.memory_limit.empty()) {
+        return std::nullopt;
+    }
+    // The option's check has refused any text that is not a byte count.
+    return parse_memory_size(options.memory_limit);
+}
+
 Json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
                       const RunOutcome& outcome) {
     Assessment assessment = assess(challenge, fuel_budget, outcome);
@@ -74,7 +84,8 @@ Json unread_input_json(std::int64_t fuel_budget, const std::string& error) {
             {"error", error},
             {"reports", nullptr},
             {"last_report", nullptr},
-            {"fuel", {{"budget", fuel_budget}, {"consumed", nullptr}, {"remaining", nullptr}}},
+            {"fuel",
+             {{"budget", wide_figure(fuel_budget)}, {"consumed", nullptr}, {"remaining", nullptr}}},
             {"runtime_signature", nullptr},
             {"memory", nullptr},
             {"host_heap", nullptr},

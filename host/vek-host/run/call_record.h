@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vek::host {
@@ -29,6 +31,11 @@ void check_module_readable(const ModuleOptions& options);
 // {"module_sha256", "hyperparameters"}: the text, or null when none was given.
 nlohmann::ordered_json build_json(const ModuleOptions& options);
 
+// The --memory-limit in bytes when it was given, none when the default applied: the default
+// depends on the machine and on the calls at a time, not on the experiment, so records leave it
+// out of what a call was run with.
+std::optional<std::uint64_t> explicit_memory_limit(const ModuleOptions& options);
+
 // run_json's fields of the call, then "solution": the solution's text form when the call
 // solved, null otherwise.
 nlohmann::ordered_json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
@@ -36,6 +43,7 @@ nlohmann::ordered_json call_result_json(const FlatChallenge& challenge, std::int
 
 // The same fields for a call that never reached the module because its input could not be
 // read: the status "error" with the reason, and null for everything the call would have told.
+// Its fuel budget is written as 64-bit figures are (see record_format.h).
 nlohmann::ordered_json unread_input_json(std::int64_t fuel_budget, const std::string& error);
 
 } // namespace vek::host

@@ -1,6 +1,7 @@
 #include "host/vek-host/run/run_report.h"
 
 #include "host/vek-host/run/module_options.h"
+#include "host/vek-host/run/record_format.h"
 
 #include <algorithm>
 #include <string>
@@ -165,19 +166,21 @@ Json run_json(const RunReport& run) {
     json["reports"] = returned ? Json(outcome.call.report_count) : Json();
     json["last_report"] =
         run.assessment.last_report ? verdict_json(*run.assessment.last_report) : Json();
-    json["fuel"] = {{"budget", run.fuel_budget},
-                    {"consumed", returned ? Json(*run.assessment.fuel_consumed) : Json()},
-                    {"remaining", returned ? Json(outcome.figures.fuel_remaining) : Json()}};
+    json["fuel"] = {
+        {"budget", wide_figure(run.fuel_budget)},
+        {"consumed", returned ? Json(*run.assessment.fuel_consumed) : Json()},
+        {"remaining", returned ? Json(wide_figure(outcome.figures.fuel_remaining)) : Json()}};
     if (returned) {
-        json["runtime_signature"] = outcome.figures.runtime_signature;
+        json["runtime_signature"] = wide_figure(outcome.figures.runtime_signature);
         json["memory"] = {{"current", outcome.figures.current_memory},
                           {"peak", outcome.figures.peak_memory},
                           {"total", outcome.figures.total_memory}};
         json["host_heap"] = {{"peak", outcome.heap.peak_bytes},
                              {"allocations", outcome.heap.allocations}};
     } else {
-        json["runtime_signature"] =
-            outcome.exhaustion_signature ? Json(*outcome.exhaustion_signature) : Json();
+        json["runtime_signature"] = outcome.exhaustion_signature
+                                        ? Json(wide_figure(*outcome.exhaustion_signature))
+                                        : Json();
         json["memory"] = nullptr;
         json["host_heap"] = nullptr;
     }

@@ -25,7 +25,8 @@ void print_run(LabelledLines& lines, const RunReport& run);
 
 // {"status", "solved", "error", "reports", "last_report", "fuel", "runtime_signature",
 //  "memory", "host_heap", "wall_time_ms"} and "module_stderr" when the module wrote there; what
-// the call could not tell is null.
+// the call could not tell is null. The fuel's budget and remaining and the signature are written
+// as 64-bit figures are (see record_format.h).
 nlohmann::ordered_json run_json(const RunReport& run);
 
 } // namespace vek::host
