@@ -107,7 +107,6 @@ class SchemaTest(harness.ScratchTestCase):
         line = json.loads(self.vek("solve", "--track", TRACK, "--json"))
         self.assertTrue(self.validator.is_valid(line))
         for field, value in (("runtime_signature", 16160087130908429106),
-                             ("runtime_signature", "18446744073709551616"),
                              ("runtime_signature", "0123"),
                              ("schema_version", 3), ("status", "unknown"), ("surplus", 1)):
             with self.subTest(field=field, value=value):

@@ -398,8 +398,9 @@ class ScriptedModuleTest(CliTestCase):
                                                      "module_sha256", *figures]))
 
         solve = lines(self.scripted("solve", "--dimacs", self.cnf, "--json", *given))
-        assert_record(solve[0], "solve", ["record", "schema_version", "challenge",
-                                          "module_sha256", "hyperparameters"] + outcome)
+        assert_record(solve[0], "solve", ["record", "schema_version", "challenge", *settings]
+                      + outcome)
+        assert_settings(solve[0])
 
     def test_batch_counts_each_ending(self):
         track = ["--track", "num_variables=4,clause_ratio=1000", "--seeds", "6", "--jobs", "3"]

@@ -46,8 +46,6 @@ Json call_line(const CallLineHead& head, const ModuleOptions& module, const Json
     line[key::kNumVariables] = head.size ? Json(head.size->num_variables) : Json();
     line[key::kNumClauses] = head.size ? Json(head.size->num_clauses) : Json();
     line.update(build_json(module));
-    line[key::kTimeoutS] = value_or_null(module.timeout_seconds);
-    line[key::kMemoryLimit] = value_or_null(explicit_memory_limit(module));
     line.update(record);
     return line;
 }

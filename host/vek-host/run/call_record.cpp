@@ -55,17 +55,20 @@ void check_module_readable(const ModuleOptions& options) {
     }
 }
 
-Json build_json(const ModuleOptions& options) {
-    return {{"module_sha256", options.module_sha256},
-            {"hyperparameters", options.hyperparameters ? Json(*options.hyperparameters) : Json()}};
-}
-
 std::optional<std::uint64_t> explicit_memory_limit(const ModuleOptions& options) {
     if (options.memory_limit.empty()) {
         return std::nullopt;
     }
     // The option's check has refused any text that is not a byte count.
     return parse_memory_size(options.memory_limit);
+}
+
+Json build_json(const ModuleOptions& options) {
+    std::optional<std::uint64_t> memory_limit = explicit_memory_limit(options);
+    return {{"module_sha256", options.module_sha256},
+            {"hyperparameters", options.hyperparameters ? Json(*options.hyperparameters) : Json()},
+            {"timeout_s", options.timeout_seconds ? Json(*options.timeout_seconds) : Json()},
+            {"memory_limit", memory_limit ? Json(*memory_limit) : Json()}};
 }
 
 Json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,

@@ -28,7 +28,8 @@ void identify_module(ModuleOptions& options);
 // for a run whose output does not name the build (a solve's report) it is work for nothing.
 void check_module_readable(const ModuleOptions& options);
 
-// {"module_sha256", "hyperparameters"}: the text, or null when none was given.
+// What a call ran with: {"module_sha256", "hyperparameters", "timeout_s", "memory_limit"}, each
+// of the last three null when it was not given.
 nlohmann::ordered_json build_json(const ModuleOptions& options);
 
 // The --memory-limit in bytes when it was given, none when the default applied: the default
