@@ -64,12 +64,25 @@ std::uint64_t RecordFields::count(const char* key, std::string_view name) const 
     return value.get<std::uint64_t>();
 }
 
-std::int64_t RecordFields::whole_number(const char* key, std::string_view name) const {
-    const Json& value = member(key);
-    if (!value.is_number_integer()) {
-        refuse_type(key, name_of(key, name) + " is not a whole number");
+Json RecordFields::figure(const char* key, FigureType type, std::string_view name) const {
+    WideFigure read = read_wide_figure(member(key), type);
+    switch (read.fault) {
+    case WideFigure::Fault::none:
+        break;
+    case WideFigure::Fault::not_whole:
+        refuse_type(key, name_of(key, name) + " " + read.why);
+    case WideFigure::Fault::out_of_range:
+        refuse(std::string(subject_) + "'s " + name_of(key, name) + " " + read.why);
     }
-    return value.get<std::int64_t>();
+    return std::move(read.value);
+}
+
+Json RecordFields::figure_unless_null(const char* key, FigureType type,
+                                      std::string_view name) const {
+    if (!has(key) || object_.at(key).is_null()) {
+        return nullptr;
+    }
+    return figure(key, type, name);
 }
 
 double RecordFields::number(const char* key) const {

@@ -6,6 +6,12 @@
 
 namespace vek::host::record_key {
 
+// Every line may begin with what it is and in which version of these lines it is written:
+// {"record": "call", "summary", "sweep" or "solve", "schema_version"}. Lines written before there
+// were versions have neither; they are version 1.
+inline constexpr const char* kRecord = "record";
+inline constexpr const char* kSchemaVersion = "schema_version";
+
 // A call's line begins with which call of its batch it is and what it solved: {"index", "seed"},
 // then {"track"} or {"file", "formula_sha256"}.
 inline constexpr const char* kIndex = "index";
@@ -22,9 +28,11 @@ inline constexpr const char* kHyperparameters = "hyperparameters";
 inline constexpr const char* kStatus = "status";
 inline constexpr const char* kError = "error";
 inline constexpr const char* kFuel = "fuel";
-// {"fuel": {"budget", "consumed", ...}}
+// {"fuel": {"budget", "consumed", "remaining"}}
 inline constexpr const char* kBudget = "budget";
 inline constexpr const char* kConsumed = "consumed";
+inline constexpr const char* kRemaining = "remaining";
+inline constexpr const char* kRuntimeSignature = "runtime_signature";
 inline constexpr const char* kWallTimeMs = "wall_time_ms";
 
 // solve --json names its input in {"challenge": {"source", "track" or "file", "formula_sha256",
