@@ -25,8 +25,9 @@ packages=(
   # The sweep report's plots, and the decoder its test reads them back with.
   python3-matplotlib python3-pil
 )
-# The one-node Slurm cluster that runs the guide's job array in the tests.
-test_packages=(slurm-wlm munge)
+# The one-node Slurm cluster that runs the guide's job array in the tests; jq, through which
+# the tests pass records as users do.
+test_packages=(slurm-wlm munge jq)
 case "${1:-}" in
   --demo) ;;
   "") packages+=("${test_packages[@]}") ;;
