@@ -48,6 +48,24 @@ def with_figures(text, convert):
     return "\n".join(lines) + "\n"
 
 
+def described(text):
+    """Batch --json lines that name their kind and version and carry the fields of schema
+    version 2 that readers pass over, as vek-host writes them; lines that have them keep
+    theirs."""
+    lines = []
+    for line in json_lines(text):
+        kind = "summary" if "summary" in line else "call"
+        extra = ({"hyperparameters": None, "timeout_s": None, "memory_limit": None,
+                  "timed_out": 0} if kind == "summary" else
+                 {"num_variables": 100, "num_clauses": 350, "clause_ratio": 3500,
+                  "timeout_s": None, "memory_limit": None})
+        place = line["summary"] if kind == "summary" else line
+        for key, value in extra.items():
+            place.setdefault(key, value)
+        lines.append(json.dumps(dict({"record": kind, "schema_version": 2}, **line)))
+    return "\n".join(lines) + "\n"
+
+
 class RecordsTestCase(harness.ScratchTestCase):
     def vek(self, *args, stdin=None):
         return subprocess.run(self.vek_command(*args), capture_output=True, text=True,
@@ -287,7 +305,8 @@ class AuditTest(RecordsTestCase):
     def test_figures_in_either_form_and_through_jq_audit_and_merge(self):
         batch = self.vek("batch", "--track", TRACK, "--seeds", "4", "--json", "--quiet")
         self.assertEqual(batch.returncode, 0, batch.stderr)
-        digits = with_figures(batch.stdout, str)
+        # The lines of schema version 2: the figures as digits, the new fields passed over.
+        digits = described(with_figures(batch.stdout, str))
         self.assertIn('"budget": "9223372036854775807"', digits)
         forms = [("numbers", with_figures(batch.stdout, int)), ("digits", digits),
                  # Strings pass through jq as they are, where it rounds numbers beyond 2^53.
