@@ -25,9 +25,10 @@ packages=(
   # The sweep report's plots, and the decoder its test reads them back with.
   python3-matplotlib python3-pil
 )
-# The one-node Slurm cluster that runs the guide's job array in the tests.
-# The records' schema test: its validator, and the README's pandas recipe.
-test_packages=(slurm-wlm munge python3-jsonschema python3-pandas)
+# The one-node Slurm cluster that runs the guide's job array in the tests; jq, through which
+# the tests pass records as users do; the records' schema test's validator, and pandas for the
+# README's recipe.
+test_packages=(slurm-wlm munge jq python3-jsonschema python3-pandas)
 case "${1:-}" in
   --demo) ;;
   "") packages+=("${test_packages[@]}") ;;

@@ -83,6 +83,43 @@ TEST(AuditComparisonTest, TheHostsFiguresAndTheOriginAreNotCompared) {
     EXPECT_EQ(differences(replayed, replayed), std::vector<std::string>{});
 }
 
+// The record with its 64-bit figures written as strings of their digits.
+Json with_figures_as_digits(Json record) {
+    for (const char* pointer : {"/fuel/budget", "/fuel/remaining", "/runtime_signature"}) {
+        Json& figure = record[Json::json_pointer(pointer)];
+        figure = figure.dump();
+    }
+    return record;
+}
+
+TEST(AuditComparisonTest, FiguresCompareByValueWhicheverFormEachSideHas) {
+    const Json numbers = solved_record();
+    const Json digits = with_figures_as_digits(numbers);
+    ASSERT_EQ(digits["runtime_signature"], "3116715462032239792");
+    EXPECT_EQ(differences(numbers, digits), std::vector<std::string>{});
+    EXPECT_EQ(differences(digits, numbers), std::vector<std::string>{});
+    EXPECT_EQ(audited_values(digits), audited_values(numbers));
+
+    // A figure that differs is shown as its digits, in whichever form it was written.
+    const std::vector<std::string> expected = {
+        "fuel.remaining: the record has 9223372036854638953, the replay 9223372036854638954",
+        "runtime_signature: the record has 18446744073709551615, the replay "
+        "3116715462032239792"};
+    Json claimed = numbers;
+    claimed["fuel"]["remaining"] = 9223372036854638953;
+    claimed["runtime_signature"] = UINT64_MAX;
+    for (const Json& record : {claimed, with_figures_as_digits(claimed)}) {
+        EXPECT_EQ(differences(record, numbers), expected) << record.dump();
+        EXPECT_EQ(differences(record, digits), expected) << record.dump();
+    }
+    // A null figure stays null: a call that never returned has none.
+    claimed = digits;
+    claimed["runtime_signature"] = nullptr;
+    EXPECT_EQ(differences(claimed, numbers),
+              std::vector<std::string>{
+                  "runtime_signature: the record has null, the replay 3116715462032239792"});
+}
+
 TEST(AuditComparisonTest, AMissingFieldIsNullAndDifferencesComeInTheFieldsOrder) {
     // An out-of-fuel record has no memory counters; a replay that returned has.
     Json claimed = solved_record();

@@ -214,7 +214,8 @@ class ShardsTest(unittest.TestCase):
             ("budget beyond 2^63-1", [paths[0], variant("budget", "".join(lines[:-1]) +
                                                         json.dumps(huge_budget) + "\n"),
                                       paths[2]],
-             "the summary's fuel_budget 9223372036854775808 is beyond the largest budget"),
+             "line 4: the summary's fuel_budget 9223372036854775808 is outside "
+             "0..9223372036854775807"),
             ("negative fuel", [paths[0], variant("fuel", edited_call(
                 lambda call: call["fuel"].update(consumed=-5))), paths[2]],
              "line 1: not a call's line of batch --json: its fuel consumed or wall time is "

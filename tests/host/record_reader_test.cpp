@@ -153,10 +153,17 @@ TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
          "hexadecimal digits (32 bytes, byte 0 first), but it has 2 characters"},
         {"no jobs", [](Json& s) { s.erase("jobs"); }, no_valid + "\"jobs\""},
         {"largest budget", [](Json& s) { s["fuel_budget"] = INT64_MAX; }, "accepted"},
+        {"largest budget as digits", [](Json& s) { s["fuel_budget"] = "9223372036854775807"; },
+         "accepted"},
         {"budget beyond 2^63-1", [](Json& s) { s["fuel_budget"] = std::uint64_t{INT64_MAX} + 1; },
-         "out line 7: the summary's fuel_budget 9223372036854775808 is beyond the largest budget, "
-         "2^63-1"},
-        {"budget negative", [](Json& s) { s["fuel_budget"] = -1; }, no_valid + "\"fuel_budget\""},
+         "out line 7: the summary's fuel_budget 9223372036854775808 is outside "
+         "0..9223372036854775807"},
+        {"budget negative", [](Json& s) { s["fuel_budget"] = -1; },
+         "out line 7: the summary's fuel_budget -1 is outside 0..9223372036854775807"},
+        {"budget a fraction", [](Json& s) { s["fuel_budget"] = 1.5; },
+         no_valid + "\"fuel_budget\""},
+        {"budget's digits padded", [](Json& s) { s["fuel_budget"] = "0100"; },
+         no_valid + "\"fuel_budget\""},
         {"elapsed a string", [](Json& s) { s["elapsed_ms"] = "1"; }, no_valid + "\"elapsed_ms\""},
         {"elapsed negative", [](Json& s) { s["elapsed_ms"] = -0.5; },
          "out line 7: the summary's elapsed_ms is negative"},
@@ -214,7 +221,8 @@ Json track_line() {
     return Json::parse(R"({"index": 4, "seed": ")" + kSeed +
                        R"(", "track": "num_variables=20,clause_ratio=4000",
         "module_sha256": "ab", "hyperparameters": null, "status": "solved",
-        "fuel": {"budget": 100, "consumed": 7, "remaining": 93}})");
+        "fuel": {"budget": 100, "consumed": 7, "remaining": 93},
+        "runtime_signature": 18446744073709551615})");
 }
 
 Json file_line() {
@@ -247,6 +255,7 @@ std::string record_refusal(const Json& line) {
     return refusal([&] {
         vek::host::read_recorded_input(record_fields(line));
         vek::host::read_recorded_run(record_fields(line));
+        vek::host::check_wide_figures(record_fields(line));
     });
 }
 
@@ -289,6 +298,125 @@ TEST(RecordReaderTest, RecordsGiveTheirInputAndRun) {
     EXPECT_EQ(vek::host::read_recorded_run(record_fields(tuned)).hyperparameters, "{}");
     tuned.erase("hyperparameters");
     EXPECT_FALSE(vek::host::read_recorded_run(record_fields(tuned)).hyperparameters);
+    Json digits = track_line();
+    digits["fuel"]["budget"] = "9223372036854775807";
+    EXPECT_EQ(vek::host::read_recorded_run(record_fields(digits)).fuel_budget, INT64_MAX);
+}
+
+// --- 64-bit figures, in either form ---
+
+struct FigureCase {
+    // The field's value as JSON text.
+    const char* value;
+    vek::host::FigureType type;
+    // The figure read, as JSON text with its sign type, or the refusal after the field's name.
+    std::string read;
+};
+
+std::string figure_read(const FigureCase& test) {
+    const Json line = Json::parse(std::string(R"({"figure": )") + test.value + "}");
+    std::string read;
+    std::string refused = refusal([&] {
+        Json figure = record_fields(line).figure("figure", test.type);
+        read = figure.dump() + (figure.is_number_unsigned() ? " unsigned" : " signed");
+    });
+    const std::string named = "records line 3: the record's figure ";
+    return refused == "accepted"        ? read
+           : refused.starts_with(named) ? refused.substr(named.size())
+                                        : refused;
+}
+
+TEST(RecordReaderTest, AWideFigureIsReadExactlyFromEitherFormInItsRange) {
+    using vek::host::FigureType;
+    const std::string not_whole =
+        " is not a whole number written as an integer or as a string of its decimal digits";
+    const std::string u64 = " is outside 0..18446744073709551615";
+    const std::string i64 = " is outside -9223372036854775808..9223372036854775807";
+    const std::string budget = " is outside 0..9223372036854775807";
+    const std::vector<FigureCase> cases = {
+        {"18446744073709551615", FigureType::u64, "18446744073709551615 unsigned"},
+        {R"("18446744073709551615")", FigureType::u64, "18446744073709551615 unsigned"},
+        {"0", FigureType::u64, "0 unsigned"},
+        {R"("0")", FigureType::u64, "0 unsigned"},
+        {"-0", FigureType::u64, "0 unsigned"},
+        // 2^64 is beyond every integer the parser holds: it reaches the reader as a double.
+        {"18446744073709551616", FigureType::u64, "1.8446744073709552e+19" + u64},
+        {R"("18446744073709551616")", FigureType::u64, "18446744073709551616" + u64},
+        {R"("123456789012345678901234567890")", FigureType::u64,
+         "123456789012345678901234567890" + u64},
+        {"-1", FigureType::u64, "-1" + u64},
+        {R"("-1")", FigureType::u64, "-1" + u64},
+        {R"("007")", FigureType::u64, R"("007")" + not_whole},
+        {R"("1e3")", FigureType::u64, R"("1e3")" + not_whole},
+        {"1e3", FigureType::u64, "1000.0" + not_whole},
+        {"1.5", FigureType::u64, "1.5" + not_whole},
+        {R"("1.5")", FigureType::u64, R"("1.5")" + not_whole},
+        {R"("")", FigureType::u64, R"("")" + not_whole},
+        {R"(" 1")", FigureType::u64, R"(" 1")" + not_whole},
+        {R"("1 ")", FigureType::u64, R"("1 ")" + not_whole},
+        {R"("+1")", FigureType::u64, R"("+1")" + not_whole},
+        {R"("-0")", FigureType::u64, R"("-0")" + not_whole},
+        {R"("-")", FigureType::u64, R"("-")" + not_whole},
+        {"true", FigureType::u64, "true" + not_whole},
+        {"null", FigureType::u64, "null" + not_whole},
+        {"[1]", FigureType::u64, "[1]" + not_whole},
+        {R"("1234567890123456789012345678901234567890123")", FigureType::u64,
+         "1234567890123456789012345678901234567890..." + u64},
+        {"9223372036854775807", FigureType::budget, "9223372036854775807 signed"},
+        {R"("9223372036854775807")", FigureType::budget, "9223372036854775807 signed"},
+        {"0", FigureType::budget, "0 signed"},
+        {"9223372036854775808", FigureType::budget, "9223372036854775808" + budget},
+        {R"("9223372036854775808")", FigureType::budget, "9223372036854775808" + budget},
+        // 2^63-1 as a double prints it: an integer the parser holds, outside the range.
+        {"9223372036854776000", FigureType::budget, "9223372036854776000" + budget},
+        {"9.223372036854776e18", FigureType::budget, "9.223372036854776e+18" + budget},
+        {"-1", FigureType::budget, "-1" + budget},
+        {R"("-1")", FigureType::budget, "-1" + budget},
+        {"-9223372036854775808", FigureType::i64, "-9223372036854775808 signed"},
+        {R"("-9223372036854775808")", FigureType::i64, "-9223372036854775808 signed"},
+        {R"("-9223372036854775809")", FigureType::i64, "-9223372036854775809" + i64},
+        {"-9223372036854775809", FigureType::i64, "-9.223372036854776e+18" + i64},
+        {R"("9223372036854775807")", FigureType::i64, "9223372036854775807 signed"},
+        {R"("9223372036854775808")", FigureType::i64, "9223372036854775808" + i64},
+        {"18446744073709551615", FigureType::i64, "18446744073709551615" + i64},
+        {R"("-5")", FigureType::i64, "-5 signed"},
+    };
+    for (const FigureCase& test : cases) {
+        EXPECT_EQ(figure_read(test), test.read) << test.value;
+    }
+}
+
+TEST(RecordReaderTest, AFigureUnlessNullIsNullWhenNullOrMissing) {
+    const Json line = Json::parse(R"({"null": null, "digits": "5"})");
+    EXPECT_EQ(record_fields(line).figure_unless_null("null", vek::host::FigureType::u64), nullptr);
+    EXPECT_EQ(record_fields(line).figure_unless_null("none", vek::host::FigureType::u64), nullptr);
+    EXPECT_EQ(record_fields(line).figure_unless_null("digits", vek::host::FigureType::u64), 5u);
+    EXPECT_EQ(refusal([&] { record_fields(line).figure("none", vek::host::FigureType::u64); }),
+              "records line 3: the record has no \"none\"");
+}
+
+// --- Every line's version ---
+
+TEST(RecordReaderTest, ALineOfANewerSchemaVersionIsRefused) {
+    const std::string none = "the line's schema_version ";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {R"({"index": 1})", "accepted"},
+        {R"({"schema_version": 1})", "accepted"},
+        {R"({"record": "call", "schema_version": 2})", "accepted"},
+        {R"({"schema_version": 3})", "written by a newer vek-host: schema version 3"},
+        {R"({"schema_version": 18446744073709551615})",
+         "written by a newer vek-host: schema version 18446744073709551615"},
+        {R"({"schema_version": 0})", none + "0 is no schema version, a whole number from 1"},
+        {R"({"schema_version": -2})", none + "-2 is no schema version, a whole number from 1"},
+        {R"({"schema_version": 2.0})", none + "2.0 is no schema version, a whole number from 1"},
+        {R"({"schema_version": "2"})", none + R"("2" is no schema version, a whole number from 1)"},
+        {R"({"schema_version": null})", none + "null is no schema version, a whole number from 1"},
+    };
+    for (const auto& [line, message] : cases) {
+        std::string refused =
+            refusal([&] { vek::host::check_schema_version(Json::parse(line), "out line 2"); });
+        EXPECT_EQ(refused, message == "accepted" ? message : "out line 2: " + message) << line;
+    }
 }
 
 TEST(RecordReaderTest, ARecordIsRefusedInAuditsWords) {
@@ -322,7 +450,25 @@ TEST(RecordReaderTest, ARecordIsRefusedInAuditsWords) {
         {"no fuel", [](Json& l) { l.erase("fuel"); }, at + "the record has no \"fuel\""},
         {"fuel a number", [](Json& l) { l["fuel"] = 3; }, at + "the record has no \"budget\""},
         {"budget a fraction", [](Json& l) { l["fuel"]["budget"] = 1.5; },
-         at + "the record's fuel budget is not a whole number"},
+         at + "the record's fuel.budget 1.5 is not a whole number written as an integer or as a "
+              "string of its decimal digits"},
+        {"budget rounded on its way", [](Json& l) { l["fuel"]["budget"] = 9223372036854776000u; },
+         at + "the record's fuel.budget 9223372036854776000 is outside 0..9223372036854775807"},
+        {"remaining rounded on its way",
+         [](Json& l) { l["fuel"]["remaining"] = "9223372036854775808"; },
+         at + "the record's fuel.remaining 9223372036854775808 is outside "
+              "-9223372036854775808..9223372036854775807"},
+        {"signature in neither form", [](Json& l) { l["runtime_signature"] = "0x1f"; },
+         at + "the record's runtime_signature \"0x1f\" is not a whole number written as an "
+              "integer or as a string of its decimal digits"},
+        {"figures null", [](Json& l) { l["fuel"]["remaining"] = l["runtime_signature"] = nullptr; },
+         "accepted"},
+        {"figures missing",
+         [](Json& l) {
+             l["fuel"].erase("remaining");
+             l.erase("runtime_signature");
+         },
+         "accepted"},
         {"hyperparameters a number", [](Json& l) { l["hyperparameters"] = 3; },
          at + "the record's \"hyperparameters\" is not a string"},
         {"no status", [](Json& l) { l.erase("status"); }, at + "the record has no \"status\""},
@@ -399,6 +545,8 @@ TEST(RecordReaderTest, ACallLinesIndexIsACountOrNone) {
     EXPECT_FALSE(vek::host::call_index(as_read({{"index", -1}})));
     EXPECT_FALSE(vek::host::call_index(as_read({{"index", 1.0}})));
     EXPECT_FALSE(vek::host::call_index(as_read({{"index", "1"}})));
+    // Beyond every count the parser holds: a double, not a count that wraps.
+    EXPECT_FALSE(vek::host::call_index(Json::parse(R"({"index": 18446744073709551616})")));
     EXPECT_FALSE(vek::host::call_index(as_read({{"seed", 1}})));
 }
 
@@ -431,6 +579,12 @@ TEST(RecordReaderTest, SummariesAndHeadersDescribeCallsWhenAloneOnTheirLine) {
     Json with_call = vek::host::summary_line({});
     with_call["index"] = 1;
     EXPECT_FALSE(vek::host::describes_calls(with_call));
+    // What names a line's kind and version is not what the line is about.
+    EXPECT_TRUE(vek::host::describes_calls(
+        {{"record", "summary"}, {"schema_version", 2}, {"summary", {{"track", "t"}}}}));
+    EXPECT_TRUE(vek::host::describes_calls({{"record", "sweep"}, {"sweep", 3}}));
+    EXPECT_FALSE(vek::host::describes_calls({{"record", "call"}, {"summary", 3}, {"sweep", 3}}));
+    EXPECT_FALSE(vek::host::describes_calls({{"record", "summary"}, {"schema_version", 2}}));
     const Json summary = {{"summary", 3}};
     ASSERT_NE(vek::host::summary_of(summary), nullptr);
     EXPECT_EQ(*vek::host::summary_of(summary), 3);

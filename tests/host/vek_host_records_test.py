@@ -11,6 +11,7 @@ of another build or input refused, and the seeded sample.
 import hashlib
 import json
 import lzma
+import shutil
 import subprocess
 import sys
 
@@ -33,6 +34,39 @@ def comparable(record):
 
 def json_lines(text):
     return [json.loads(line) for line in text.splitlines()]
+
+
+def with_figures(text, convert):
+    """Batch --json lines with their 64-bit figures passed through `convert`: str for the
+    strings of their digits that vek-host writes, int for the numbers it wrote before."""
+    lines = []
+    for line in json_lines(text):
+        places = ([(line["summary"], "fuel_budget")] if "summary" in line else
+                  [(line["fuel"], "budget"), (line["fuel"], "remaining"),
+                   (line, "runtime_signature")])
+        for place, key in places:
+            if place[key] is not None:
+                place[key] = convert(place[key])
+        lines.append(json.dumps(line))
+    return "\n".join(lines) + "\n"
+
+
+def described(text):
+    """Batch --json lines that name their kind and version and carry the fields of schema
+    version 2 that readers pass over, as vek-host writes them; lines that have them keep
+    theirs."""
+    lines = []
+    for line in json_lines(text):
+        kind = "summary" if "summary" in line else "call"
+        extra = ({"hyperparameters": None, "timeout_s": None, "memory_limit": None,
+                  "timed_out": 0} if kind == "summary" else
+                 {"num_variables": 100, "num_clauses": 350, "clause_ratio": 3500,
+                  "timeout_s": None, "memory_limit": None})
+        place = line["summary"] if kind == "summary" else line
+        for key, value in extra.items():
+            place.setdefault(key, value)
+        lines.append(json.dumps(dict({"record": kind, "schema_version": 2}, **line)))
+    return "\n".join(lines) + "\n"
 
 
 class RecordsTestCase(harness.ScratchTestCase):
@@ -69,6 +103,14 @@ class RecordsTestCase(harness.ScratchTestCase):
 
     def audit(self, *args, stdin=None):
         return self.vek("audit", "--jobs", "3", *args, stdin=stdin)
+
+    def jq(self, program, text):
+        if shutil.which("jq") is None:
+            self.skipTest("jq is not installed (scripts/setup.sh installs it)")
+        result = subprocess.run(["jq", "-c", program], capture_output=True, text=True,
+                                input=text, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
 
     def assert_all_agree(self, result, count):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
@@ -238,7 +280,11 @@ class AuditTest(RecordsTestCase):
             ("solution", ["solution"], solution[:-5] + ("A" if solution[-5] != "A" else "B")
              + solution[-4:]),
         ]
-        compact = lambda value: json.dumps(value, separators=(",", ":"))  # as audit prints it
+        # As audit prints a value: compact JSON, and a 64-bit figure as its digits whichever
+        # form the record gives it in.
+        def compact(value):
+            return value if isinstance(value, str) and value.isdigit() else json.dumps(
+                value, separators=(",", ":"))
         for field, path, value in alterations:
             with self.subTest(field):
                 altered = json.loads(solve.stdout)
@@ -267,6 +313,43 @@ class AuditTest(RecordsTestCase):
         differs = self.audit(self.write("fuel-tampered.json", json.dumps(record)))
         self.assertEqual(differs.returncode, 1)
         self.assertIn("runtime_signature: the record has", differs.stdout)
+
+    def test_figures_in_either_form_and_through_jq_audit_and_merge(self):
+        batch = self.vek("batch", "--track", TRACK, "--seeds", "4", "--json", "--quiet")
+        self.assertEqual(batch.returncode, 0, batch.stderr)
+        # The lines of schema version 2: the figures as digits, the new fields passed over.
+        digits = described(with_figures(batch.stdout, str))
+        self.assertIn('"budget": "9223372036854775807"', digits)
+        forms = [("numbers", with_figures(batch.stdout, int)), ("digits", digits),
+                 # Strings pass through jq as they are, where it rounds numbers beyond 2^53.
+                 ("digits through jq", self.jq(".", digits))]
+        solved = json_lines(batch.stdout)[-1]["summary"]["solved"]
+        for name, text in forms:
+            with self.subTest(name):
+                path = self.write(name.replace(" ", "-") + ".json", text)
+                self.assert_all_agree(self.audit(path), 4)
+                merged = self.vek("merge", "--json", path)
+                self.assertEqual(merged.returncode, 0, merged.stderr)
+                self.assertEqual(json_lines(merged.stdout)[-1]["summary"]["solved"], solved)
+
+    def test_a_budget_rounded_by_jq_is_refused(self):
+        # No --fuel: the budget is 2^63-1, which jq 1.6 turns into the nearest double.
+        batch = self.vek("batch", "--track", TRACK, "--seeds", "6", "--json", "--quiet")
+        self.assertEqual(batch.returncode, 0, batch.stderr)
+        rounded = self.jq("select(.index != null and .index < 5)",
+                          with_figures(batch.stdout, int))
+        if '"budget":9223372036854776000' not in rounded:
+            self.skipTest("this jq keeps integers beyond 2^53 as they are written")
+        path = self.write("rounded.json", rounded)
+        refusal = "fuel.budget 9223372036854776000 is outside 0..9223372036854775807"
+        for command, message in [
+                (["audit", path], path + " line 1: the record's " + refusal),
+                (["merge", path], path + " line 1: the call's " + refusal)]:
+            with self.subTest(command[0]):
+                result = self.vek(*command)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stdout, "")
 
     def test_a_sample_draws_the_same_records_for_the_same_seed(self):
         batch = self.write("batch.json", self.vek("batch", "--track", TRACK, "--seeds", "8",

@@ -135,7 +135,12 @@ class SweepTest(SweepTestCase):
 
 
 class SweepRefusalTest(SweepTestCase):
-    """Bad grids, and output files that are not this sweep's, with any module."""
+    """Bad grids, output files that are not this sweep's, and this sweep's file in either form
+    of its figures, with any module."""
+
+    def scripted_sweep(self, seeds=2):
+        return ["sweep", "--variables", "4", "--ratios", "1000", "--seeds", str(seeds),
+                "--module", harness.ARGS.scripted_module, "--jobs", "1"]
 
     def assert_refused(self, result, message):
         self.assertEqual(result.returncode, 2, result.stderr)
@@ -168,14 +173,14 @@ class SweepRefusalTest(SweepTestCase):
                 self.assertFalse(os.path.exists(output))
 
     def test_foreign_output_files_are_left_alone(self):
-        def sweep_of(seeds):
-            return ["sweep", "--variables", "4", "--ratios", "1000", "--seeds", str(seeds),
-                    "--module", harness.ARGS.scripted_module, "--jobs", "1"]
-        sweep = sweep_of(2)
+        sweep = self.scripted_sweep()
         made = self.path("made.jsonl")
         self.assertEqual(self.vek(*sweep, "--output", made).returncode, 0)
         with open(made) as file:
             lines = file.read().splitlines(keepends=True)
+        newer = dict(json.loads(lines[0]), schema_version=3)
+        # The budget 2^63-1 as jq 1.6 prints it, in a call line and in the header.
+        rounded = [line.replace("9223372036854775807", "9223372036854776000") for line in lines]
         cases = [
             ("notes.txt", "some notes of mine", "is not the output of a sweep"),
             ("other.jsonl", "{\"sweep\": {\"seeds\": 9}}\n", "holds a sweep with other arguments"),
@@ -185,6 +190,15 @@ class SweepRefusalTest(SweepTestCase):
              "line 2 of '%s' is nested more than 64 deep" % self.path("deep.jsonl")),
             ("negative.jsonl", lines[0] + lines[1].replace('"wall_time_ms":', '"wall_time_ms":-',
                                                             1), "is not a call of this sweep"),
+            ("newer.jsonl", json.dumps(newer) + "\n" + lines[1],
+             "line 1 of '%s': written by a newer vek-host: schema version 3"
+             % self.path("newer.jsonl")),
+            ("rounded-call.jsonl", lines[0] + rounded[1],
+             "line 2 of '%s': the call's fuel.budget 9223372036854776000 is outside "
+             "0..9223372036854775807" % self.path("rounded-call.jsonl")),
+            ("rounded-header.jsonl", rounded[0] + lines[1],
+             "line 1 of '%s': the header's fuel_budget 9223372036854776000 is outside "
+             "0..9223372036854775807" % self.path("rounded-header.jsonl")),
         ]
         for name, text, message in cases:
             with self.subTest(name=name):
@@ -195,7 +209,7 @@ class SweepRefusalTest(SweepTestCase):
                     self.assertEqual(file.read(), text)
         with open(made) as file:
             before = file.read()
-        self.assert_refused(self.vek(*sweep_of(3), "--output", made), "(its seeds is 2, not 3)")
+        self.assert_refused(self.vek(*self.scripted_sweep(3), "--output", made), "(its seeds is 2, not 3)")
         # Another sweep writing the file at the same time.
         with open(made) as file:
             fcntl.flock(file, fcntl.LOCK_EX)
@@ -203,6 +217,40 @@ class SweepRefusalTest(SweepTestCase):
                                 "is being written by another sweep")
         with open(made) as file:
             self.assertEqual(file.read(), before)
+
+
+    def test_this_sweeps_file_resumes_in_either_form(self):
+        made = self.path("made.jsonl")
+        self.assertEqual(self.vek(*self.scripted_sweep(), "--output", made).returncode, 0)
+
+        def with_figures(convert, named):
+            """The file with its 64-bit figures passed through `convert`, and each line named
+            by its kind and version if `named`."""
+            text = ""
+            for number, line in enumerate(read_lines(made)):
+                kind = "sweep" if number == 0 else "summary" if "summary" in line else "call"
+                places = ([(line[kind], "fuel_budget")] if kind != "call" else
+                          [(line["fuel"], "budget"), (line["fuel"], "remaining"),
+                           (line, "runtime_signature")])
+                for place, key in places:
+                    place[key] = convert(place[key])
+                if named:
+                    line = dict({"record": kind, "schema_version": 2}, **line)
+                text += json.dumps(line) + "\n"
+            return text
+        digits = with_figures(str, True)
+        # A header written before an argument was given lacks it: the argument's default, null.
+        self.assertIn(', "hyperparameters": null', digits)
+        digits = digits.replace(', "hyperparameters": null', "", 1)
+        for name, content in [("numbers", with_figures(int, False)), ("digits", digits)]:
+            with self.subTest(name):
+                with open(made, "w") as file:
+                    file.write(content)
+                resumed = self.vek(*self.scripted_sweep(), "--output", made)
+                self.assertEqual(resumed.returncode, 0, resumed.stderr)
+                self.assertIn("calls          0 run now, 2 found in", resumed.stdout)
+                with open(made) as file:
+                    self.assertEqual(file.read(), content)
 
 
 class ImageSources(html.parser.HTMLParser):

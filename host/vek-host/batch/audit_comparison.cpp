@@ -1,5 +1,9 @@
 #include "host/vek-host/batch/audit_comparison.h"
 
+#include "host/vek-host/batch/wide_figure.h"
+
+#include <optional>
+
 namespace vek::host {
 namespace {
 
@@ -24,6 +28,29 @@ Json at_path(const Json& record, const std::string& path) {
     return *value;
 }
 
+// The compared fields that are 64-bit figures, which a record may give in either form.
+std::optional<FigureType> figure_type(const std::string& field) {
+    if (field == "fuel.remaining") {
+        return FigureType::i64;
+    }
+    if (field == "runtime_signature") {
+        return FigureType::u64;
+    }
+    return std::nullopt;
+}
+
+// A compared value in the one form a record's and a replay's are compared and shown in: a
+// 64-bit figure as a JSON integer, whichever form it came in. Anything else is as it came, and
+// so is a figure in neither form, which reading the record has refused before it is compared.
+Json comparable(const std::string& field, Json value) {
+    std::optional<FigureType> type = figure_type(field);
+    if (!type || value.is_null()) {
+        return value;
+    }
+    WideFigure figure = read_wide_figure(value, *type);
+    return figure.fault == WideFigure::Fault::none ? std::move(figure.value) : value;
+}
+
 } // namespace
 
 const std::vector<std::string>& audited_fields() {
@@ -39,7 +66,7 @@ const std::vector<std::string>& audited_fields() {
 Json audited_values(const Json& record) {
     Json values = Json::object();
     for (const std::string& field : audited_fields()) {
-        values[field] = at_path(record, field);
+        values[field] = comparable(field, at_path(record, field));
     }
     return values;
 }

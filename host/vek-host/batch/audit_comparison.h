@@ -14,8 +14,10 @@ namespace vek::host {
 const std::vector<std::string>& audited_fields();
 
 // The audited fields of a record as one flat object keyed by their paths, in the order of
-// audited_fields; a field the record lacks is null. Kept in this form, a record is small: an
-// audit holds every record it read while its workers run.
+// audited_fields; a field the record lacks is null. The 64-bit figures among them are JSON
+// integers whether the record gives them as integers or as strings of their digits, so that a
+// record and its replay agree, and differ, by value whichever forms they were written in. Kept in
+// this form, a record is small: an audit holds every record it read while its workers run.
 nlohmann::ordered_json audited_values(const nlohmann::ordered_json& record);
 
 // "<field>: the record has X, the replay Y" for each field whose audited values differ, in the

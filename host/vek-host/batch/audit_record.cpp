@@ -34,6 +34,7 @@ AuditRecord read_record(const Json& line, const std::string& place) {
     record.module_sha256 = std::move(run.module_sha256);
     record.fuel_budget = run.fuel_budget;
     record.hyperparameters = std::move(run.hyperparameters);
+    check_wide_figures(fields);
     record.claimed = audited_values(line).dump();
     return record;
 }
@@ -56,6 +57,7 @@ void RecordStore::read(std::istream& in, const std::string& name) {
         if (line.fault != JsonLine::Fault::none) {
             throw InputError(place + ": not a JSON object, as every record of vek-host is");
         }
+        check_schema_version(line.object, place);
         if (!describes_calls(line.object)) {
             read_record(line.object, place);
             entries_.push_back(

@@ -41,8 +41,9 @@ class RecordStore {
 public:
     // Every record in the stream; `name` names the input in messages. Anything but a record, a
     // summary or a sweep header is an InputError "<name> line <n>: <what>", and so is a line
-    // nested deeper than records nest or one that would take the records held beyond the
-    // memory limit, refused as soon as it outgrows it.
+    // of a newer vek-host's schema version, a record whose 64-bit figures are in neither form or
+    // outside their range (record_reader.h), a line nested deeper than records nest or one that
+    // would take the records held beyond the memory limit, refused as soon as it outgrows it.
     void read(std::istream& in, const std::string& name);
 
     std::size_t size() const noexcept { return entries_.size(); }

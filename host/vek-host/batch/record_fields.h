@@ -2,8 +2,11 @@
 // it, and refused as an InputError "<where>: <what>" when it is not there so. merge and audit
 // have always worded these refusals differently, and each keeps its words: merge says of a
 // summary that it "has no valid" field, whatever is wrong with the field; audit says of a record
-// that it "has no" field, or what the field is not.
+// that it "has no" field, or what the field is not. A 64-bit figure outside its range is said to
+// be so in either wording, with its value.
 #pragma once
+
+#include "host/vek-host/batch/wide_figure.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +24,8 @@ public:
         // `<subject> has no valid "<key>"`.
         no_valid_field,
         // `<subject> has no "<key>"`, or what the field is not: `<subject>'s "<key>" is not a
-        // string`, `<subject>'s <name> is not a count`, `... is not a whole number`.
+        // string`, `<subject>'s <name> is not a count`, `<subject>'s <name> <value> is not a
+        // whole number written as ...` (wide_figure.h).
         missing_or_not,
     };
 
@@ -48,20 +52,18 @@ public:
     std::optional<std::string> text_unless_null(const char* key) const;
     // `name` names the field in the wording missing_or_not; the key when it is empty.
     std::uint64_t count(const char* key, std::string_view name = {}) const;
-    std::int64_t whole_number(const char* key, std::string_view name = {}) const;
-    // The same of a 64-bit figure, which records write as a string of its decimal digits and
-    // records of schema version 1 as a number: either form is read.
-    std::uint64_t wide_count(const char* key, std::string_view name = {}) const;
-    std::int64_t wide_whole_number(const char* key, std::string_view name = {}) const;
+    // A 64-bit figure of its type, in either form a record gives it (wide_figure.h), as a JSON
+    // integer; refused when missing, of neither form, or outside the type's range.
+    nlohmann::ordered_json figure(const char* key, FigureType type,
+                                  std::string_view name = {}) const;
+    // The same, null when the field is null or missing.
+    nlohmann::ordered_json figure_unless_null(const char* key, FigureType type,
+                                              std::string_view name = {}) const;
     double number(const char* key) const;
 
 private:
     // Refuses the field for its type: `<subject>'s <fault>` in the wording missing_or_not.
     [[noreturn]] void refuse_type(const char* key, const std::string& fault) const;
-    std::uint64_t count_in(const char* key, const nlohmann::ordered_json& value,
-                           std::string_view name) const;
-    std::int64_t whole_number_in(const char* key, const nlohmann::ordered_json& value,
-                                 std::string_view name) const;
 
     const nlohmann::ordered_json& object_;
     std::string where_;

@@ -34,9 +34,11 @@ inline constexpr const char* kMemoryLimit = "memory_limit";
 inline constexpr const char* kStatus = "status";
 inline constexpr const char* kError = "error";
 inline constexpr const char* kFuel = "fuel";
-// {"fuel": {"budget", "consumed", ...}}
+// {"fuel": {"budget", "consumed", "remaining"}}
 inline constexpr const char* kBudget = "budget";
 inline constexpr const char* kConsumed = "consumed";
+inline constexpr const char* kRemaining = "remaining";
+inline constexpr const char* kRuntimeSignature = "runtime_signature";
 inline constexpr const char* kWallTimeMs = "wall_time_ms";
 
 // solve --json names its input in {"challenge": {"source", "track" or "file", "formula_sha256",

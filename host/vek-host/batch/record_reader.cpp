@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace vek::host {
@@ -17,6 +18,10 @@ using Json = nlohmann::ordered_json;
 namespace key = record_key;
 
 namespace {
+
+// The fields of a call's fuel, named by their paths in the record, as audit names them.
+constexpr std::string_view kFuelBudgetName = "fuel.budget";
+constexpr std::string_view kFuelRemainingName = "fuel.remaining";
 
 const Json& field_or_null(const Json& object, const char* name) {
     static const Json null;
@@ -97,7 +102,35 @@ void read_call_input(const RecordFields& line, RecordedInput& input) {
     input.index = line.count(key::kIndex);
 }
 
+// Whether a line's key names its kind or version rather than holding what the line is about.
+bool names_the_line(const std::string& name) {
+    return name == key::kRecord || name == key::kSchemaVersion;
+}
+
 } // namespace
+
+void check_schema_version(const Json& line, const std::string& where) {
+    const Json* version = field_or_none(line, key::kSchemaVersion);
+    if (!version) {
+        return;
+    }
+    // Read by its own type: the JSON library compares an unsigned integer with a signed one as
+    // signed.
+    std::uint64_t number = 0;
+    if (version->is_number_unsigned()) {
+        number = version->get<std::uint64_t>();
+    } else if (version->is_number_integer() && version->get<std::int64_t>() > 0) {
+        number = static_cast<std::uint64_t>(version->get<std::int64_t>());
+    }
+    if (number == 0) {
+        throw InputError(where + ": the line's schema_version " + version->dump() +
+                         " is no schema version, a whole number from 1");
+    }
+    if (number > kNewestSchemaVersion) {
+        throw InputError(where + ": written by a newer vek-host: schema version " +
+                         version->dump());
+    }
+}
 
 CallFigures call_figures(const Json& call) {
     // at(): a line read back from a file may lack any key, which is an exception then.
@@ -164,11 +197,14 @@ const Json* sweep_header_of(const Json& line) {
 }
 
 bool describes_calls(const Json& line) {
-    // Beside what it holds, such a line has only its record head, which lines of schema
-    // version 1 have not.
-    std::size_t head = (field_or_none(line, key::kRecord) ? 1 : 0) +
-                       (field_or_none(line, key::kSchemaVersion) ? 1 : 0);
-    return line.size() == head + 1 && (summary_of(line) || sweep_header_of(line));
+    if (!summary_of(line) && !sweep_header_of(line)) {
+        return false;
+    }
+    std::size_t about = 0;
+    for (const auto& [name, value] : line.items()) {
+        about += names_the_line(name) ? 0 : 1;
+    }
+    return about == 1;
 }
 
 SummarisedBatch read_batch_summary(const RecordFields& summary) {
@@ -195,12 +231,7 @@ SummarisedBatch read_batch_summary(const RecordFields& summary) {
         summary.refuse(std::string("the summary's first_seed: ") + error.what());
     }
     batch.jobs = summary.count(key::kJobs);
-    std::uint64_t budget = summary.wide_count(key::kFuelBudget);
-    if (budget > std::uint64_t{INT64_MAX}) {
-        summary.refuse("the summary's fuel_budget " + std::to_string(budget) +
-                       " is beyond the largest budget, 2^63-1");
-    }
-    batch.fuel_budget = static_cast<std::int64_t>(budget);
+    batch.fuel_budget = summary.figure(key::kFuelBudget, FigureType::budget).get<std::int64_t>();
     batch.hyperparameters = summary.text_unless_null(key::kHyperparameters);
     batch.timeout_s = read_timeout(summary);
     batch.memory_limit = read_memory_limit(summary);
@@ -228,10 +259,21 @@ RecordedInput read_recorded_input(const RecordFields& record) {
     return input;
 }
 
+void check_wide_figures(const RecordFields& call) {
+    if (call.has(key::kFuel) && call.member(key::kFuel).is_object()) {
+        RecordFields fuel = call.object(key::kFuel);
+        fuel.figure_unless_null(key::kBudget, FigureType::budget, kFuelBudgetName);
+        fuel.figure_unless_null(key::kRemaining, FigureType::i64, kFuelRemainingName);
+    }
+    call.figure_unless_null(key::kRuntimeSignature, FigureType::u64);
+}
+
 RecordedRun read_recorded_run(const RecordFields& record) {
     RecordedRun run;
     run.module_sha256 = record.text(key::kModuleSha256);
-    run.fuel_budget = record.object(key::kFuel).wide_whole_number(key::kBudget, "fuel budget");
+    run.fuel_budget = record.object(key::kFuel)
+                          .figure(key::kBudget, FigureType::budget, kFuelBudgetName)
+                          .get<std::int64_t>();
     run.hyperparameters = record.text_unless_null(key::kHyperparameters);
     record.member(key::kStatus);
     return run;

@@ -20,6 +20,15 @@
 
 namespace vek::host {
 
+// The newest version of the lines this vek-host reads; a line without "schema_version" is of
+// version 1.
+inline constexpr std::uint64_t kNewestSchemaVersion = 2;
+
+// Refuses a line of a version this vek-host cannot read: an InputError "<where>: written by a
+// newer vek-host: schema version N" above kNewestSchemaVersion, and one that says the line's
+// schema_version is none when it is not a whole number from 1.
+void check_schema_version(const nlohmann::ordered_json& line, const std::string& where);
+
 // What a tally takes of one call's line.
 struct CallFigures {
     std::string status;
@@ -61,7 +70,7 @@ const nlohmann::ordered_json* summary_of(const nlohmann::ordered_json& line);
 const nlohmann::ordered_json* sweep_header_of(const nlohmann::ordered_json& line);
 
 // Whether a line describes calls rather than being one: a summary or a sweep's header, alone on
-// its line but for its record head.
+// its line but for what names the line's kind and version.
 bool describes_calls(const nlohmann::ordered_json& line);
 
 // What a batch's summary line says of the batch, as merge reads a shard's output: refused
@@ -85,6 +94,11 @@ struct RecordedInput {
     std::optional<std::uint64_t> index;
 };
 RecordedInput read_recorded_input(const RecordFields& record);
+
+// The 64-bit figures of a call's line or of solve's record checked where the record has them:
+// fuel.budget, fuel.remaining and runtime_signature, each in either form and in its range
+// (wide_figure.h). One that is null or missing is left to the reader that needs it.
+void check_wide_figures(const RecordFields& call);
 
 // What a record says the call was run with, and that it names how the call ended (a "status").
 struct RecordedRun {

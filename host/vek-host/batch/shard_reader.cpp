@@ -34,6 +34,10 @@ public:
             Json line = parse(lines);
             const Json* summary = summary_of(line);
             if (!summary) {
+                // Checked as it is read: merge prints the line as it is, and a figure that was
+                // rounded on its way is not the call's.
+                check_wide_figures(
+                    RecordFields(line, where(), "the call", RecordFields::Wording::missing_or_not));
                 calls_.push_back(
                     {line_number_, ShardCallLine{std::move(lines.text()), std::move(line)}});
                 continue;
@@ -78,6 +82,7 @@ private:
             fail("not a JSON object, as every line of batch --json is");
         }
         held_bytes_ += parsed_line_bytes(lines.text().size());
+        check_schema_version(line.object, where());
         return std::move(line.object);
     }
 

@@ -35,7 +35,8 @@ struct ShardOutput {
 // summary line, so that the outputs of several shards may also come concatenated, as GNU
 // parallel gathers them. `held_bytes` counts what the outputs read so far hold, those of earlier
 // files included, against the memory limit. Anything but whole outputs of batch --json is an
-// InputError "<file> line <n>: <what>".
+// InputError "<file> line <n>: <what>", and so is a line of a newer vek-host's schema version
+// or a call line whose 64-bit figures are in neither form or outside their range.
 std::vector<ShardOutput> read_shard_outputs(const std::string& file, std::uint64_t& held_bytes);
 
 } // namespace vek::host

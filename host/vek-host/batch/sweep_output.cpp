@@ -1,7 +1,10 @@
 #include "host/vek-host/batch/sweep_output.h"
 
+#include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/batch/wide_figure.h"
 #include "host/vek-host/io/json_lines_reader.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace vek::host {
@@ -73,15 +77,62 @@ int open_without_following(const std::string& path) {
     throw_system("open", path);
 }
 
-// The first argument in which two headers differ, for the refusal's message.
-std::string first_difference(const Json& found, const Json& wanted) {
-    for (const auto& [key, value] : wanted.items()) {
-        if (!found.contains(key) || found[key] != value) {
-            return "its " + key + " is " + (found.contains(key) ? found[key].dump() : "missing") +
-                   ", not " + value.dump();
+// An argument of a header as headers are compared: the fuel budget as a JSON integer, whichever
+// form the header gives it, and an argument missing from a header written before there was one
+// as null, its value when none was given.
+Json argument(const Json& arguments, const std::string& name) {
+    if (!arguments.is_object() || !arguments.contains(name)) {
+        return nullptr;
+    }
+    const Json& value = arguments.at(name);
+    if (name == record_key::kFuelBudget) {
+        WideFigure budget = read_wide_figure(value, FigureType::budget);
+        if (budget.fault == WideFigure::Fault::none) {
+            return std::move(budget.value);
         }
     }
-    return "it holds more arguments than this sweep's";
+    return value;
+}
+
+// The first argument in which the arguments `found` in a file's header differ from this sweep's,
+// for the refusal's message; none when they are this sweep's.
+std::optional<std::string> first_difference(const Json& found, const Json& wanted) {
+    for (const auto& [name, value] : wanted.items()) {
+        Json was = argument(found, name);
+        Json now = argument(wanted, name);
+        if (was != now) {
+            return "its " + name + " is " + (found.contains(name) ? was.dump() : "missing") +
+                   ", not " + now.dump();
+        }
+    }
+    if (found.is_object()) {
+        for (const auto& [name, value] : found.items()) {
+            if (!wanted.contains(name)) {
+                return "it holds more arguments than this sweep's";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Refuses a file whose first line, read as `header` from `place`, is not this very sweep's
+// header: of another sweep, of a newer vek-host, or with a budget that is none.
+void check_header(const std::optional<Json>& header, const std::string& place, const Json& sweep,
+                  const std::string& path) {
+    const Json* arguments = header ? sweep_header_of(*header) : nullptr;
+    if (!arguments) {
+        throw InputError(in_quotes(path) + " is not the output of a sweep: its first line is not "
+                                           "{\"sweep\": ...}; give another --output");
+    }
+    check_schema_version(*header, place);
+    if (arguments->is_object()) {
+        RecordFields(*arguments, place, "the header", RecordFields::Wording::missing_or_not)
+            .figure_unless_null(record_key::kFuelBudget, FigureType::budget);
+    }
+    if (std::optional<std::string> difference = first_difference(*arguments, sweep)) {
+        throw InputError(in_quotes(path) + " holds a sweep with other arguments (" + *difference +
+                         "); give another --output, or remove the file to start afresh");
+    }
 }
 
 } // namespace
@@ -136,22 +187,15 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
     std::istringstream in(std::move(text));
     JsonLinesReader lines(in, in_quotes(path_), held_bytes, JsonLinesReader::Naming::line_of_input);
     std::optional<Json> header;
+    std::string header_place;
     if (lines.next() && lines.ended_by_line_break()) {
+        header_place = lines.where();
         JsonLine line = lines.parse();
         if (line.fault == JsonLine::Fault::none) {
             header = std::move(line.object);
         }
     }
-    const Json* arguments = header ? sweep_header_of(*header) : nullptr;
-    if (!arguments) {
-        throw InputError(in_quotes(path_) + " is not the output of a sweep: its first line is not "
-                                            "{\"sweep\": ...}; give another --output");
-    }
-    if (*arguments != sweep) {
-        throw InputError(in_quotes(path_) + " holds a sweep with other arguments (" +
-                         first_difference(*arguments, sweep) +
-                         "); give another --output, or remove the file to start afresh");
-    }
+    check_header(header, header_place, sweep, path_);
     std::map<std::string, std::size_t> position;
     for (std::size_t track = 0; track < tracks.size(); ++track) {
         position.emplace(tracks[track], track);
@@ -169,6 +213,7 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
             refuse("is not a JSON object");
         }
         const Json& line = parsed.object;
+        check_schema_version(line, lines.where());
         const Json* summary_held = summary_of(line);
         bool summary = summary_held && summary_held->is_object();
         const Json& track_text = named_track(summary ? *summary_held : line);
@@ -188,6 +233,8 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
         if (!index || !holds_call_figures(line) || *index >= seeds) {
             refuse("is not a call of this sweep");
         }
+        check_wide_figures(
+            RecordFields(line, lines.where(), "the call", RecordFields::Wording::missing_or_not));
         if (!earlier_calls_.emplace(track, *index).second) {
             refuse("repeats the call " + std::to_string(*index) + " of the track " + text_of_track);
         }

@@ -30,9 +30,11 @@ public:
 
     // Creates the file with the header line `sweep`, or reads back the one it names, handing
     // each call line to `earlier_call`. Throws InputError, leaving the file as it was, when it
-    // holds anything but lines of this very sweep (another sweep's header included);
-    // OutputError when it cannot be read, written or locked. `tracks` are the grid's track
-    // texts, `seeds` the count of each.
+    // holds anything but lines of this very sweep (another sweep's header included; a header
+    // is this sweep's when its arguments are by value, the budget in either form and one that
+    // a header written before the argument lacks null), a line of a newer vek-host, or a call
+    // line whose 64-bit figures are in neither form; OutputError when it cannot be read,
+    // written or locked. `tracks` are the grid's track texts, `seeds` the count of each.
     SweepOutput(std::string path, const nlohmann::ordered_json& sweep,
                 const std::vector<std::string>& tracks, std::uint64_t seeds,
                 const EarlierCall& earlier_call);

@@ -131,7 +131,6 @@ int run_solve(SolveOptions& options) {
     } else if (!options.quiet) {
         print_report(std::cout, loaded, run, solution);
     }
-    std::cout.flush();
     settings_notice.print_if_due();
     return exit_status(assessment.status);
 }
