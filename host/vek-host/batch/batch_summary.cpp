@@ -7,6 +7,7 @@
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/run/run_report.h"
 #include "host/vek-host/sys/exit_status.h"
 #include "host/vek-host/sys/interruption.h"
 
@@ -144,7 +145,7 @@ Json BatchSummary::files_json() const {
 void BatchSummary::print_json(std::ostream& out) const {
     Json json = batch_identity(batch_);
     json.update(tally_.figures_json());
-    json[key::kElapsedMs] = elapsed_seconds_ * 1e3;
+    json[key::kElapsedMs] = recorded_milliseconds(elapsed_seconds_);
     if (!batch_.files.empty()) {
         json[key::kPerFile] = files_json();
     }

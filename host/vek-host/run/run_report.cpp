@@ -4,6 +4,7 @@
 #include "host/vek-host/run/record_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace vek::host {
@@ -191,11 +192,15 @@ Json run_json(const RunReport& run) {
                                  {"in_use", request.held},
                                  {"limit", request.limit}};
     }
-    json["wall_time_ms"] = outcome.wall_seconds * 1e3;
+    json["wall_time_ms"] = recorded_milliseconds(outcome.wall_seconds);
     if (!outcome.module_stderr.empty()) {
         json["module_stderr"] = outcome.module_stderr;
     }
     return json;
+}
+
+double recorded_milliseconds(double seconds) noexcept {
+    return std::round(seconds * 1e9) / 1e6;
 }
 
 } // namespace vek::host
