@@ -960,7 +960,8 @@ def csv_value(value):
 
 CSV_COLUMNS = [
     ("experiment", lambda row: row["experiment"]["label"]),
-    ("build", lambda row: (row["experiment"]["identity"][0] or "")[:SHORT_DIGEST]),
+    # The whole digest: a row names its build exactly, whatever the page shortens.
+    ("module_sha256", lambda row: row["experiment"]["identity"][0] or ""),
     ("fuel_budget", lambda row: csv_value(row["experiment"]["identity"][1])),
     ("hyperparameters", lambda row: csv_value(row["experiment"]["identity"][2])),
     ("timeout_s", lambda row: csv_value(row["experiment"]["identity"][3])),

@@ -301,7 +301,7 @@ COMPARISON_FIGURES = ["Solve rate per track by experiment",
                       "Cactus plot: calls solved against fuel and wall time",
                       "Median fuel per track against the first experiment"]
 COMPARISON_FIGURE_FILES = ["solve-rate-by-experiment", "cactus", "fuel-scatter"]
-CSV_HEADER = ["experiment", "build", "fuel_budget", "hyperparameters", "timeout_s",
+CSV_HEADER = ["experiment", "module_sha256", "fuel_budget", "hyperparameters", "timeout_s",
               "memory_limit", "track_or_file", "calls", "solved", "solve_rate", "wilson_low",
               "wilson_high", "not_solved", "timed_out", "out_of_fuel", "out_of_memory", "errors",
               "fuel_p50", "fuel_p90", "wall_ms_p50"]
@@ -383,7 +383,7 @@ def sweep_records(outcomes, ratios):
 
 def csv_row(label, build, budget, figures, timeout=""):
     """A row of the report's CSV for SYNTHETIC_TRACK."""
-    return [label, build[:12], str(budget), "", timeout, "", SYNTHETIC_TRACK, *figures.split()]
+    return [label, build, str(budget), "", timeout, "", SYNTHETIC_TRACK, *figures.split()]
 
 
 class ReportTest(SweepTestCase):
