@@ -17,6 +17,7 @@ import os
 import resource
 import subprocess
 import sys
+import threading
 import zlib
 
 import vek_host_harness as harness
@@ -24,6 +25,7 @@ import vek_host_harness as harness
 
 ZERO_SEED = "0" * 64
 SMALL_CNF = "p cnf 3 2\n1 2 0\n-3 0\n"
+FOUR_CNF = "p cnf 4 2\n1 -2 0\n3 4 0\n"
 MIB = 1 << 20
 GIB = 1 << 30
 SMALL_LIMIT = ["--memory-limit", "10M"]
@@ -123,6 +125,7 @@ class InputTableTest(harness.ScratchTestCase):
             "huge_n.cnf": b"p cnf 2147483647 1\n1 0\n",
             "late-nul.cnf": LATE_NUL_TEXT,
             "late-nul.cnf.gz": zlib.compress(LATE_NUL_TEXT, wbits=31),
+            "four.cnf": FOUR_CNF.encode(),
         }
         for name, data in bombs.items():
             self.write(name, data)
@@ -165,8 +168,48 @@ class InputTableTest(harness.ScratchTestCase):
              "2147483647", 50),
             (["solve", "--challenge", json_of("[]", 1 << 31)], None, 2,
              "num_variables: invalid value: integer `2147483648`, expected at most", 50),
+            # A solution is read no further than its first bytes show it to be none.
+            (["verify", self.path("four.cnf"), "--solution-file", "/dev/zero", *SMALL_LIMIT], None,
+             2, "/dev/zero: a NUL byte at offset 0 of the text: a solution holds text, not "
+             "binary data", 30),
+            (["verify", self.path("four.cnf"), "--model", "-"],
+             b"s SATISFIABLE\nv " + b"1" * 10 ** 6 + b" 0\n", 2,
+             "line 2: '" + "1" * 64 + "...' is not a literal", 30),
         ]
         self.check_rows(rows)
+
+    def test_an_endless_model_is_read_only_as_far_as_the_challenge_needs(self):
+        """`yes 'v 1' | vek-host verify four.cnf --model -`: the model stops at its fifth
+        literal, one past the formula's variables, and the writer (which stops of itself after
+        64 MiB) finds the pipe closed."""
+        cnf = self.write("four.cnf", FOUR_CNF)
+        process = subprocess.Popen(self.vek_command("verify", cnf, "--model", "-"),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+
+        def write_lines():
+            try:
+                for _ in range(1024):
+                    process.stdin.write(b"v 1\n" * 16384)
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        writer = threading.Thread(target=write_lines)
+        writer.start()
+        stdout = process.stdout.read()
+        stderr = process.stderr.read().decode()
+        _, status, usage = os.wait4(process.pid, 0)
+        writer.join()
+        try:
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.assertEqual((os.waitstatus_to_exitcode(status), stdout), (2, b""), stderr)
+        self.assertIn("line 5: more literals than the challenge has variables (4), and no status "
+                      "line before them; the rest is not read", stderr)
+        if harness.ARGS.resident_bounds == "on" and not harness.ARGS.emulator:
+            self.assertLessEqual(usage.ru_maxrss, 30 * 1024)
 
     def test_the_system_limits_memory_too(self):
         if harness.ARGS.resident_bounds != "on" or harness.ARGS.emulator:
