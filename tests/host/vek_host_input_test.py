@@ -15,6 +15,7 @@ import bz2
 import lzma
 import os
 import resource
+import socket
 import subprocess
 import sys
 import threading
@@ -210,6 +211,17 @@ class InputTableTest(harness.ScratchTestCase):
                       "line before them; the rest is not read", stderr)
         if harness.ARGS.resident_bounds == "on" and not harness.ARGS.emulator:
             self.assertLessEqual(usage.ru_maxrss, 30 * 1024)
+
+    def test_a_socket_on_standard_input_is_read_as_a_pipe_is(self):
+        cnf = self.write("four.cnf", FOUR_CNF)
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            ours.sendall(b"s SATISFIABLE\nv 1 2 3 -4 0\n")
+            ours.shutdown(socket.SHUT_WR)
+            result = subprocess.run(self.vek_command("verify", cnf), stdin=theirs,
+                                    capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"verdict        valid: the solution satisfies all 2 clauses", result.stdout)
 
     def test_the_system_limits_memory_too(self):
         if harness.ARGS.resident_bounds != "on" or harness.ARGS.emulator:

@@ -142,7 +142,7 @@ CommandAction add_verify_command(CLI::App& app) {
     command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
     command->footer(
         "The solution: --solution, --solution-file or --model; with none of them, "
-        "standard input when that is a pipe or a regular file.\n\nExit status: 0 "
+        "standard input when that is a pipe, a socket or a regular file.\n\nExit status: 0 "
         "valid, 1 invalid, 2 bad usage or input.");
     return command_action(*command, options->memory_limit, [options, solution, file, model] {
         if (solution->count() == 0 && file->count() == 0 && model->count() == 0) {

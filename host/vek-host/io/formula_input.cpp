@@ -143,7 +143,7 @@ FormulaInput::~FormulaInput() {
 bool standard_input_redirected() noexcept {
     struct stat status{};
     return ::fstat(STDIN_FILENO, &status) == 0 &&
-           (S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode));
+           (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISREG(status.st_mode));
 }
 
 } // namespace vek::host

@@ -85,8 +85,8 @@ private:
     std::unique_ptr<DecodedText> text_;
 };
 
-// Whether standard input is a pipe or a regular file: input meant for the tool, as a terminal or
-// /dev/null is not.
+// Whether standard input is a pipe, a socket or a regular file: input meant for the tool, as a
+// terminal or /dev/null is not.
 bool standard_input_redirected() noexcept;
 
 } // namespace vek::host
