@@ -246,6 +246,11 @@ class InputTableTest(harness.ScratchTestCase):
             (["solve", "--seed", ""], None, 2, "--seed: empty value", 50),
             (["generate", "--seed", ""], None, 2, "--seed: empty value", 50),
             ([*batch, "--first-seed", ""], None, 2, "--first-seed: empty value", 50),
+            # A value quoted in a refusal is cut to its first 64 bytes.
+            (["solve", "--seed", "0" * 100000], None, 2,
+             "invalid seed '" + "0" * 64 + "...': expected exactly 64", 50),
+            ([*batch, "--jobs", "1" * 100000], None, 2,
+             "--jobs: expected a decimal count in 1..4096, found '" + "1" * 64 + "...'", 50),
             (["solve", cnf, "--timeout", "0x10"], None, 2,
              "a positive number of seconds, not '0x10'", 50),
             (["solve", cnf, "--timeout", " 5"], None, 2,
