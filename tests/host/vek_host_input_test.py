@@ -246,6 +246,8 @@ class InputTableTest(harness.ScratchTestCase):
             (["solve", "--seed", ""], None, 2, "--seed: empty value", 50),
             (["generate", "--seed", ""], None, 2, "--seed: empty value", 50),
             ([*batch, "--first-seed", ""], None, 2, "--first-seed: empty value", 50),
+            (["solve", cnf, "--hyperparameters", ""], None, 2, "--hyperparameters: empty value",
+             50),
             # A value quoted in a refusal is cut to its first 64 bytes.
             (["solve", "--seed", "0" * 100000], None, 2,
              "invalid seed '" + "0" * 64 + "...': expected exactly 64", 50),
