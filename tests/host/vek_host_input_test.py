@@ -239,6 +239,7 @@ class InputTableTest(harness.ScratchTestCase):
 
     def test_empty_values_and_decimal_options(self):
         cnf = self.write("small.cnf", SMALL_CNF)
+        empty = self.write("empty.txt", "\n\n")
         batch = ["batch", "--track", "num_variables=20,clause_ratio=4200", "--seeds", "1"]
         rows = [
             (["solve", ""], None, 2, "FILE: empty path", 50),
@@ -248,6 +249,8 @@ class InputTableTest(harness.ScratchTestCase):
             ([*batch, "--first-seed", ""], None, 2, "--first-seed: empty value", 50),
             (["solve", cnf, "--hyperparameters", ""], None, 2, "--hyperparameters: empty value",
              50),
+            (["batch", "--files-from", empty, "--seeds", "1"], None, 2,
+             "--files-from " + empty + ": the list is empty (no line names a file)", 50),
             # A value quoted in a refusal is cut to its first 64 bytes.
             (["solve", "--seed", "0" * 100000], None, 2,
              "invalid seed '" + "0" * 64 + "...': expected exactly 64", 50),
