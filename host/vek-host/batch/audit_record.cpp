@@ -4,6 +4,7 @@
 #include "host/vek-host/batch/record_fields.h"
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/json_lines_reader.h"
+#include "host/vek-host/io/text_within_limit.h"
 #include "host/vek-host/sys/errors.h"
 
 namespace vek::host {
@@ -62,8 +63,11 @@ void RecordStore::read(std::istream& in, const std::string& name) {
             read_record(line.object, place);
             entries_.push_back(
                 {text_.size(), text.size(), inputs_.size() - 1, lines.line_number()});
-            text_ += text;
-            held_bytes_ += text.size() + sizeof(Entry);
+            // The storage counts, not what it holds: the entries' capacity and the line's
+            // beside the block, which grows no further than the limit leaves.
+            std::uint64_t entries_bytes = entries_.capacity() * sizeof(Entry);
+            append_within_memory_limit(text_, text, entries_bytes + text.capacity(), place);
+            held_bytes_ = text_.capacity() + entries_bytes;
         }
     }
 }

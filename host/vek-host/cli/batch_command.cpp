@@ -189,6 +189,10 @@ std::vector<std::string> read_file_list(const std::string& list) {
             paths.push_back(std::move(line));
         }
     }
+    if (paths.empty()) {
+        throw InputError("--files-from " + (list == "-" ? "standard input" : list) +
+                         ": the list is empty (no line names a file)");
+    }
     return paths;
 }
 
