@@ -205,9 +205,16 @@ class HostileInputTest(HardeningTestCase):
         self.assertEqual(result.returncode, 4, result.stderr)
         call = json.loads(result.stdout)
         self.assertEqual(call["status"], "out_of_memory")
-        self.assertEqual(call["out_of_memory"], {"request": 1 << 40, "alignment": 8,
-                                                 "in_use": len("allocate-huge"),
-                                                 "limit": SMALL_LIMIT_BYTES})
+        refused = call["out_of_memory"]
+        # In use: the hyperparameter text the module holds and the challenge lent to it, which
+        # share the limit; the challenge's storage holds at least its 12 literals, 5 clause
+        # ends and 5 entries of the boundary record.
+        challenge = refused.pop("in_use") - len("allocate-huge")
+        self.assertEqual(refused, {"request": 1 << 40, "alignment": 8,
+                                   "limit": SMALL_LIMIT_BYTES})
+        entries = 12 * 4 + 5 * 8 + 5 * 16
+        self.assertGreaterEqual(challenge, entries)
+        self.assertLess(challenge, 2 * entries)
         result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "3", "--jobs", "2",
                           "--memory-limit", SMALL_LIMIT, "--json",
                           *self.scripted("--hyperparameters", "allocate-huge"))
