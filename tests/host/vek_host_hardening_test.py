@@ -28,6 +28,7 @@ ZERO_SEED = "0" * 64
 SMALL_CNF = "p cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
 THREE_CNF = "p cnf 3 2\n1 2 0\n-3 0\n"
 SMALL_TRACK = "num_variables=50,clause_ratio=4200"
+TINY_TRACK = "num_variables=5,clause_ratio=4200"
 HUGE_TRACK = "num_variables=100000000,clause_ratio=100000"
 EXPECTATION = "expected a base64-encoded, zstd-compressed, binary-serialised Solution: "
 # Small enough that the huge declarations meet it at once, large enough for the small cases.
@@ -460,6 +461,100 @@ class SignalTest(HardeningTestCase):
         with open(output) as lines:
             calls = [line for line in map(json.loads, lines) if "index" in line]
         self.assertEqual(len(calls), 4)
+
+class BatchUnderChangeTest(HardeningTestCase):
+    """A batch keeps its word when things change under it: a worker killed. The scripted
+    module's calls wait for a release file, so that the test acts while the first call is under
+    way (one worker: the calls run in order), then lets every call go."""
+
+    def setUp(self):
+        super().setUp()
+        self.release = self.path("release")
+
+    def held(self, *args):
+        return self.scripted("--hyperparameters", "wait-for:" + self.release, *args)
+
+    def hold(self):
+        if os.path.exists(self.release):
+            os.remove(self.release)
+
+    def let_go(self):
+        open(self.release, "w").close()
+
+    def start(self, *args):
+        process = subprocess.Popen(self.vek_command(*args), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(self.end_session, process)
+        return process
+
+    def end_session(self, process):
+        self.let_go()
+        for pid in harness.session_processes(process.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.communicate(timeout=WAIT_SECONDS)
+
+    def worker_under_way(self, process):
+        """The worker whose call is under way: a child of the tool with a child of its own."""
+        found = []
+
+        def look():
+            found[:] = [worker for worker in harness.child_processes(process.pid)
+                        if harness.child_processes(worker)]
+            return found
+
+        harness.wait_until(look, "a call is under way")
+        return found[0]
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=WAIT_SECONDS)
+        harness.wait_until(lambda: not harness.session_processes(process.pid),
+                           "the session is empty")
+        return process.returncode, out, err
+
+    def test_a_killed_worker_is_replaced_and_its_call_recorded(self):
+        killed = "the worker was killed by signal 9 (Killed) before it delivered the result"
+        batch = ["batch", "--track", TINY_TRACK, "--seeds", "3", "--jobs", "1", "--json",
+                 "--quiet", *self.held()]
+        self.let_go()
+        records = self.write("records.jsonl", self.vek(*batch).stdout)
+        sweep_output = self.path("sweep.jsonl")
+        commands = [
+            batch,
+            ["sweep", "--variables", "5", "--ratios", "4200", "--seeds", "3", "--jobs", "1",
+             "--output", sweep_output, "--quiet", *self.held()],
+            ["audit", records, "--jobs", "1", *self.scripted()],
+        ]
+        for args in commands:
+            with self.subTest(command=args[0]):
+                self.hold()
+                process = self.start(*args)
+                os.kill(self.worker_under_way(process), signal.SIGKILL)
+                self.let_go()
+                status, out, err = self.finish(process)
+                self.assertEqual(status, 1, err)
+                if args[0] == "audit":
+                    self.assertEqual(
+                        [line.split(": ", 1)[1] for line in out.splitlines()[:3]],
+                        ["not replayed: " + killed, "agrees", "agrees"])
+                    self.assertIn("agree          2\n", out)
+                    self.assertIn("not replayed   1 (the worker died)", out)
+                    continue
+                if args[0] == "sweep":
+                    with open(sweep_output) as output:
+                        out = output.read()
+                lines = [json.loads(line) for line in out.splitlines()]
+                calls = sorted((line for line in lines if line["record"] == "call"),
+                               key=lambda line: line["index"])
+                self.assertEqual([(call["index"], call["error"]) for call in calls],
+                                 [(0, killed), (1, None), (2, None)])
+                summary = [line["summary"] for line in lines if line["record"] == "summary"]
+                self.assertEqual([(part["errors"], sum(part[count] for count in (
+                    "solved", "not_solved", "timed_out", "out_of_fuel", "out_of_memory",
+                    "errors"))) for part in summary], [(1, 3)])
+
 
 if __name__ == "__main__":
     sys.exit(harness.run_test_class(globals()))

@@ -28,4 +28,10 @@ struct BatchCallInput {
 // failure; a file that could not be read, a line of its own with the status "error".
 BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInput& input);
 
+// The line of a call that gave no outcome of its own, with the status "error" and `error`: its
+// worker died before it delivered the result, say. A file's call names neither a digest nor a
+// size, as one whose file could not be read.
+BatchCallResult failed_batch_call(const ModuleOptions& module, const BatchCallInput& input,
+                                  const std::string& error);
+
 } // namespace vek::host

@@ -76,6 +76,10 @@ public:
             },
             [&](std::uint64_t k, std::string result) {
                 return received(k, decode_batch_call_result(result), start);
+            },
+            [&](std::uint64_t k, const std::string& why) {
+                return encode_batch_call_result(
+                    failed_batch_call(options_.module, call_input(k), why));
             });
         if (progress_) {
             progress_->finish();
