@@ -151,6 +151,17 @@ class HostileInputTest(HardeningTestCase):
               *self.scripted()], 2,
              "--files-from " + many_paths + " line 1772 needs 65564 bytes, beyond the memory "
              "limit"),
+            # A batch's tally keeps 16 bytes of each call of its shard, twice over for files.
+            (["batch", "--track", TINY_TRACK, "--seeds", "100000", "--shard", "0/1000",
+              "--memory-limit", "1599", *self.scripted()], 2,
+             "the batch's tally of 100 calls (16 bytes a call, kept for exact percentiles) "
+             "needs 1600 bytes, beyond the memory limit of 1599 bytes (--memory-limit)"),
+            (["batch", "--track", TINY_TRACK, "--seeds", "100000", "--shard", "0/1000",
+              "--memory-limit", "1600", *self.scripted()], 0, "errors         0"),
+            (["batch", self.cnf, "--seeds", "100", "--memory-limit", "3199", *self.scripted()],
+             2, "the batch's tally of 100 calls (16 bytes a call for the batch and as many for "
+             "its file, kept for exact percentiles) needs 3200 bytes, beyond the memory limit "
+             "of 3199 bytes"),
             (["audit", deep_record, *self.scripted()], 2,
              deep_record + " line 1: nested more than 64 deep: not a record of vek-host"),
             (["verify", "--dimacs", self.three, "--solution", huge_solution_text()], 2,

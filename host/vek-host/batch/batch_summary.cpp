@@ -7,10 +7,13 @@
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/exit_status.h"
 #include "host/vek-host/sys/interruption.h"
+#include "host/vek-host/sys/memory_limit.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vek::host {
 namespace {
@@ -39,7 +42,34 @@ std::string wall_text(double ms) {
     return format_duration(ms * 1e-3);
 }
 
+// The calls of the batch that it runs itself: those of its shard.
+std::uint64_t calls_run(const BatchDescription& batch) {
+    return batch.shard ? batch.shard->size(batch.calls()) : batch.calls();
+}
+
 } // namespace
+
+void BatchSummary::check_tally_room(const BatchDescription& batch) {
+    std::uint64_t calls = calls_run(batch);
+    std::uint64_t per_call = BatchTally::kBytesPerCall * (batch.files.empty() ? 1 : 2);
+    std::string what = "the batch's tally of " + count_of(calls, "call", "calls") + " (" +
+                       std::to_string(BatchTally::kBytesPerCall) + " bytes a call" +
+                       (batch.files.empty() ? "" : " for the batch and as many for its file") +
+                       ", kept for exact percentiles)";
+    if (calls > std::numeric_limits<std::uint64_t>::max() / per_call) {
+        throw InputError(what + " needs more bytes than 64 bits can count");
+    }
+    check_memory_limit(what, calls * per_call);
+}
+
+void BatchSummary::reserve_tallies() {
+    tally_.reserve(calls_run(batch_));
+    BatchShard shard = batch_.shard.value_or(BatchShard{});
+    for (std::size_t file = 0; file < file_tallies_.size(); ++file) {
+        file_tallies_[file].reserve(shard.size((file + 1) * batch_.seeds) -
+                                    shard.size(file * batch_.seeds));
+    }
+}
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
     record(index, call_figures(call), named_formula_sha256(call));

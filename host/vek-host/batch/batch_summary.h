@@ -23,6 +23,13 @@ public:
         : batch_(std::move(batch)), file_tallies_(batch_.files.size()),
           file_digests_(batch_.files.size()) {}
 
+    // Refuses (InputError) a batch whose tallies would not fit within the memory limit, naming
+    // the bytes they need: they keep BatchTally::kBytesPerCall of each call of the batch (of its
+    // shard), twice over in a file batch, whose tally of each file keeps its calls too.
+    static void check_tally_room(const BatchDescription& batch);
+    // Takes the room check_tally_room counts, at once.
+    void reserve_tallies();
+
     // One call's JSON line, of the challenge at seed index `index`.
     void record(std::uint64_t index, const nlohmann::ordered_json& call);
     // The same from what the line holds: its figures and, for a file, the line's

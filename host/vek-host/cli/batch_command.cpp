@@ -62,6 +62,7 @@ public:
         : options_(options), track_(track), description_(description),
           shard_(description.shard.value_or(BatchShard{})), size_(shard_.size(description.calls())),
           summary_(std::move(description)), settings_notice_(options.module.hyperparameters) {
+        summary_.reserve_tallies();
         if (!options.quiet) {
             progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
         }
@@ -218,8 +219,6 @@ int run_batch(BatchOptions& options) {
     if (!options.shard.empty()) {
         shard = parse_batch_shard(options.shard);
     }
-    // After the options' checks: bad input is refused as such whatever the module file is.
-    identify_module(options.module);
     const ModuleOptions& module = options.module;
     BatchDescription description{options.track,
                                  options.files,
@@ -231,7 +230,11 @@ int run_batch(BatchOptions& options) {
                                  module.timeout_seconds,
                                  explicit_memory_limit(module),
                                  shard,
-                                 module.module_sha256};
+                                 ""};
+    BatchSummary::check_tally_room(description);
+    // After the options' checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
+    description.module_sha256 = module.module_sha256;
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);
