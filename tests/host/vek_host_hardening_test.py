@@ -162,6 +162,12 @@ class HostileInputTest(HardeningTestCase):
              2, "the batch's tally of 100 calls (16 bytes a call for the batch and as many for "
              "its file, kept for exact percentiles) needs 3200 bytes, beyond the memory limit "
              "of 3199 bytes"),
+            # Standard input can be read only once.
+            (["batch", "-", "-", "--seeds", "2", *self.scripted()], 2,
+             "standard input (-) is given twice, and it can be read only once"),
+            (["batch", self.cnf, "-", "--files-from", "-", "--seeds", "2", *self.scripted()], 2,
+             "standard input (-) can be read only once, and --files-from - reads the list of "
+             "files there"),
             (["audit", deep_record, *self.scripted()], 2,
              deep_record + " line 1: nested more than 64 deep: not a record of vek-host"),
             (["verify", "--dimacs", self.three, "--solution", huge_solution_text()], 2,

@@ -43,10 +43,18 @@ CallLineHead head_of(const BatchCallInput& input) {
     return head;
 }
 
-// The formula of a file's call, its digest into `head`, read into `own`. The last call's
-// challenge goes first, so that a worker never holds two at once.
+// The formula of a file's call, its digest into `head`: the batch's one read of an input that
+// cannot be read again, or the file read now into `own`. The last call's challenge goes first,
+// so that a worker never holds two at once.
 FlatChallenge& file_challenge(const BatchCallInput& input, FlatChallenge& own, CallLineHead& head) {
     own = FlatChallenge();
+    if (input.read_once) {
+        if (!input.read_once->error.empty()) {
+            throw InputError(input.read_once->error);
+        }
+        head.formula_sha256 = input.read_once->formula_sha256;
+        return input.read_once->challenge;
+    }
     FormulaInput formula(input.file, "", decoded_text_bound());
     own = read_dimacs(formula.text(), formula.name());
     head.formula_sha256 = formula.decoded_sha256();

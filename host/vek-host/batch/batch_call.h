@@ -5,6 +5,7 @@
 
 #include "challenges/satisfiability/challenge.h"
 #include "host/vek-host/batch/batch_call_result.h"
+#include "host/vek-host/batch/read_once_input.h"
 #include "host/vek-host/run/module_options.h"
 
 #include <cstdint>
@@ -21,6 +22,9 @@ struct BatchCallInput {
     const challenges::satisfiability::Track* track = nullptr;
     std::string track_text;
     std::string file;
+    // For a file that can be read only once: the batch's read of it, lent to the call (which
+    // sets its seed), in place of a read of the file.
+    ReadOnceInput* read_once = nullptr;
 };
 
 // The JSON line of the call (see call_line), with its figures: its head, what it was run with,

@@ -7,6 +7,7 @@
 #include "host/vek-host/batch/batch_progress.h"
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/batch/read_once_input.h"
 #include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
@@ -63,6 +64,13 @@ public:
           shard_(description.shard.value_or(BatchShard{})), size_(shard_.size(description.calls())),
           summary_(std::move(description)), settings_notice_(options.module.hyperparameters) {
         summary_.reserve_tallies();
+        // Read before any worker starts, so that every worker holds the one read.
+        for (std::size_t file = 0; file < description_.files.size(); ++file) {
+            if (reads_once(description_.files[file])) {
+                read_once_.emplace(
+                    file, std::make_unique<ReadOnceInput>(read_once(description_.files[file])));
+            }
+        }
         if (!options.quiet) {
             progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
         }
@@ -108,9 +116,17 @@ private:
             input.track = &*track_;
             input.track_text = description_.track;
         } else {
-            input.file = description_.files[index / description_.seeds];
+            std::size_t file = file_of(index);
+            input.file = description_.files[file];
+            if (auto read = read_once_.find(file); read != read_once_.end()) {
+                input.read_once = read->second.get();
+            }
         }
         return input;
+    }
+
+    std::size_t file_of(std::uint64_t index) const {
+        return static_cast<std::size_t>(index / description_.seeds);
     }
 
     // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
@@ -165,6 +181,8 @@ private:
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;
+    // By file index, the inputs that can be read only once, read by the batch itself.
+    std::map<std::size_t, std::unique_ptr<ReadOnceInput>> read_once_;
 };
 
 // The paths of --files-from: one a line, blank lines skipped; "-" is standard input. The list
@@ -198,9 +216,12 @@ std::vector<std::string> read_file_list(const std::string& list) {
 }
 
 int run_batch(BatchOptions& options) {
+    // Before the list is read: standard input is not consumed for a batch that is refused.
+    refuse_second_reads(options.files, options.files_from);
     if (!options.files_from.empty()) {
         std::vector<std::string> listed = read_file_list(options.files_from);
         options.files.insert(options.files.end(), listed.begin(), listed.end());
+        refuse_second_reads(options.files, options.files_from);
     }
     if (options.track.empty() == options.files.empty()) {
         throw InputError("--track is required, or else files (FILE... or --files-from): batch "
