@@ -12,6 +12,7 @@ was skipped (CTest's SKIP_RETURN_CODE).
 """
 
 import base64
+import hashlib
 import json
 import os
 import resource
@@ -479,10 +480,12 @@ class SignalTest(HardeningTestCase):
             calls = [line for line in map(json.loads, lines) if "index" in line]
         self.assertEqual(len(calls), 4)
 
+
 class BatchUnderChangeTest(HardeningTestCase):
-    """A batch keeps its word when things change under it: a worker killed. The scripted
-    module's calls wait for a release file, so that the test acts while the first call is under
-    way (one worker: the calls run in order), then lets every call go."""
+    """A batch keeps its word when things change under it: a file replaced while it runs, a
+    worker killed. The scripted module's calls wait for a release file, so that the test acts
+    while the first call is under way (one worker: the calls run in order), then lets every
+    call go."""
 
     def setUp(self):
         super().setUp()
@@ -530,6 +533,43 @@ class BatchUnderChangeTest(HardeningTestCase):
         harness.wait_until(lambda: not harness.session_processes(process.pid),
                            "the session is empty")
         return process.returncode, out, err
+
+    def test_a_file_replaced_while_a_batch_runs_fails_the_calls_that_read_it(self):
+        formula = self.write("formula.cnf", THREE_CNF)
+        first, other = (hashlib.sha256(text.encode()).hexdigest()
+                        for text in (THREE_CNF, SMALL_CNF))
+        changed = ("%s changed while the batch ran: this call read a text of SHA-256 %s, the "
+                   "batch's first read of it one of SHA-256 %s" % (formula, other, first))
+        for form in ("json", "text"):
+            with self.subTest(form=form):
+                self.write("formula.cnf", THREE_CNF)
+                self.hold()
+                process = self.start("batch", formula, "--seeds", "3", "--jobs", "1",
+                                     "--quiet", *(["--json"] if form == "json" else []),
+                                     *self.held())
+                self.worker_under_way(process)
+                replacement = self.write("replacement.cnf", SMALL_CNF)
+                os.replace(replacement, formula)
+                self.let_go()
+                status, out, err = self.finish(process)
+                self.assertEqual(status, 1, err)
+                if form == "text":
+                    self.assertIn("errors         2\n               the first, at seed index 1: "
+                                  + changed, out)
+                    self.assertIn("files          %s: solved 1 of 3 (33.3%%), fuel p50 1000, "
+                                  "p90 1000, max 1000; changed while the batch ran: 2 calls "
+                                  "read another text than the first read, and count as errors"
+                                  % formula, out)
+                    continue
+                lines = [json.loads(line) for line in out.splitlines()]
+                self.assertEqual([(line["index"], line["status"], line["formula_sha256"],
+                                   line["error"]) for line in lines[:-1]],
+                                 [(0, "solved", first, None), (1, "error", None, changed),
+                                  (2, "error", None, changed)])
+                per_file = lines[-1]["summary"]["per_file"]
+                self.assertEqual([(entry["formula_sha256"], entry["errors"],
+                                   entry["changed_calls"]) for entry in per_file],
+                                 [(first, 2, 2)])
 
     def test_a_killed_worker_is_replaced_and_its_call_recorded(self):
         killed = "the worker was killed by signal 9 (Killed) before it delivered the result"

@@ -1,12 +1,14 @@
 #include "host/vek-host/batch/batch_summary.h"
 
 #include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/changed_file.h"
 #include "host/vek-host/batch/percentiles.h"
 #include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/run/assessment.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/exit_status.h"
 #include "host/vek-host/sys/interruption.h"
@@ -84,6 +86,10 @@ void BatchSummary::record(std::uint64_t index, const CallFigures& call,
         if (file_digests_[file].is_null()) {
             file_digests_[file] = formula_sha256;
         }
+        if (call.status == status_name(Assessment::Status::error) &&
+            is_changed_file_error(call.error, batch_.files[file])) {
+            ++changed_calls_[file];
+        }
     }
 }
 
@@ -153,10 +159,16 @@ void BatchSummary::print_files(LabelledLines& lines) const {
                                               std::to_string(fuel->p90) + ", max " +
                                               std::to_string(fuel->max)
                                         : std::string("no call returned");
+        std::string changed =
+            changed_calls_[file] == 0
+                ? std::string()
+                : "; changed while the batch ran: " +
+                      count_of(changed_calls_[file], "call", "calls") +
+                      " read another text than the first read, and count as errors";
         lines.line(first ? "files" : "",
                    batch_.files[file] + ": solved " + std::to_string(counts.solved) + " of " +
                        std::to_string(counts.done) + " (" +
-                       format_percent(counts.solved, counts.done) + "), " + fuel_figures);
+                       format_percent(counts.solved, counts.done) + "), " + fuel_figures + changed);
         first = false;
     }
 }
@@ -166,6 +178,9 @@ Json BatchSummary::files_json() const {
     for (std::size_t file = 0; file < batch_.files.size(); ++file) {
         Json entry = {{key::kFile, batch_.files[file]}, {key::kFormulaSha256, file_digests_[file]}};
         entry.update(file_tallies_[file].figures_json());
+        if (changed_calls_[file] != 0) {
+            entry[key::kChangedCalls] = changed_calls_[file];
+        }
         files.push_back(std::move(entry));
     }
     return files;

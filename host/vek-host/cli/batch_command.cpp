@@ -7,6 +7,7 @@
 #include "host/vek-host/batch/batch_progress.h"
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/batch/changed_file.h"
 #include "host/vek-host/batch/read_once_input.h"
 #include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/command_action.h"
@@ -129,12 +130,29 @@ private:
         return static_cast<std::size_t>(index / description_.seeds);
     }
 
+    // One digest per file for the whole batch: a call of a file that read another text than
+    // the file's first read is an error (the file was replaced or rewritten meanwhile).
+    BatchCallResult checked_against_first_read(std::uint64_t k, BatchCallResult call) const {
+        if (!call.formula_sha256) {
+            return call;
+        }
+        const Json& first = summary_.file_digest(file_of(shard_.seed_index(k)));
+        if (first.is_null() || first.get<std::string>() == *call.formula_sha256) {
+            return call;
+        }
+        BatchCallInput input = call_input(k);
+        return failed_batch_call(
+            options_.module, input,
+            changed_file_error(input.file, *call.formula_sha256, first.get<std::string>()));
+    }
+
     // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
     bool received(std::uint64_t k, BatchCallResult call, std::uint64_t start) {
         if (!call.load_failure.empty()) {
             load_failure_ = std::move(call.load_failure);
             return false;
         }
+        call = checked_against_first_read(k, std::move(call));
         settings_notice_.after_call(call.figures.status);
         summary_.record(shard_.seed_index(k), call.figures,
                         call.formula_sha256 ? Json(*call.formula_sha256) : Json());
