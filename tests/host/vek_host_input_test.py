@@ -237,6 +237,17 @@ class InputTableTest(harness.ScratchTestCase):
         ]
         self.check_rows(rows, address_space=300 * MIB)
 
+    def test_one_figure_bounds_the_challenge_and_the_modules_heap(self):
+        if harness.ARGS.resident_bounds != "on" or harness.ARGS.emulator:
+            self.skipTest("the real module's resident bound: this machine's plain build only")
+        # The challenge lent to the module holds about half the limit, and the module's heap
+        # gets what the limit leaves beside it; the tool's own pages come on top.
+        rows = [(["solve", "--track", "num_variables=1000000,clause_ratio=4200",
+                  "--memory-limit", "300M"], None, 4,
+                 "in use (its heap and the challenge it is lent), beyond the memory limit of "
+                 "314572800 bytes (--memory-limit)", 310)]
+        self.check_rows(rows)
+
     def test_empty_values_and_decimal_options(self):
         cnf = self.write("small.cnf", SMALL_CNF)
         empty = self.write("empty.txt", "\n\n")

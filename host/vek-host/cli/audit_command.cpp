@@ -65,7 +65,12 @@ struct AuditCounts {
     std::uint64_t agree = 0;
     std::uint64_t differ = 0;
     std::uint64_t refused = 0;
+    // Replays whose worker died before it delivered them.
+    std::uint64_t not_replayed = 0;
 };
+
+// What stands for a replay whose worker died: {"not_replayed": why}.
+constexpr const char* kNotReplayed = "not_replayed";
 
 class Audit {
 public:
@@ -78,7 +83,8 @@ public:
             [&](std::uint64_t k) {
                 return replay_record(records_.record(drawn_[k]), options_.module_path);
             },
-            [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); });
+            [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); },
+            [](std::uint64_t, const std::string& why) { return Json{{kNotReplayed, why}}.dump(); });
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
@@ -104,6 +110,10 @@ private:
     }
 
     std::string verdict(const AuditRecord& record, const Json& replay) {
+        if (replay.contains(kNotReplayed)) {
+            ++counts_.not_replayed;
+            return record.origin + ": not replayed: " + replay[kNotReplayed].get<std::string>();
+        }
         if (replay.contains("refused")) {
             ++counts_.refused;
             return record.origin + ": refused: " + replay["refused"].get<std::string>();
@@ -185,10 +195,13 @@ int run_audit(AuditOptions& options) {
     lines.line("agree", std::to_string(counts.agree));
     lines.line("differ", std::to_string(counts.differ));
     lines.line("refused", std::to_string(counts.refused) + " (input not as recorded)");
+    if (counts.not_replayed > 0) {
+        lines.line("not replayed", std::to_string(counts.not_replayed) + " (the worker died)");
+    }
     if (counts.refused > 0) {
         return kUsageError;
     }
-    return counts.differ > 0 ? kExitNotSolved : kExitSolved;
+    return counts.differ > 0 || counts.not_replayed > 0 ? kExitNotSolved : kExitSolved;
 }
 
 } // namespace
@@ -219,7 +232,8 @@ CommandAction add_audit_command(CLI::App& app) {
         ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()))
         ->needs(sample);
     add_memory_limit_option(*command, options->memory_limit);
-    command->footer("Exit status: 0 every replayed record agrees, 1 some record differs, 2 bad "
+    command->footer("Exit status: 0 every replayed record agrees, 1 some record differs or could "
+                    "not be replayed, 2 bad "
                     "usage or input: a missing file, records of another build (without --module), "
                     "a record's input not as it was.");
     return command_action(*command, options->memory_limit, options->jobs, [options, module] {

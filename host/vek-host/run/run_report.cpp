@@ -21,7 +21,8 @@ std::string refused_request_text(const RefusedRequest& request) {
     bool within_limit = held <= request.limit && request.size <= request.limit - held;
     return "the module asked for " + std::to_string(request.size) + " bytes (aligned to " +
            std::to_string(request.alignment) + ") with " + std::to_string(request.held) +
-           " in use, " + (within_limit ? "within" : "beyond") + " the memory limit of " +
+           " in use (its heap and the challenge it is lent), " +
+           (within_limit ? "within" : "beyond") + " the memory limit of " +
            std::to_string(request.limit) + " bytes" +
            (within_limit ? ", and the system refused them" : " (--memory-limit)");
 }
