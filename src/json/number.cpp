@@ -73,13 +73,14 @@ bool scan_literal(Cursor& cursor, bool& integral) {
 
 // The integer form of an integral literal, when it has one; false leaves the literal to
 // floating point.
-bool integer_value(std::string_view literal, Value& value) {
+bool integer_value(const std::string_view& literal, Value& value) {
     bool negative = literal.front() == '-';
+    std::string_view digits = literal;
     if (negative) {
-        literal.remove_prefix(1);
+        digits.remove_prefix(1);
     }
     std::uint64_t magnitude = 0;
-    for (char digit : literal) {
+    for (char digit : digits) {
         if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
             __builtin_add_overflow(magnitude, static_cast<std::uint64_t>(digit - '0'),
                                    &magnitude)) {
@@ -99,7 +100,7 @@ bool integer_value(std::string_view literal, Value& value) {
     return true;
 }
 
-bool floating_value(Cursor& cursor, std::string_view literal, Value& value) {
+bool floating_value(Cursor& cursor, const std::string_view& literal, Value& value) {
     double parsed = 0;
     const char* end = literal.data() + literal.size();
     fast_float::from_chars_result result = fast_float::from_chars(literal.data(), end, parsed);
@@ -122,7 +123,8 @@ bool read_number(Cursor& cursor, Value& value) {
     if (!scan_literal(cursor, integral)) {
         return false;
     }
-    std::string_view literal = cursor.consumed_since(start);
+    std::string_view literal;
+    cursor.consumed_since(start, literal);
     if (integral && integer_value(literal, value)) {
         return true;
     }
