@@ -1,8 +1,6 @@
 #include "src/json/number.h"
 
-#include "core/failure.h"
-
-#include <fast_float/fast_float.h>
+#include "src/json/decimal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -101,12 +99,7 @@ bool integer_value(const std::string_view& literal, Value& value) {
 }
 
 bool floating_value(Cursor& cursor, const std::string_view& literal, Value& value) {
-    double parsed = 0;
-    const char* end = literal.data() + literal.size();
-    fast_float::from_chars_result result = fast_float::from_chars(literal.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end) {
-        core::fail("the decimal conversion refused a literal of the JSON number grammar");
-    }
+    const double parsed = nearest_double(literal);
     // A literal can spell no infinity: an infinite result is a finite value beyond the range.
     if (std::isinf(parsed)) {
         return cursor.reject_at_consumed(message::kNumberOutOfRange);
