@@ -39,6 +39,9 @@ endfunction()
 # The metering pass plugin runs inside the build machine's clang, so it is built as a project of
 # its own with the build machine's compiler, also when the module is cross-built.
 function(talvex_add_metering_pass)
+  if(TARGET talvex_metering_pass)
+    return()
+  endif()
   include(ExternalProject)
   set(binary_dir ${CMAKE_BINARY_DIR}/metering-pass)
   set(TALVEX_METERING_PLUGIN ${binary_dir}/libTalvexMeteringPass.so CACHE INTERNAL "the pass plugin")
@@ -53,13 +56,20 @@ function(talvex_add_metering_pass)
     BUILD_BYPRODUCTS ${binary_dir}/libTalvexMeteringPass.so)
 endfunction()
 
+# What every metered compilation adds: the pass plugin, and the flags that make the front end's
+# output the same for every target, so that the code reaching the metering is. `char` is unsigned
+# everywhere, as on the target platform (64-bit ARM); x86_64 would make it signed.
+function(talvex_meter_target target)
+  talvex_add_metering_pass()
+  add_dependencies(${target} talvex_metering_pass)
+  target_compile_options(${target} PRIVATE -fpass-plugin=${TALVEX_METERING_PLUGIN} -funsigned-char)
+endfunction()
+
 # Compiles the module's own sources with the metering pass. The pass writes a manifest of every
 # function, block, cost and constant it instrumented; after linking, the build checks that every
 # function defined in the module outside the metering runtime is in it.
 function(talvex_meter_module target sources)
-  talvex_add_metering_pass()
-  add_dependencies(${target} talvex_metering_pass)
-  target_compile_options(${target} PRIVATE -fpass-plugin=${TALVEX_METERING_PLUGIN})
+  talvex_meter_target(${target})
   set_source_files_properties(${sources} PROPERTIES OBJECT_DEPENDS ${TALVEX_METERING_PLUGIN})
   set(manifest_dir ${CMAKE_BINARY_DIR}/metering-manifest)
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
