@@ -6,8 +6,8 @@
 # talvex_add_module_sources(); talvex_define_libraries() then makes both libraries.
 
 if(CMAKE_INTERPROCEDURAL_OPTIMIZATION OR "${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-flto")
-  # The metering is applied per translation unit at the end of its optimisation pipeline;
-  # link-time optimisation would inline across units after it (or instrument twice).
+  # The metering is applied per translation unit, in its optimisation pipeline; link-time
+  # optimisation would inline across units after it (or instrument twice).
   message(FATAL_ERROR "talvex is built without link-time optimisation; remove -flto / IPO")
 endif()
 
