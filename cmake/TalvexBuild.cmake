@@ -67,7 +67,8 @@ endfunction()
 
 # Compiles the module's own sources with the metering pass. The pass writes a manifest of every
 # function, block, cost and constant it instrumented; after linking, the build checks that every
-# function defined in the module outside the metering runtime is in it.
+# function defined in the module outside the metering runtime is in it, and writes the digest of
+# the manifests to build/<preset>/metering-manifest.sha256.
 function(talvex_meter_module target sources)
   talvex_meter_target(${target})
   set_source_files_properties(${sources} PROPERTIES OBJECT_DEPENDS ${TALVEX_METERING_PLUGIN})
@@ -78,6 +79,10 @@ function(talvex_meter_module target sources)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${TALVEX_LLVM_NM}
             -DMANIFEST_DIR=${manifest_dir} -P ${CMAKE_SOURCE_DIR}/cmake/CheckMeteringCoverage.cmake
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST_DIR=${manifest_dir}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/metering-manifest.sha256
+            -P ${CMAKE_SOURCE_DIR}/cmake/MeteringManifestDigest.cmake
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/metering-manifest.sha256
     VERBATIM)
 endfunction()
 
