@@ -1,9 +1,9 @@
 // The target platform whose compiler decides, for every build, what reaches the metering.
 //
-// The module's target platform is 64-bit ARM Linux. A build for any machine runs the inliner and
-// the simplification passes before the metering with this platform's cost model, data layout
-// and library description, so that the code they leave, and with it every block cost and
-// constant, is the one the platform's own build gets.
+// The module's target platform is 64-bit ARM Linux. A build for any machine runs the optimisation
+// pipeline up to the metering with this platform's cost model, data layout and library
+// description, so that the code it leaves, and with it every block cost and constant, is the one
+// the platform's own build gets.
 #pragma once
 
 #include "llvm/ADT/StringRef.h"
