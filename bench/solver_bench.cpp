@@ -94,7 +94,7 @@ void run_stages(const Challenge& challenge, std::uint64_t num_literals, StageTim
                            challenge.num_variables, save_solution);
     times.search = seconds_since(start);
     times.flips = outcome.flips;
-    times.solved = outcome.solved;
+    times.solved = indexes.unsat_list.empty();
 }
 
 // The stages of solve_challenge after the first report, each timed on its own. As a host may,

@@ -30,7 +30,9 @@ public:
     const char* data() const noexcept { return bytes_.data(); }
 
     void push(char byte) { bytes_.push(byte); }
-    void append(std::string_view text) {
+    // In the Swift calling convention: a string view passed by value in the C++ one takes each
+    // target's own form, which stays in the metered code of the callers it is inlined into.
+    [[clang::swiftcall]] void append(std::string_view text) {
         for (char byte : text) {
             bytes_.push(byte);
         }

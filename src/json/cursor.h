@@ -30,7 +30,9 @@ constexpr bool is_digit(std::uint8_t byte) noexcept {
 //   what it has consumed so far.
 class Cursor {
 public:
-    explicit Cursor(std::span<const std::uint8_t> text) noexcept : text_(text) {}
+    // By reference, as module functions take spans: passed by value, a span takes each
+    // target's own form in the metered code.
+    explicit Cursor(const std::span<const std::uint8_t>& text) noexcept : text_(text) {}
 
     bool at_end() const noexcept { return position_ == text_.size(); }
     // The byte under the cursor; only when not at the end.

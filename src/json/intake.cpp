@@ -35,7 +35,7 @@ core::Text describe_as_invalid_type(const Value& value, const std::string_view& 
         return invalid_type("floating point `", literal, "`");
     case Value::Kind::string: {
         core::Text quoted;
-        append_quoted(quoted, value.as_string());
+        append_quoted(quoted, value.as_string().view());
         return invalid_type("string ", quoted.view(), "");
     }
     default:

@@ -141,14 +141,14 @@ double Value::as_floating_point() const {
     return floating_;
 }
 
-std::string_view Value::as_string() const {
+const core::Text& Value::as_string() const {
     require(Kind::string);
-    return string_.view();
+    return string_;
 }
 
-std::span<const Value> Value::as_array() const {
+const core::List<Value>& Value::as_array() const {
     require(Kind::array);
-    return array_.span();
+    return array_;
 }
 
 const Map& Value::as_object() const {

@@ -89,13 +89,15 @@ public:
 
     Kind kind() const noexcept { return kind_; }
 
-    // Reading the content as a kind the value does not have is an unrecoverable error.
+    // Reading the content as a kind the value does not have is an unrecoverable error. Strings
+    // and arrays come back as references: a string view or a span returned by value takes each
+    // target's own form in the metered code.
     bool as_boolean() const;
     std::uint64_t as_unsigned_integer() const;
     std::int64_t as_signed_integer() const;
     double as_floating_point() const;
-    std::string_view as_string() const;
-    std::span<const Value> as_array() const;
+    const core::Text& as_string() const;
+    const core::List<Value>& as_array() const;
     const Map& as_object() const;
 
 private:

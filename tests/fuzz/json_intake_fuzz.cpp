@@ -128,9 +128,10 @@ bool same_value(const Value& value, const nlohmann::json& expected) {
                std::signbit(expected.get<double>()) == std::signbit(number);
     }
     case Value::Kind::string:
-        return expected.is_string() && expected.get_ref<const std::string&>() == value.as_string();
+        return expected.is_string() &&
+               expected.get_ref<const std::string&>() == value.as_string().view();
     case Value::Kind::array: {
-        std::span<const Value> items = value.as_array();
+        std::span<const Value> items = value.as_array().span();
         if (!expected.is_array() || expected.size() != items.size()) {
             return false;
         }

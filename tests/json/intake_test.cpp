@@ -256,12 +256,12 @@ TEST_F(IntakeTest, DecodesEscapesAndSurrogatePairsAndKeepsRawUtf8) {
     ASSERT_TRUE(read(R"({"esc": "\"\\\/\b\f\n\r\t", "bmp": "\u00e9\u20AC", "pair": "\ud83d\ude00",)"
                      R"( "nul": "a\u0000b", "raw": "é€😀", "plain": "x y"})")
                     .accepted);
-    EXPECT_EQ(member(map(), "esc").as_string(), "\"\\/\b\f\n\r\t");
-    EXPECT_EQ(member(map(), "bmp").as_string(), "\xC3\xA9\xE2\x82\xAC");
-    EXPECT_EQ(member(map(), "pair").as_string(), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(member(map(), "nul").as_string(), std::string_view("a\0b", 3));
-    EXPECT_EQ(member(map(), "raw").as_string(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
-    EXPECT_EQ(member(map(), "plain").as_string(), "x y");
+    EXPECT_EQ(member(map(), "esc").as_string().view(), "\"\\/\b\f\n\r\t");
+    EXPECT_EQ(member(map(), "bmp").as_string().view(), "\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(member(map(), "pair").as_string().view(), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(member(map(), "nul").as_string().view(), std::string_view("a\0b", 3));
+    EXPECT_EQ(member(map(), "raw").as_string().view(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(member(map(), "plain").as_string().view(), "x y");
 }
 
 TEST_F(IntakeTest, OrdersKeysByTheirBytesAPrefixFirst) {
@@ -307,7 +307,7 @@ TEST_F(IntakeTest, NestedObjectsAreOrderedMapsAndArraysKeepTextOrder) {
     ASSERT_EQ(outer.size(), 2u);
     EXPECT_EQ(outer.entries()[0].key.view(), "x");
     EXPECT_EQ(outer.entries()[0].value.as_object().size(), 0u);
-    std::span<const Value> items = outer.entries()[1].value.as_array();
+    std::span<const Value> items = outer.entries()[1].value.as_array().span();
     ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0].as_boolean());
     EXPECT_FALSE(items[1].as_boolean());

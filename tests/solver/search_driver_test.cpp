@@ -67,7 +67,7 @@ TEST_P(SearchDriverTest, FlipsUntilSolvedOrTheBudgetIsSpent) {
         talvex::run_search(simplified.formula, std::move(values), indexes, stream, c.num_variables,
                            collector.callback());
     EXPECT_EQ(outcome.flips, c.flips);
-    EXPECT_EQ(outcome.solved, !c.second_report.empty());
+    EXPECT_EQ(indexes.unsat_list.empty(), !c.second_report.empty());
     EXPECT_EQ(collector.reports(), c.second_report);
 }
 

@@ -39,8 +39,7 @@ SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
     } else {
         outcome.flips = flips_until<Reach::memory>(state, budget);
     }
-    outcome.solved = indexes.unsat_list.empty();
-    if (outcome.solved) {
+    if (indexes.unsat_list.empty()) {
         challenges::satisfiability::Solution solution{std::move(values)};
         save_solution.report(solution);
     }

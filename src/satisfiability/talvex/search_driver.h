@@ -20,9 +20,11 @@ constexpr std::uint64_t flip_budget(std::uint64_t num_variables) noexcept {
     return budget == 0 ? 1 : budget;
 }
 
+// How many flips the search made; it solved the formula when the indexes' list of unsatisfied
+// clauses is empty afterwards. One word: a structure of two, returned by value, takes each
+// target's own form in the metered code.
 struct SearchOutcome {
     std::uint64_t flips = 0;
-    bool solved = false;
 };
 
 // Flips while some clause is unsatisfied and fewer than flip_budget(num_variables) flips have

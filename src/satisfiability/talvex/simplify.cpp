@@ -68,9 +68,12 @@ void force(ForcedValues& forced, Literal unit) {
 }
 
 // Tests literals[position] against the variable count, then against the forced values and the
-// literals behind it.
-LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t position,
-                             const ForcedValues& forced, std::uint64_t num_variables) {
+// literals behind it. In the Swift calling convention, which passes a span as its pointer and
+// length on every target: in the C++ one, 64-bit ARM passes it as two integers, and the clause's
+// pointer stays an integer in the metered code of judge_literal_of_long_clause.
+[[clang::swiftcall]] LiteralVerdict judge_literal(std::span<const Literal> literals,
+                                                  std::size_t position, const ForcedValues& forced,
+                                                  std::uint64_t num_variables) {
     Literal literal = literals[position];
     std::uint64_t index = unchecked_variable_index(literal);
     if (index >= num_variables) {
@@ -278,7 +281,7 @@ PassOutcome run_pass(Input& input, FlatFormula<Index>& output, ForcedValues& for
 
 } // namespace
 
-ClauseSizes measure_clauses(const core::List<Clause>& clauses) {
+[[clang::swiftcall]] ClauseSizes measure_clauses(const core::List<Clause>& clauses) {
     ClauseSizes sizes;
     for (std::uint64_t first = 0; first < clauses.size(); first += kCountingChunk) {
         measure_clauses_of(clauses.data() + first, std::min(kCountingChunk, clauses.size() - first),

@@ -40,8 +40,10 @@ struct Simplification {
 };
 
 // The number of literals of all `clauses`, which sizes the flat copy, and the longest clause's:
-// together they decide the layout of the search's state (choose_layout).
-ClauseSizes measure_clauses(const core::List<Clause>& clauses);
+// together they decide the layout of the search's state (choose_layout). Returned in the Swift
+// calling convention, which returns a structure of two words as its two values on every target;
+// the C++ one gives it each target's own form in the metered code.
+[[clang::swiftcall]] ClauseSizes measure_clauses(const core::List<Clause>& clauses);
 
 // Simplifies `clauses`, which hold `num_literals` literals, over `num_variables` variables
 // without modifying them. Every literal a pass examines is tested against `num_variables` first;
