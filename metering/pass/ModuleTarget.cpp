@@ -13,8 +13,6 @@ using namespace llvm;
 
 namespace {
 
-constexpr StringLiteral TargetAttributeKinds[] = {"target-cpu", "target-features", "tune-cpu"};
-
 // The value of Kind that M's functions share (none if no function has one), or nothing after an
 // error if two of them differ.
 std::optional<Attribute> sharedAttribute(const Module& M, StringRef Kind) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
 #include "llvm/IR/Attributes.h"
 
 #include <optional>
@@ -15,6 +16,10 @@ class TargetMachine;
 } // namespace llvm
 
 namespace vek::metering {
+
+// The function attributes that name the processor a function is compiled for.
+inline constexpr llvm::StringLiteral TargetAttributeKinds[] = {"target-cpu", "target-features",
+                                                               "tune-cpu"};
 
 class ModuleTarget {
 public:

@@ -2,6 +2,7 @@
 
 #include "BitCounts.h"
 #include "Cleanup.h"
+#include "MeteringDigest.h"
 #include "MeteringPass.h"
 #include "ModuleTarget.h"
 #include "PlatformTarget.h"
@@ -24,9 +25,12 @@ using namespace llvm;
 
 namespace {
 
-// At the end of the platform's pipeline. At -O0 the code stays as written, charges included.
-void addMeteringLast(ModulePassManager& MPM, OptimizationLevel Level) {
+// At the end of the platform's pipeline, the metering and the digest of what it made. At -O0 the
+// code stays as written, charges included.
+void addMeteringLast(ModulePassManager& MPM, OptimizationLevel Level,
+                     std::optional<MeteringDigest>& Digest) {
     MPM.addPass(MeteringPass());
+    MPM.addPass(MeteringDigestPass(Digest));
     if (Level != OptimizationLevel::O0) {
         addCleanup(MPM);
     }
@@ -35,7 +39,8 @@ void addMeteringLast(ModulePassManager& MPM, OptimizationLevel Level) {
 // Runs the platform's pipeline of Level on M, which is a module for the platform by now, with
 // analysis managers of its own: the compiler's hold the build target's cost model. The standard
 // instrumentation leaves optnone functions unoptimised, as the compiler's pipeline does.
-void runPlatformPipeline(Module& M, TargetMachine& Platform, OptimizationLevel Level) {
+void runPlatformPipeline(Module& M, TargetMachine& Platform, OptimizationLevel Level,
+                         std::optional<MeteringDigest>& Digest) {
     LoopAnalysisManager LAM;
     FunctionAnalysisManager FAM;
     CGSCCAnalysisManager CGAM;
@@ -51,7 +56,8 @@ void runPlatformPipeline(Module& M, TargetMachine& Platform, OptimizationLevel L
     PB.registerFunctionAnalyses(FAM);
     PB.registerLoopAnalyses(LAM);
     PB.crossRegisterProxies(LAM, FAM, CGAM, MAM);
-    PB.registerOptimizerLastEPCallback(addMeteringLast);
+    PB.registerOptimizerLastEPCallback(
+        [&](ModulePassManager& MPM, OptimizationLevel At) { addMeteringLast(MPM, At, Digest); });
     PB.buildPerModuleDefaultPipeline(Level).run(M, MAM);
 }
 
@@ -68,8 +74,12 @@ PreservedAnalyses PortableMeteringPass::run(Module& M, ModuleAnalysisManager& /*
         return PreservedAnalyses::all();
     }
     defineBitCountsAtZero(M);
-    runPlatformPipeline(M, *Platform, Level);
+    std::optional<MeteringDigest> Digest;
+    runPlatformPipeline(M, *Platform, Level, Digest);
     Own->restore(M);
+    if (Digest) {
+        embedMeteringDigest(M, *Digest);
+    }
     return PreservedAnalyses::none();
 }
 

@@ -6,7 +6,8 @@
 // pass runs the optimisation pipeline of the compiler's level on the module with the target
 // platform's cost model, data layout and library description (PlatformTarget.h), whatever the
 // build's target, and the metering at its end, where the platform's own build has it: after
-// inlining, the simplifications, vectorisation and unrolling. The metered module then goes back
+// inlining, the simplifications, vectorisation and unrolling, with the digest of the metered code
+// (MeteringDigest.h) right after it. The metered module, its digest added as data, then goes back
 // to the compiler's pipeline, which optimises it once more for the build's target, charges
 // included, before code generation.
 #pragma once
