@@ -208,9 +208,9 @@ class ShardsTest(unittest.TestCase):
             ("nested deep", [paths[0], variant("deep", "[" * 100000 + "]" * 100000 + "\n"
                                                + "".join(lines)), paths[2]],
              "line 1: nested more than 64 deep"),
-            ("line beyond the limit", ["--memory-limit", "64K", paths[0], variant(
-                "long", '{"index": "%s"}\n' % ("x" * 70000) + "".join(lines)), paths[2]],
-             "long line 1 needs 65537 bytes, beyond the memory limit of 65536 bytes"),
+            ("line beyond the limit", ["--memory-limit", "128K", paths[0], variant(
+                "long", '{"index": "%s"}\n' % ("x" * 140000) + "".join(lines)), paths[2]],
+             "long line 1 needs 131073 bytes, beyond the memory limit of 131072 bytes"),
             ("budget beyond 2^63-1", [paths[0], variant("budget", "".join(lines[:-1]) +
                                                         json.dumps(huge_budget) + "\n"),
                                       paths[2]],

@@ -23,11 +23,13 @@ vek::host::ModuleOptions module() {
     options.timeout_seconds = 0.5;
     options.memory_limit = "2K";
     options.module_sha256 = "ab";
+    options.metering_sha256 = "ef";
     return options;
 }
 
 // What a call was run with, as a call line names it after its head.
-const std::string kSettings = "\"module_sha256\":\"ab\",\"hyperparameters\":\"{\\\"walk\\\":1}\","
+const std::string kSettings = "\"module_sha256\":\"ab\",\"metering_sha256\":\"ef\","
+                              "\"hyperparameters\":\"{\\\"walk\\\":1}\","
                               "\"timeout_s\":0.5,\"memory_limit\":2048";
 
 TEST(RecordLinesTest, ACallLineNamesItsHeadAndSettingsBeforeTheRecord) {
@@ -63,8 +65,8 @@ TEST(RecordLinesTest, WhatACallLineCouldNotTellOrWasNotGivenIsNull) {
               "{\"record\":\"call\",\"schema_version\":2,\"index\":0,\"seed\":\"" +
                   std::string(64, '0') +
                   "\",\"file\":\"missing.cnf\",\"formula_sha256\":null,\"num_variables\":null,"
-                  "\"num_clauses\":null,\"module_sha256\":\"ab\",\"hyperparameters\":null,"
-                  "\"timeout_s\":null,\"memory_limit\":null}");
+                  "\"num_clauses\":null,\"module_sha256\":\"ab\",\"metering_sha256\":null,"
+                  "\"hyperparameters\":null,\"timeout_s\":null,\"memory_limit\":null}");
 }
 
 TEST(RecordLinesTest, ABatchNamesItselfInOneOrder) {
@@ -78,7 +80,8 @@ TEST(RecordLinesTest, ABatchNamesItselfInOneOrder) {
     EXPECT_EQ(vek::host::batch_identity(batch).dump(),
               "{\"track\":\"num_variables=20,clause_ratio=4000\",\"seeds\":10,\"first_seed\":\"" +
                   kSeed + "\"," + kRule +
-                  ",\"module_sha256\":\"ab\",\"jobs\":4,\"fuel_budget\":\"9223372036854775807\","
+                  ",\"module_sha256\":\"ab\",\"metering_sha256\":null,\"jobs\":4,"
+                  "\"fuel_budget\":\"9223372036854775807\","
                   "\"hyperparameters\":null,\"timeout_s\":null,\"memory_limit\":null}");
 
     batch.track.clear();
@@ -88,19 +91,21 @@ TEST(RecordLinesTest, ABatchNamesItselfInOneOrder) {
     batch.hyperparameters = "{}";
     batch.timeout_s = 1.5;
     batch.memory_limit = 4096;
+    batch.metering_sha256 = "ef";
     EXPECT_EQ(vek::host::batch_identity(batch).dump(),
               "{\"files\":[\"a.cnf\",\"b.cnf\"],\"seeds\":10,\"first_seed\":\"" + kSeed + "\"," +
                   kRule +
-                  ",\"module_sha256\":\"ab\",\"shard\":\"1/2\",\"jobs\":4,\"fuel_budget\":\"500\","
+                  ",\"module_sha256\":\"ab\",\"metering_sha256\":\"ef\",\"shard\":\"1/2\","
+                  "\"jobs\":4,\"fuel_budget\":\"500\","
                   "\"hyperparameters\":\"{}\",\"timeout_s\":1.5,\"memory_limit\":4096}");
 }
 
 TEST(RecordLinesTest, ASweepNamesItselfAndItsTracksInTheirOrders) {
     const vek::host::ModuleOptions options = module();
     auto first_seed = vek::host::parse_seed_hex(kSeed);
-    const std::string settings =
-        "\"fuel_budget\":\"500\",\"hyperparameters\":\"{\\\"walk\\\":1}\","
-        "\"timeout_s\":0.5,\"memory_limit\":2048,\"module_sha256\":\"ab\"}";
+    const std::string settings = "\"fuel_budget\":\"500\",\"hyperparameters\":\"{\\\"walk\\\":1}\","
+                                 "\"timeout_s\":0.5,\"memory_limit\":2048,\"module_sha256\":\"ab\","
+                                 "\"metering_sha256\":\"ef\"}";
     EXPECT_EQ(vek::host::sweep_track_identity("t", 3, first_seed, options).dump(),
               "{\"track\":\"t\",\"seeds\":3,\"first_seed\":\"" + kSeed + "\"," + kRule + "," +
                   settings);

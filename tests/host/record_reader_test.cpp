@@ -72,6 +72,7 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     written.fuel_budget = INT64_MAX;
     written.shard = vek::host::BatchShard{2, 3};
     written.module_sha256 = "cd";
+    written.metering_sha256 = "ef";
     written.hyperparameters = "{}";
     written.timeout_s = 0.25;
     written.memory_limit = 4096;
@@ -88,6 +89,7 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     EXPECT_EQ(read.batch.jobs, 4u);
     EXPECT_EQ(read.batch.fuel_budget, INT64_MAX);
     EXPECT_EQ(read.batch.module_sha256, "cd");
+    EXPECT_EQ(read.batch.metering_sha256, "ef");
     EXPECT_EQ(read.batch.hyperparameters, "{}");
     EXPECT_EQ(read.batch.timeout_s, 0.25);
     EXPECT_EQ(read.batch.memory_limit, 4096u);
@@ -102,6 +104,7 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     written.hyperparameters.reset();
     written.timeout_s.reset();
     written.memory_limit.reset();
+    written.metering_sha256.reset();
     summary = vek::host::batch_identity(written);
     summary["elapsed_ms"] = 0;
     summary = as_read(summary);
@@ -110,7 +113,8 @@ TEST(RecordReaderTest, ASummaryWrittenIsReadBackAsItsBatch) {
     EXPECT_EQ(read.batch.track, written.track);
     EXPECT_TRUE(read.batch.files.empty());
     EXPECT_EQ(read.shard.text(), "0/1");
-    EXPECT_FALSE(read.batch.hyperparameters || read.batch.timeout_s || read.batch.memory_limit);
+    EXPECT_FALSE(read.batch.hyperparameters || read.batch.timeout_s || read.batch.memory_limit ||
+                 read.batch.metering_sha256);
 }
 
 TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
@@ -145,6 +149,8 @@ TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
          },
          "out line 7: the summary's seeds is no count of this vek-host's batches"},
         {"no module", [](Json& s) { s.erase("module_sha256"); }, no_valid + "\"module_sha256\""},
+        {"metering not text", [](Json& s) { s["metering_sha256"] = 3; },
+         no_valid + "\"metering_sha256\""},
         {"another seed rule", [](Json& s) { s["seed_rule"] = "seed i = i"; },
          "out line 7: the summary's seed rule is not this vek-host's: seed i = first seed with "
          "bytes 0..7, read as a little-endian u64, plus i (wrapping); bytes 8..31 unchanged"},
@@ -291,6 +297,11 @@ TEST(RecordReaderTest, RecordsGiveTheirInputAndRun) {
 
     vek::host::RecordedRun run = vek::host::read_recorded_run(record_fields(track_line()));
     EXPECT_EQ(run.module_sha256, "ab");
+    // A record written before records named the metering names none.
+    EXPECT_FALSE(run.metering_sha256);
+    Json metered = track_line();
+    metered["metering_sha256"] = "ef";
+    EXPECT_EQ(vek::host::read_recorded_run(record_fields(metered)).metering_sha256, "ef");
     EXPECT_EQ(run.fuel_budget, 100);
     EXPECT_FALSE(run.hyperparameters);
     Json tuned = track_line();
@@ -447,6 +458,8 @@ TEST(RecordReaderTest, ARecordIsRefusedInAuditsWords) {
          at + "the record's index is not a count"},
         {"no module", [](Json& l) { l.erase("module_sha256"); },
          at + "the record has no \"module_sha256\""},
+        {"metering not text", [](Json& l) { l["metering_sha256"] = 3; },
+         at + "the record's \"metering_sha256\" is not a string"},
         {"no fuel", [](Json& l) { l.erase("fuel"); }, at + "the record has no \"fuel\""},
         {"fuel a number", [](Json& l) { l["fuel"] = 3; }, at + "the record has no \"budget\""},
         {"budget a fraction", [](Json& l) { l["fuel"]["budget"] = 1.5; },

@@ -318,7 +318,8 @@ class ScriptedModuleTest(CliTestCase):
 
     def test_every_record_names_itself_first_in_one_order(self):
         # What every call line has ahead of the call's outcome, in this order, then the outcome.
-        settings = ["module_sha256", "hyperparameters", "timeout_s", "memory_limit"]
+        build = ["module_sha256", "metering_sha256"]
+        settings = [*build, "hyperparameters", "timeout_s", "memory_limit"]
         head = ["record", "schema_version", "index", "seed"]
         track_call = head + ["track", "clause_ratio", "num_variables", "num_clauses"] + settings
         file_call = head + ["file", "formula_sha256", "num_variables", "num_clauses"] + settings
@@ -353,6 +354,8 @@ class ScriptedModuleTest(CliTestCase):
             self.assertEqual([call[key] for key in ("clause_ratio", "num_variables",
                                                     "num_clauses")], [1250, 4, 5])
             assert_settings(call)
+            # The scripted module is a build without the metering, which names none.
+            self.assertIsNone(call["metering_sha256"])
             # The 64-bit figures as strings of their digits.
             self.assertEqual(call["fuel"], {"budget": "5000", "consumed": 1000,
                                             "remaining": "4000"})
@@ -363,7 +366,7 @@ class ScriptedModuleTest(CliTestCase):
         self.assertEqual(len(track), 3)
         for call in track[:-1]:
             assert_track_call(call)
-        summary = wrapped(track[-1], "summary", ["track", *seeds, "module_sha256", "jobs",
+        summary = wrapped(track[-1], "summary", ["track", *seeds, *build, "jobs",
                                                  "fuel_budget", *as_given, *figures,
                                                  "elapsed_ms"])
         self.assertEqual(summary["fuel_budget"], "5000")
@@ -377,7 +380,7 @@ class ScriptedModuleTest(CliTestCase):
             assert_settings(call, unset)
         self.assertEqual([[call["num_variables"], call["num_clauses"]] for call in files[:-1]],
                          [[4, 5], [None, None]])
-        summary = wrapped(files[-1], "summary", ["files", *seeds, "module_sha256", "jobs",
+        summary = wrapped(files[-1], "summary", ["files", *seeds, *build, "jobs",
                                                  "fuel_budget", *as_given, *figures,
                                                  "elapsed_ms", "per_file"])
         self.assertEqual(summary["fuel_budget"], str((1 << 63) - 1))
@@ -390,12 +393,12 @@ class ScriptedModuleTest(CliTestCase):
         with open(output) as file:
             header, *calls, summary = map(json.loads, file)
         assert_settings(wrapped(header, "sweep", ["variables", "ratios", *seeds, "fuel_budget",
-                                                  *as_given, "module_sha256"]))
+                                                  *as_given, *build]))
         self.assertEqual(len(calls), 2)
         for call in calls:
             assert_track_call(call)
         assert_settings(wrapped(summary, "summary", ["track", *seeds, "fuel_budget", *as_given,
-                                                     "module_sha256", *figures]))
+                                                     *build, *figures]))
 
         solve = lines(self.scripted("solve", "--dimacs", self.cnf, "--json", *given))
         assert_record(solve[0], "solve", ["record", "schema_version", "challenge", *settings]

@@ -108,6 +108,22 @@ class SweepTest(SweepTestCase):
         with open(output) as file:
             self.assertEqual(file.read(), complete)
 
+        # A header written before records named the metering lacks it, and its file resumes: the
+        # module's digest names the metering. A header of another metering is another sweep's.
+        header, *rest = complete.splitlines(keepends=True)
+        older, other = json.loads(header), json.loads(header)
+        older["sweep"].pop("metering_sha256")
+        other["sweep"]["metering_sha256"] = "cd" * 32
+        for name, edited, status, output_text in [("older", older, 0, "0 run now"),
+                                                  ("other", other, 2, "")]:
+            with self.subTest(name):
+                with open(output, "w") as file:
+                    file.write(json.dumps(edited) + "\n" + "".join(rest))
+                result = self.vek("sweep", *GRID, "--jobs", "4", "--output", output)
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertIn(output_text, result.stdout)
+        self.assertIn("its metering_sha256 is \"" + "cd" * 32, result.stderr)
+
         # An interrupted run: the last third of the lines never came, the last kept one is cut
         # short.
         kept = complete.splitlines(keepends=True)[:len(TRACKS) * (SEEDS + 1) * 2 // 3]

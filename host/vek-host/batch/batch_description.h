@@ -28,8 +28,10 @@ struct BatchDescription {
     std::optional<std::uint64_t> memory_limit;
     // Absent for the whole batch.
     std::optional<BatchShard> shard;
-    // The SHA-256 of the module build that ran the calls.
+    // The SHA-256 of the module build that ran the calls, and its metering identity: none for a
+    // build without the metering, and in a summary written before records named it.
     std::string module_sha256;
+    std::optional<std::string> metering_sha256;
 
     // How many calls the whole batch has: call i is seed i mod seeds of file i / seeds.
     std::uint64_t calls() const noexcept {

@@ -23,9 +23,11 @@ inline constexpr const char* kFormulaSha256 = "formula_sha256";
 inline constexpr const char* kNumVariables = "num_variables";
 inline constexpr const char* kNumClauses = "num_clauses";
 
-// What the call was run with follows: its build, hyperparameter text and limits, which a batch's
-// summary and a sweep's lines name as well.
+// What the call was run with follows: its build and the build's metering, hyperparameter text
+// and limits, which a batch's summary and a sweep's lines name as well. Lines written before
+// records named the metering have no metering_sha256.
 inline constexpr const char* kModuleSha256 = "module_sha256";
+inline constexpr const char* kMeteringSha256 = "metering_sha256";
 inline constexpr const char* kHyperparameters = "hyperparameters";
 inline constexpr const char* kTimeoutS = "timeout_s";
 inline constexpr const char* kMemoryLimit = "memory_limit";

@@ -25,6 +25,12 @@ Json seed_fields(std::uint64_t seeds, const challenges::satisfiability::Seed& fi
             {key::kSeedRule, kBatchSeedRule}};
 }
 
+// {"module_sha256", "metering_sha256"}: the build a sweep names.
+Json build_fields(const ModuleOptions& module) {
+    return {{key::kModuleSha256, module.module_sha256},
+            {key::kMeteringSha256, value_or_null(module.metering_sha256)}};
+}
+
 Json module_settings(const ModuleOptions& module) {
     return call_settings(module.fuel, module.hyperparameters, module.timeout_seconds,
                          explicit_memory_limit(module));
@@ -59,6 +65,7 @@ Json batch_identity(const BatchDescription& batch) {
     }
     json.update(seed_fields(batch.seeds, batch.first_seed));
     json[key::kModuleSha256] = batch.module_sha256;
+    json[key::kMeteringSha256] = value_or_null(batch.metering_sha256);
     if (batch.shard) {
         json[key::kShard] = batch.shard->text();
     }
@@ -74,7 +81,7 @@ Json sweep_track_identity(const std::string& track, std::uint64_t seeds,
     Json json = {{key::kTrack, track}};
     json.update(seed_fields(seeds, first_seed));
     json.update(module_settings(module));
-    json[key::kModuleSha256] = module.module_sha256;
+    json.update(build_fields(module));
     return json;
 }
 
@@ -85,7 +92,7 @@ Json sweep_identity(const std::vector<std::uint64_t>& variables,
     Json json = {{key::kVariables, variables}, {key::kRatios, ratios}};
     json.update(seed_fields(seeds, first_seed));
     json.update(module_settings(module));
-    json[key::kModuleSha256] = module.module_sha256;
+    json.update(build_fields(module));
     return json;
 }
 

@@ -39,23 +39,24 @@ struct CallLineHead {
 // The line of one call of a batch or a sweep: {"record": "call", "schema_version", "index",
 // "seed"}, then {"track", "clause_ratio"} or {"file", "formula_sha256"} (null when unread), then
 // {"num_variables", "num_clauses"} (null when unread), then what the call was run with:
-// {"module_sha256", "hyperparameters", "timeout_s", "memory_limit"} as call_settings names them
-// (its budget is the record's), then the fields of the call's record.
+// {"module_sha256", "metering_sha256", "hyperparameters", "timeout_s", "memory_limit"}
+// (build_json; its budget is the record's), then the fields of the call's record.
 nlohmann::ordered_json call_line(const CallLineHead& head, const ModuleOptions& module,
                                  const nlohmann::ordered_json& record);
 
 // What a batch's summary names of the batch: {"track"} or {"files"}, {"seeds", "first_seed",
-// "seed_rule", "module_sha256"}, {"shard"} for a shard, {"jobs"}, then its call settings.
+// "seed_rule", "module_sha256", "metering_sha256"}, {"shard"} for a shard, {"jobs"}, then its
+// call settings.
 nlohmann::ordered_json batch_identity(const BatchDescription& batch);
 
 // What a sweep's summary of one track names of it: {"track", "seeds", "first_seed",
-// "seed_rule"}, the call settings, {"module_sha256"}.
+// "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}.
 nlohmann::ordered_json sweep_track_identity(const std::string& track, std::uint64_t seeds,
                                             const challenges::satisfiability::Seed& first_seed,
                                             const ModuleOptions& module);
 
 // What a sweep's results depend on, the whole of its header: {"variables", "ratios", "seeds",
-// "first_seed", "seed_rule"}, the call settings, {"module_sha256"}.
+// "first_seed", "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}.
 nlohmann::ordered_json sweep_identity(const std::vector<std::uint64_t>& variables,
                                       const std::vector<std::uint32_t>& ratios, std::uint64_t seeds,
                                       const challenges::satisfiability::Seed& first_seed,

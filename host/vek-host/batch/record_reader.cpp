@@ -221,6 +221,7 @@ SummarisedBatch read_batch_summary(const RecordFields& summary) {
         summary.refuse("the summary's seeds is no count of this vek-host's batches");
     }
     batch.module_sha256 = summary.text(key::kModuleSha256);
+    batch.metering_sha256 = summary.text_unless_null(key::kMeteringSha256);
     if (summary.text(key::kSeedRule) != kBatchSeedRule) {
         summary.refuse("the summary's seed rule is not this vek-host's: " +
                        std::string(kBatchSeedRule));
@@ -271,6 +272,7 @@ void check_wide_figures(const RecordFields& call) {
 RecordedRun read_recorded_run(const RecordFields& record) {
     RecordedRun run;
     run.module_sha256 = record.text(key::kModuleSha256);
+    run.metering_sha256 = record.text_unless_null(key::kMeteringSha256);
     run.fuel_budget = record.object(key::kFuel)
                           .figure(key::kBudget, FigureType::budget, kFuelBudgetName)
                           .get<std::int64_t>();

@@ -101,8 +101,10 @@ RecordedInput read_recorded_input(const RecordFields& record);
 void check_wide_figures(const RecordFields& call);
 
 // What a record says the call was run with, and that it names how the call ended (a "status").
+// The metering is none where the record names none.
 struct RecordedRun {
     std::string module_sha256;
+    std::optional<std::string> metering_sha256;
     std::int64_t fuel_budget = 0;
     std::optional<std::string> hyperparameters;
 };

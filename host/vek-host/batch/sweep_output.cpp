@@ -94,10 +94,19 @@ Json argument(const Json& arguments, const std::string& name) {
     return value;
 }
 
+// Whether a header leaves out an argument that it may: one written before records named the
+// metering has no metering_sha256, and its module_sha256, compared as well, names the metering.
+bool may_leave_out(const Json& found, const std::string& name) {
+    return name == record_key::kMeteringSha256 && found.is_object() && !found.contains(name);
+}
+
 // The first argument in which the arguments `found` in a file's header differ from this sweep's,
 // for the refusal's message; none when they are this sweep's.
 std::optional<std::string> first_difference(const Json& found, const Json& wanted) {
     for (const auto& [name, value] : wanted.items()) {
+        if (may_leave_out(found, name)) {
+            continue;
+        }
         Json was = argument(found, name);
         Json now = argument(wanted, name);
         if (was != now) {

@@ -273,11 +273,13 @@ int run_batch(BatchOptions& options) {
                                  module.timeout_seconds,
                                  explicit_memory_limit(module),
                                  shard,
-                                 ""};
+                                 "",
+                                 std::nullopt};
     BatchSummary::check_tally_room(description);
     // After the options' checks: bad input is refused as such whatever the module file is.
     identify_module(options.module);
     description.module_sha256 = module.module_sha256;
+    description.metering_sha256 = module.metering_sha256;
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);

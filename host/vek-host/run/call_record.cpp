@@ -2,6 +2,7 @@
 
 #include "host/vek-host/io/solution_codec.h"
 #include "host/vek-host/run/assessment.h"
+#include "host/vek-host/run/metering_identity.h"
 #include "host/vek-host/run/record_format.h"
 #include "host/vek-host/run/run_report.h"
 #include "host/vek-host/sys/errors.h"
@@ -38,6 +39,7 @@ std::string module_build_sha256(const std::string& module_path) {
 
 void identify_module(ModuleOptions& options) {
     options.module_sha256 = module_build_sha256(options.module_path);
+    options.metering_sha256 = metering_identity(options.module_path);
 }
 
 void check_module_readable(const ModuleOptions& options) {
@@ -66,6 +68,7 @@ std::optional<std::uint64_t> explicit_memory_limit(const ModuleOptions& options)
 Json build_json(const ModuleOptions& options) {
     std::optional<std::uint64_t> memory_limit = explicit_memory_limit(options);
     return {{"module_sha256", options.module_sha256},
+            {"metering_sha256", options.metering_sha256 ? Json(*options.metering_sha256) : Json()},
             {"hyperparameters", options.hyperparameters ? Json(*options.hyperparameters) : Json()},
             {"timeout_s", options.timeout_seconds ? Json(*options.timeout_seconds) : Json()},
             {"memory_limit", memory_limit ? Json(*memory_limit) : Json()}};

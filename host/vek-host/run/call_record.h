@@ -1,8 +1,9 @@
 // What a record of one call names of what its outcome depends on, so that anyone holding the same
-// build can replay the call and compare: the module build (the SHA-256 of the loaded file, as
-// --version prints it), the hyperparameter text as it was handed over, and for a formula read
-// from a file the SHA-256 of its decoded text. The runtime signature and fuel are properties of
-// one build: a build for another architecture is another build, with another digest.
+// build, or one of the same metering, can replay the call and compare: the module build (the
+// SHA-256 of the loaded file, as --version prints it) and its metering identity
+// (metering_identity.h), the hyperparameter text as it was handed over, and for a formula read
+// from a file the SHA-256 of its decoded text. A build for another architecture is another build,
+// with another digest, and of the same metering.
 #pragma once
 
 #include "host/vek-host/io/flat_challenge.h"
@@ -21,15 +22,16 @@ namespace vek::host {
 // read.
 std::string module_build_sha256(const std::string& module_path);
 
-// Fills in options.module_sha256 from the module file.
+// Fills in options.module_sha256 and options.metering_sha256 from the module file.
 void identify_module(ModuleOptions& options);
 
 // Refuses a module file that cannot be read, with identify_module's error, but takes no digest:
 // for a run whose output does not name the build (a solve's report) it is work for nothing.
 void check_module_readable(const ModuleOptions& options);
 
-// What a call ran with: {"module_sha256", "hyperparameters", "timeout_s", "memory_limit"}, each
-// of the last three null when it was not given.
+// What a call ran with: {"module_sha256", "metering_sha256", "hyperparameters", "timeout_s",
+// "memory_limit"}, the metering null for a build without it, each of the last three null when it
+// was not given.
 nlohmann::ordered_json build_json(const ModuleOptions& options);
 
 // The --memory-limit in bytes when it was given, none when the default applied: the default

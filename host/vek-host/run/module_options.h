@@ -1,5 +1,5 @@
 // How the module is driven: which file, the fuel budget, the hyperparameter text, the limits of
-// a call, and the build's digest once it is known.
+// a call, and the build's digests once they are known.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,10 @@ struct ModuleOptions {
     std::optional<double> timeout_seconds;
     // --memory-limit as given, empty for the default.
     std::string memory_limit;
-    // The SHA-256 of the module file, once identify_module has taken it.
+    // The SHA-256 of the module file and its metering identity (none for a build without the
+    // metering), once identify_module has taken them.
     std::string module_sha256;
+    std::optional<std::string> metering_sha256;
 };
 
 } // namespace vek::host
