@@ -106,6 +106,10 @@ class RecordsTestCase(harness.ScratchTestCase):
     def audit(self, *args, stdin=None):
         return self.vek("audit", "--jobs", "3", *args, stdin=stdin)
 
+    def module(self):
+        """The module vek-host loads by default, as --version names it."""
+        return self.vek("--version").stdout.split()[3]
+
     def jq(self, program, text):
         if shutil.which("jq") is None:
             self.skipTest("jq is not installed (scripts/setup.sh installs it)")
@@ -283,8 +287,9 @@ class AuditTest(RecordsTestCase):
              "runtime_signature: the record has"),
             ("file content", lambda r: r["challenge"].update(file=self.path("small.cnf")), 2,
              "is another input than the record's"),
-            ("build digest", lambda r: r.update(module_sha256="ab" * 32), 2,
-             "was made by the module build " + "ab" * 32),
+            ("build and metering digests", lambda r: r.update(module_sha256="ab" * 32,
+                                                              metering_sha256="cd" * 32), 2,
+             "was made by the module build " + "ab" * 32 + " of metering " + "cd" * 32),
         ]
         for name, edit, status, message in cases:
             with self.subTest(name):
@@ -297,8 +302,8 @@ class AuditTest(RecordsTestCase):
                     self.assertEqual(len(reported), 1, result.stdout)
         # Named with --module, another build's record is checked against it, and says so.
         other = self.audit(self.write("other.json", tamper(
-            lambda r: r.update(module_sha256="ab" * 32))), "--module",
-            self.vek("--version").stdout.split()[3])
+            lambda r: r.update(module_sha256="ab" * 32, metering_sha256="cd" * 32))),
+            "--module", self.module())
         self.assertEqual(other.returncode, 0, other.stdout + other.stderr)
         self.assertIn("1 of the records name another build", other.stdout)
 
@@ -344,6 +349,41 @@ class AuditTest(RecordsTestCase):
                                   if line.startswith("    ")],
                                  ["    %s: the record has %s, the replay %s"
                                   % (field, compact(value), compact(was))])
+
+    def test_records_of_a_build_of_the_same_metering_replay(self):
+        # Another file of the same metering: the module with a byte more at its end.
+        with open(self.module(), "rb") as file:
+            other = self.write("other.so", file.read() + b"\0")
+        made = self.vek("batch", "--track", TRACK, "--seeds", "3", "--json", "--quiet",
+                        "--module", other)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        records = json_lines(made.stdout)
+        if records[0]["metering_sha256"] is None:
+            self.skipTest("a build without the metering pass names no metering")
+        other_build = records[0]["module_sha256"]
+        replayed = self.audit(self.write("other.json", made.stdout))
+        self.assert_all_agree(replayed, 3)
+        self.assertIn("3 of the records name another build of this metering: replayed with a "
+                      "build of the same metering", replayed.stdout)
+
+        def tampered(edit):
+            lines = json_lines(made.stdout)
+            edit(lines[1])
+            return self.write("tampered.json", "".join(json.dumps(line) + "\n" for line in lines))
+        cases = [
+            ("a figure", lambda r: r["fuel"].update(consumed=r["fuel"]["consumed"] + 1), 1,
+             "fuel.consumed: the record has"),
+            ("another metering", lambda r: r.update(metering_sha256="cd" * 32), 2,
+             "line 2 (%s, index 1) was made by the module build %s of metering %s"
+             % (TRACK, other_build, "cd" * 32)),
+            ("no metering named", lambda r: r.pop("metering_sha256"), 2,
+             "was made by the module build %s naming no metering" % other_build),
+        ]
+        for name, edit, status, message in cases:
+            with self.subTest(name):
+                result = self.audit(tampered(edit))
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertIn(message, result.stdout + result.stderr)
 
     def test_an_out_of_fuel_record_replays_as_out_of_fuel(self):
         solve = self.vek("solve", "--track", TRACK, "--fuel", "20000", "--json")

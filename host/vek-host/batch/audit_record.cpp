@@ -33,6 +33,7 @@ AuditRecord read_record(const Json& line, const std::string& place) {
     record.formula_sha256 = std::move(input.formula_sha256);
     RecordedRun run = read_recorded_run(fields);
     record.module_sha256 = std::move(run.module_sha256);
+    record.metering_sha256 = std::move(run.metering_sha256);
     record.fuel_budget = run.fuel_budget;
     record.hyperparameters = std::move(run.hyperparameters);
     check_wide_figures(fields);

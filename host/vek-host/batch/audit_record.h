@@ -1,7 +1,8 @@
 // A record of one call, as audit reads it back: what the call was given (the challenge, the
-// budget, the hyperparameter text, the module build) and what it claims came out. Records are
-// the JSON lines vek-host writes: one solve --json object, or the call lines of batch --json,
-// sweep and merge --json; the summary lines and a sweep's header among them are passed over.
+// budget, the hyperparameter text, the module build and its metering) and what it claims came
+// out. Records are the JSON lines vek-host writes: one solve --json object, or the call lines of
+// batch --json, sweep and merge --json; the summary lines and a sweep's header among them are
+// passed over.
 #pragma once
 
 #include "host/vek-host/io/challenge_source.h"
@@ -27,6 +28,8 @@ struct AuditRecord {
     // or a file the call could not read.
     std::string formula_sha256;
     std::string module_sha256;
+    // None where the record names no metering.
+    std::optional<std::string> metering_sha256;
     std::int64_t fuel_budget = 0;
     std::optional<std::string> hyperparameters;
     // What the record claims: its audited values (see audited_values), as JSON text.

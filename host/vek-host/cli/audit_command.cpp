@@ -1,9 +1,10 @@
 // `vek-host audit`: replays recorded calls and compares what they claim with what the same build
 // does now. The records come from files or standard input; each is replayed in a pool of worker
 // processes as batch runs its calls, with the record's challenge, budget and hyperparameter
-// text, and compared exactly (see audit_comparison.h). Records name the build that made them: by
-// default only records of the build this vek-host loads are replayed, since fuel and signatures
-// are properties of one build (one architecture's build among them).
+// text, and compared exactly (see audit_comparison.h). Records name the build that made them and
+// its metering identity: by default only records of the build this vek-host loads, or of a build
+// of the same metering (another architecture's build of the same source), are replayed, since
+// fuel and signatures are properties of the metering.
 #include "host/vek-host/batch/audit_comparison.h"
 #include "host/vek-host/batch/audit_record.h"
 #include "host/vek-host/batch/audit_replay.h"
@@ -14,6 +15,7 @@
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/run/call_record.h"
+#include "host/vek-host/run/metering_identity.h"
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/standard_streams.h"
@@ -141,35 +143,60 @@ private:
     std::optional<std::string> load_failure_;
 };
 
-// Records of another build than the one replaying them: refused, unless --module named the
-// build to replay with. Returns how many there are.
-std::uint64_t check_builds(const RecordStore& records, const std::string& build,
-                           bool module_given) {
-    std::uint64_t others = 0;
+// The build that replays the records: its digest and its metering identity.
+struct ReplayingBuild {
+    std::string module_sha256;
+    std::optional<std::string> metering_sha256;
+};
+
+// How many records name another build than the replaying one: of the same metering, replayed as
+// the build's own, and of another metering or none, replayed only when --module named the build.
+struct OtherBuilds {
+    std::uint64_t same_metering = 0;
+    std::uint64_t other_metering = 0;
+};
+
+std::string metering_text(const std::optional<std::string>& metering) {
+    return metering ? " of metering " + *metering : " naming no metering";
+}
+
+// Records of another build than the one replaying them, and of another metering: refused, unless
+// --module named the build to replay with.
+OtherBuilds check_builds(const RecordStore& records, const ReplayingBuild& build,
+                         bool module_given) {
+    OtherBuilds others;
     for (std::size_t position = 0; position < records.size(); ++position) {
         AuditRecord record = records.record(position);
-        if (record.module_sha256 == build) {
+        if (record.module_sha256 == build.module_sha256) {
+            continue;
+        }
+        if (record.metering_sha256 && record.metering_sha256 == build.metering_sha256) {
+            ++others.same_metering;
             continue;
         }
         if (!module_given) {
             throw InputError(record.origin + " was made by the module build " +
-                             record.module_sha256 + ", and this vek-host loads " + build +
-                             ": fuel and signatures are properties of one build (of one "
-                             "architecture); give --module to replay with another build");
+                             record.module_sha256 + metering_text(record.metering_sha256) +
+                             ", and this vek-host loads " + build.module_sha256 +
+                             metering_text(build.metering_sha256) +
+                             ": fuel and signatures are properties of the metering, the same for "
+                             "the builds of one metering on every architecture; give --module "
+                             "to replay with another build");
         }
-        ++others;
+        ++others.other_metering;
     }
     return others;
 }
 
 int run_audit(AuditOptions& options) {
-    std::string build = module_build_sha256(options.module_path);
+    ReplayingBuild build{module_build_sha256(options.module_path),
+                         metering_identity(options.module_path)};
     RecordStore records =
         read_records(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
     if (records.size() == 0) {
         throw InputError("no records to audit: the input holds no call of vek-host");
     }
-    std::uint64_t other_builds = check_builds(records, build, options.module_given);
+    OtherBuilds other_builds = check_builds(records, build, options.module_given);
     std::uint64_t total = records.size();
     std::vector<std::uint64_t> drawn(total);
     for (std::uint64_t i = 0; i < total; ++i) {
@@ -187,10 +214,20 @@ int run_audit(AuditOptions& options) {
         replayed += ", drawn with --seed " + std::to_string(options.sample_seed);
     }
     lines.line("audit", replayed + ", " + std::to_string(options.jobs) + " at a time");
-    lines.line("module", "sha256 " + build + (options.module_given ? " (--module)" : ""));
-    if (other_builds > 0) {
-        lines.line("", std::to_string(other_builds) + " of the records name another build, and "
-                                                      "were checked against this one");
+    lines.line("module",
+               "sha256 " + build.module_sha256 + (options.module_given ? " (--module)" : ""));
+    if (build.metering_sha256) {
+        lines.line("metering", "sha256 " + *build.metering_sha256);
+    }
+    if (other_builds.same_metering > 0) {
+        lines.line("", std::to_string(other_builds.same_metering) +
+                           " of the records name another build of this metering: replayed with "
+                           "a build of the same metering");
+    }
+    if (other_builds.other_metering > 0) {
+        lines.line("", std::to_string(other_builds.other_metering) +
+                           " of the records name another build, and were checked against this "
+                           "one");
     }
     lines.line("agree", std::to_string(counts.agree));
     lines.line("differ", std::to_string(counts.differ));
@@ -232,10 +269,12 @@ CommandAction add_audit_command(CLI::App& app) {
         ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()))
         ->needs(sample);
     add_memory_limit_option(*command, options->memory_limit);
-    command->footer("Exit status: 0 every replayed record agrees, 1 some record differs or could "
-                    "not be replayed, 2 bad "
-                    "usage or input: a missing file, records of another build (without --module), "
-                    "a record's input not as it was.");
+    command->footer(
+        "Exit status: 0 every replayed record agrees, 1 some record differs or could "
+        "not be replayed, 2 bad "
+        "usage or input: a missing file, records of another build and metering (without "
+        "--module), "
+        "a record's input not as it was.");
     return command_action(*command, options->memory_limit, options->jobs, [options, module] {
         options->module_given = module->count() > 0;
         return run_audit(*options);
