@@ -21,8 +21,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 
-# The C and C++ runtime come from the cross libraries, the dynamic loader included: the loader
-# would otherwise also find the arm64 multiarch copy of libc that the host tools' libraries pull
-# in, and a loader and a libc of different builds misbehave (fork hangs).
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    qemu-aarch64;-L;/usr/aarch64-linux-gnu;-E;LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
+include(${CMAKE_CURRENT_LIST_DIR}/aarch64-linux-gnu-emulator.cmake)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TALVEX_AARCH64_EMULATOR})
