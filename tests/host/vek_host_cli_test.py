@@ -184,7 +184,7 @@ class RefusalTest(CliTestCase):
         missing = self.path("missing.cnf")
         track = ["--track", SMALL_TRACK]
         cases = [
-            (["solve", "--seed", "12"], "--seed: invalid seed '12': expected exactly 64 hexadecimal"),
+            (["solve", "--seed", "12ab"], "--seed: invalid seed '12ab': expected 64 hex digits"),
             (["solve", "--track", "num_variables=10"],
              "expected a string of the form 'key=value,key=value'"),
             (["solve", "--track", "num_variables=0,clause_ratio=5"],
@@ -214,8 +214,8 @@ class RefusalTest(CliTestCase):
             (["batch", "--seeds", "3"], "--track is required"),
             (["batch", *track, "--seeds", "0"], "--seeds"),
             (["batch", *track, "--seeds", "2", "--jobs", "0"], "--jobs"),
-            (["batch", *track, "--seeds", "2", "--first-seed", "00"],
-             "--first-seed: invalid seed '00'"),
+            (["batch", *track, "--seeds", "2", "--first-seed", "0g"],
+             "--first-seed: invalid seed '0g'"),
             (["batch", "--track", "clause_ratio=1", "--seeds", "2"], "--track"),
             (["batch", *track, "--seeds", "2", "--module", self.path("none.so")],
              "cannot load the module"),

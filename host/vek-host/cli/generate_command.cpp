@@ -13,6 +13,7 @@
 #include "host/vek-host/io/drawn_literals.h"
 #include "host/vek-host/io/instance_formats.h"
 #include "host/vek-host/io/replacing_file.h"
+#include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <unistd.h>
@@ -92,8 +93,8 @@ CommandAction add_generate_command(CLI::App& app) {
     auto options = std::make_shared<GenerateOptions>();
     command
         ->add_option("--seed", options->seed,
-                     "The challenge seed: 64 hexadecimal digits (default: " +
-                         std::string(kDefaultSeedText) + ")")
+                     "The challenge seed: " + std::string(kSeedArgumentForms) +
+                         " (default: " + std::string(kDefaultSeedText) + ")")
         ->check(non_empty_value());
     command
         ->add_option("--track", options->track,

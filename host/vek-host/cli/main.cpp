@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     CLI::App app("vek-host: drive the talvex satisfiability module", "vek-host");
     app.require_subcommand(1);
     app.set_version_flag(
-        "--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
+        "-V,--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
         "Print the version and the SHA-256 of the module it loads, then exit");
     std::vector<vek::host::CommandAction> actions = add_commands(app, argc, argv);
     try {

@@ -151,7 +151,7 @@ CommandAction add_solve_command(CLI::App& app) {
                    "SAT competition output: the report as 'c' lines, then 's SATISFIABLE' and the "
                    "model as 'v' lines, or 's UNKNOWN'; exit status 10 or 0")
         ->excludes(json);
-    command->add_flag("--quiet", options->quiet,
+    command->add_flag("-q,--quiet", options->quiet,
                       "Print no report (with --competition: only the 's' and 'v' lines)");
     command
         ->add_option("--solution-output", options->solution_output,

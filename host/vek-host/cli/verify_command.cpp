@@ -139,7 +139,7 @@ CommandAction add_verify_command(CLI::App& app) {
     add_memory_limit_option(*command, options->memory_limit);
     solution->excludes(file)->excludes(model);
     file->excludes(model);
-    command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
+    command->add_flag("-q,--quiet", options->quiet, "Print nothing; the exit status tells");
     command->footer(
         "The solution: --solution, --solution-file or --model; with none of them, "
         "standard input when that is a pipe, a socket or a regular file.\n\nExit status: 0 "

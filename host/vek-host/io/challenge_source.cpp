@@ -83,7 +83,7 @@ sat::Seed seed_option(std::string_view option, std::string_view text) {
     }
     sat::Seed seed;
     try {
-        seed = parse_seed_hex(text);
+        seed = parse_seed_argument(text);
     } catch (const std::invalid_argument& error) {
         throw InputError(std::string(option) + ": " + error.what());
     }

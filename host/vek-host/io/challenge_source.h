@@ -58,8 +58,8 @@ challenges::satisfiability::Track drawable_track(std::string_view text);
 // warn_if_ratio_looks_per_variable.
 challenges::satisfiability::Track track_option(std::string_view text);
 
-// The seed option's value, the default seed when it was not given; throws InputError. A given
-// seed whose bytes 0..7 are all zero draws a warning.
+// The seed option's value as parse_seed_argument reads it, the default seed when it was not given;
+// throws InputError. A given seed whose bytes 0..7 are all zero draws a warning.
 challenges::satisfiability::Seed seed_option(std::string_view option, std::string_view text);
 
 } // namespace vek::host
