@@ -15,6 +15,7 @@
 #include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/progress_flags.h"
 #include "host/vek-host/io/bounded_line_reader.h"
 #include "host/vek-host/io/challenge_source.h"
 #include "host/vek-host/io/seed_hex.h"
@@ -25,8 +26,6 @@
 #include "host/vek-host/sys/interruption.h"
 #include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/standard_streams.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -54,7 +53,7 @@ struct BatchOptions {
     std::string shard;
     ModuleOptions module;
     bool json = false;
-    bool quiet = false;
+    ProgressOptions progress;
 };
 
 class Batch {
@@ -72,9 +71,7 @@ public:
                     file, std::make_unique<ReadOnceInput>(read_once(description_.files[file])));
             }
         }
-        if (!options.quiet) {
-            progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
-        }
+        progress_ = BatchProgress::on_standard_error(size_, options.progress, "batch");
     }
 
     BatchSummary run() {
@@ -261,6 +258,9 @@ int run_batch(BatchOptions& options) {
     std::optional<BatchShard> shard;
     if (!options.shard.empty()) {
         shard = parse_batch_shard(options.shard);
+        if (!options.progress.prefix) {
+            options.progress.prefix = shard->text();
+        }
     }
     const ModuleOptions& module = options.module;
     BatchDescription description{options.track,
@@ -316,7 +316,7 @@ CommandAction add_batch_command(CLI::App& app) {
     add_module_options(*command, options->module);
     command->add_flag("--json", options->json,
                       "Print one JSON line per challenge, in seed order, then a summary line");
-    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
+    add_progress_options(*command, options->progress, "none, or I/N with --shard");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
     return command_action(*command, options->module.memory_limit, options->jobs,
