@@ -323,7 +323,7 @@ class ConventionsTest(ToolTestCase):
 
 class InterruptTest(ToolTestCase):
     """SIGINT and SIGTERM, to the tool alone (kill, a scheduler) or to its whole process group
-    (a terminal's interrupt): solve --competition still prints its report and "s UNKNOWN",
+    (a terminal's interrupt): solve still prints its report (with --competition and "s UNKNOWN"),
     batch and sweep the summary of the calls that ended, marked partial; then the signal ends
     the tool (130 or 143 in a shell), with nothing it started left running."""
 
@@ -373,6 +373,13 @@ class InterruptTest(ToolTestCase):
                     self.assertEqual((status, values), (["s UNKNOWN"], []))
                     self.assertIn("c result         error: the call was interrupted by " + name +
                                   ", and its process was ended", comments)
+                with self.subTest(signal=name, group=group, command="plain solve"):
+                    process = self.start("solve", *self.TRACK, "--hyperparameters", "hang")
+                    harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 2,
+                                       "the call is under way")
+                    stdout, _ = self.interrupt(process, signal_number, group)
+                    self.assertIn("\nresult         error: the call was interrupted by " + name +
+                                  ", and its process was ended\n", stdout)
                 with self.subTest(signal=name, group=group, command="batch"):
                     process = self.start("batch", *self.TRACK, "--seeds", "1000", "--jobs", "2",
                                          *self.HANG, "--json", "--quiet")
