@@ -34,6 +34,19 @@ WARNING = "warning: {}: seed bytes 0..7 are all zero"
 SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
 COMPRESSORS = {"plain": lambda data: data, "gzip": gzip.compress, "xz": lzma.compress,
                "bzip2": bz2.compress}
+# Standard input of a habit's row that is a terminal.
+TERMINAL = "terminal"
+
+
+def on_a_terminal(command, **options):
+    """Runs the command with standard input a terminal of its own, which nothing writes to."""
+    controller, terminal = os.openpty()
+    try:
+        return subprocess.run(command, stdin=terminal, capture_output=True, timeout=600,
+                              **options)
+    finally:
+        os.close(terminal)
+        os.close(controller)
 
 
 def clauses_of(dimacs_text):
@@ -477,11 +490,11 @@ def readme_commands(readme_text):
 
 
 class ReadmeExamplesTest(ToolTestCase):
-    """Each shell command of the README, pasted into a shell at the root of a checkout: the
-    checkout's examples and this build, in a directory of its own. A command may report that a
-    challenge was not solved (status 1) but not fail (2 bad usage or input, 126 and up: not found
-    or killed), and the commands write only under build/ (this build's files stay untouched: the
-    checkout's build/native holds links to them)."""
+    """Each shell command of the README, pasted into a shell on a terminal at the root of a
+    checkout: the checkout's examples and this build, in a directory of its own. A command may
+    report that a challenge was not solved (status 1) but not fail (2 bad usage or input, 126 and
+    up: not found or killed), and the commands write only under build/ (this build's files stay
+    untouched: the checkout's build/native holds links to them)."""
 
     def test_the_readme_commands_run_as_written(self):
         root = self.path("checkout")
@@ -500,10 +513,9 @@ class ReadmeExamplesTest(ToolTestCase):
                  "echo \"failed with status $status: $BASH_COMMAND\" >&2; exit 99; fi' ERR\n")
         for commands in blocks:
             with self.subTest(commands=commands[0]):
-                result = subprocess.run(["bash", "-o", "pipefail", "-c",
-                                         guard + "\n".join(commands) + "\n:"],
-                                        cwd=root, capture_output=True, text=True, timeout=600,
-                                        stdin=subprocess.DEVNULL)
+                result = on_a_terminal(["bash", "-o", "pipefail", "-c",
+                                        guard + "\n".join(commands) + "\n:"],
+                                       cwd=root, text=True)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertNotIn("vek-host:", result.stderr)
                 self.assertEqual(sorted(os.listdir(root)), sorted(["build", *CHECKOUT_ENTRIES]))

@@ -25,7 +25,8 @@ struct ChallengeOptions {
     std::string formula_file;
     std::string challenge_file;
     // With no formula and no track: standard input, when it is a pipe, a socket or a regular
-    // file, holds the formula (a terminal, /dev/null and the like leave the default challenge).
+    // file, holds the formula (a terminal, /dev/null and the like leave the default challenge,
+    // drawn with a warning on standard error unless standard input is a terminal).
     bool formula_from_redirected_input = false;
 };
 
