@@ -199,12 +199,25 @@ class ConventionsTest(ToolTestCase):
             ([], b"s SATISFIABLE\nv 1 2 3\n", 2, "the model does not end with 0"),
             (["--model", self.path("missing.out")], None, 2, "--model: cannot open"),
             ([], None, 2, "give the solution with --solution"),
+            # A result file: SAT, then the literals; UNSAT and INDET state there is no model.
+            (["--model", self.write("result.out", "SAT\n-1 2 -3 -4 0\n")], None, 0,
+             "model          4 values"),
+            ([], b"SAT\n-1 -2 -3 -4 0\n", 1, "invalid: clause 5 [2] is not satisfied"),
+            ([], b"UNSAT\n", 1, "invalid: the output states 'UNSAT', not a model"),
+            (["--model", self.write("indet.out", "INDET\n")], None, 1,
+             "invalid: the output states 'INDET', not a model"),
+            ([], b"SAT\n-1 2 -3 -4\n", 2, "expected a result file ('SAT' alone on the first "
+             "line, then literals ended by 0): the model does not end with 0"),
+            # Outside text in a message keeps it on one line.
+            (["--model", self.path("odd\nname")], None, 2,
+             "--model: cannot open " + self.path("odd\\x0aname")),
         ]
         for args, stdin, status, expected in cases:
             with self.subTest(args=args, stdin=stdin):
                 result = self.vek("verify", cnf, *args, stdin=stdin)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(expected, self.text(result)[0 if status < 2 else 1])
+                self.assertLessEqual(self.text(result)[1].count("\n"), 1, result.stderr)
         both = self.vek("verify", "-", "--model", "-", stdin=SMALL_CNF.encode())
         self.assertEqual(both.returncode, 2)
         self.assertIn("cannot both come from standard input", self.text(both)[1])

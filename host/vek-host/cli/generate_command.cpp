@@ -14,6 +14,7 @@
 #include "host/vek-host/io/instance_formats.h"
 #include "host/vek-host/io/replacing_file.h"
 #include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/io/shown_text.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <unistd.h>
@@ -61,7 +62,7 @@ void write_instance(const DrawnLiterals& challenge, const challenges::satisfiabi
 }
 
 int report(const std::string& message) {
-    std::fprintf(stderr, "vek-host generate: %s\n", message.c_str());
+    std::fprintf(stderr, "vek-host generate: %s\n", shown_message(message).c_str());
     return kUsageError;
 }
 
