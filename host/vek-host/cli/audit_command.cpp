@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -40,7 +41,20 @@ struct AuditOptions {
     std::optional<std::uint64_t> sample;
     std::uint64_t sample_seed = 0;
     std::string memory_limit;
+    // Where the records' relative file paths are taken from; empty for the current directory.
+    std::string base;
 };
+
+// A record's relative file paths taken from `base`: a record names a file as the command that
+// wrote it was given it, relative to the directory that command ran in.
+AuditRecord from_base(AuditRecord record, const std::string& base) {
+    for (std::string* path : {&record.challenge.formula_file, &record.challenge.challenge_file}) {
+        if (!base.empty() && !path->empty() && !std::filesystem::path(*path).is_absolute()) {
+            *path = (std::filesystem::path(base) / *path).string();
+        }
+    }
+    return record;
+}
 
 RecordStore read_records(const std::vector<std::string>& files) {
     if (std::count(files.begin(), files.end(), "-") > 1) {
@@ -81,7 +95,8 @@ public:
         run_in_workers(
             drawn_.size(), options_.jobs,
             [&](std::uint64_t k) {
-                return replay_record(records_.record(drawn_[k]), options_.module_path);
+                return replay_record(from_base(records_.record(drawn_[k]), options_.base),
+                                     options_.module_path);
             },
             [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); },
             [](std::uint64_t, const std::string& why) { return Json{{kNotReplayed, why}}.dump(); });
@@ -231,6 +246,11 @@ CommandAction add_audit_command(CLI::App& app) {
                      "draws the same records")
         ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()))
         ->needs(sample);
+    command
+        ->add_option("--base", options->base,
+                     "Read the files that records name by relative paths from DIR (default: the "
+                     "current directory), as from the directory the records were made in")
+        ->check(CLI::ExistingDirectory);
     add_memory_limit_option(*command, options->memory_limit);
     command->footer("Exit status: 0 every replayed record agrees, 1 some record differs or could "
                     "not be replayed, 2 bad "
