@@ -17,8 +17,11 @@ install(TARGETS vek_host_heap ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/host/heap/host_entry_points.list
         DESTINATION ${CMAKE_INSTALL_DATADIR}/talvex)
 install(TARGETS vek-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py DESTINATION ${CMAKE_INSTALL_BINDIR}
-        RENAME vek-report)
+# The report script with the package's version written in, so that the installed copy tells it
+# with no source tree beside it.
+configure_file(${CMAKE_SOURCE_DIR}/scripts/sweep-report.py ${CMAKE_BINARY_DIR}/package/vek-report
+               @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/package/vek-report DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/batches-across-machines.md
               ${CMAKE_SOURCE_DIR}/docs/records.md ${CMAKE_SOURCE_DIR}/docs/records.schema.json
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

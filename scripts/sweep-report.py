@@ -74,6 +74,9 @@ FUEL_MEANING = ("fuel: the metered cost of the call, the sum of the costs of the
 # a count of what that assignment leaves unsatisfied says nothing of the call.
 REPORTS_NOTE = ("The module reports only its all-false start and, when it finds one, a "
                 "satisfying assignment, so no figure of how close an unsolved call came exists.")
+# The package's version, the one vek-host --version prints: the build writes it in here for the
+# installed copy. Run from a source tree, the script reads the version the project declares.
+INSTALLED_VERSION = "@PROJECT_VERSION@"
 # More files than this are drawn per family, one curve each.
 MAX_FILE_CURVES = 10
 # The dashes of the cactus plot's lines, one experiment after another.
@@ -1225,10 +1228,23 @@ def write_outputs(args, report):
                            image[kind])
 
 
+def version():
+    if not INSTALLED_VERSION.startswith("@"):
+        return INSTALLED_VERSION
+    project = pathlib.Path(__file__).resolve().parent.parent / "CMakeLists.txt"
+    try:
+        declared = re.search(r"^project\(talvex VERSION (\S+)", project.read_text(), re.M)
+    except OSError:
+        declared = None
+    return declared.group(1) if declared else "unknown (neither installed nor in a source tree)"
+
+
 def arguments():
     description, _usage, *rest = __doc__.split("\n\n")
     parser = argparse.ArgumentParser(description=description, epilog="\n\n".join(rest[:-1]),
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--version", action="version", version=f"vek-report {version()}",
+                        help="print the version, the one vek-host --version prints, and exit")
     parser.add_argument("inputs", nargs="+",
                         help="JSON lines of vek-host sweep, batch --json or merge --json")
     parser.add_argument("--output", required=True, metavar="FILE", help="the HTML page to write")

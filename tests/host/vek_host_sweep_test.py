@@ -664,6 +664,13 @@ class ReportTest(SweepTestCase):
                           parser.items)
         self.assertEqual(len(parser.cells), FILE_COLUMNS * len(files))
 
+    def test_the_version_is_vek_host_s(self):
+        version = self.vek("--version").stdout.splitlines()[0]
+        result = subprocess.run([harness.ARGS.report_script, "--version"], capture_output=True,
+                                text=True, timeout=300)
+        self.assertEqual((result.returncode, result.stdout),
+                         (0, version.replace("vek-host", "vek-report") + "\n"))
+
     def test_bad_input_is_refused(self):
         def text(lines):
             return "".join(json.dumps(line) + "\n" for line in lines)

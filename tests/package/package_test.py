@@ -189,6 +189,10 @@ class InstalledPackageTest(unittest.TestCase):
         run(self.installed("bin", "vek-host"), "sweep", "--variables", "50", "--ratios",
             "3000,4000", "--seeds", "3", "--first-seed", SEED, "--output", sweep, env=env)
         run("vek-report", sweep, "--output", report, env=env)
+        # The version is written into the installed script: no source tree tells it.
+        version = run("vek-host", "--version", env=env).splitlines()[0]
+        self.assertEqual(run("vek-report", "--version", env=env),
+                         version.replace("vek-host", "vek-report") + "\n")
         with open(report) as file:
             page = file.read()
         self.assertTrue("2 tracks, 6 calls" in page and "<img" in page, page[:2000])
