@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """vek-host as the SAT tools are used: the formula as a positional argument or on standard
 input, compressed forms told by content, the competition output form with its exit statuses, the
-wall-clock limit, --quiet, the default seed and the warning for a seed the solver cannot use; and
-every shell command of the README, run as written.
+wall-clock limit, --quiet, the short options, decimal seeds, the version, the progress's prefix,
+the default seed and the warnings for a seed the solver cannot use and for a default challenge
+nobody asked for; and every shell command of the README, run as written.
 
     vek_host_conventions_test.py --vek-host PATH --work-dir DIR --source-dir DIR
                                  [--scripted-module PATH] [--emulator ARG]... CLASS
@@ -223,6 +224,69 @@ class ConventionsTest(ToolTestCase):
         self.assertIn("cannot both come from standard input", self.text(both)[1])
         quiet = self.vek("verify", cnf, "--quiet", stdin=printed)
         self.assertEqual((quiet.returncode, quiet.stdout), (0, b""))
+
+    def test_the_habits_of_the_sat_tools(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        # A batch's record names its file as given: relative to the directory it ran in.
+        recorded = subprocess.run(
+            self.vek_command("batch", "small.cnf", "--seeds", "2", "--json", "-q", "--module",
+                             harness.ARGS.scripted_module),
+            cwd=self.work, capture_output=True, stdin=subprocess.DEVNULL, timeout=600)
+        self.assertEqual(recorded.returncode, 0, recorded.stderr)
+        records = self.write("records.jsonl", recorded.stdout)
+        elsewhere = self.path("elsewhere")
+        os.makedirs(elsewhere)
+        track = ["--track", "num_variables=4,clause_ratio=1000"]
+        batch = ["batch", *track, "--seeds", "20"]
+        seed = '"seed":"{}"'.format
+        # (arguments, standard input, status, stream, a regular expression it matches)
+        cases = [
+            (["-V"], None, 0, "out", r"^vek-host \d+\.\d+\.\d+\nmodule "),
+            (["--version"], None, 0, "out", r"^vek-host \d+\.\d+\.\d+\nmodule "),
+            (["solve", cnf, "-q"], None, 0, "out", r"^$"),
+            (["verify", cnf, "-q", "--solution", "KLUv/SAKUQAAAQQAAAAAAAAAAg=="], None, 0, "out",
+             r"^$"),
+            (["solve", cnf, "--hyperparameters", "hang", "-t", "0.5"], None, 1, "out",
+             r"\nresult +timed out"),
+            # A decimal seed N is N in bytes 0..7, little-endian; 64 characters stay hex.
+            (["solve", cnf, "--seed", "7", "--json"], None, 0, "out", seed("07" + "0" * 62)),
+            (["solve", cnf, "--seed", str(2**64 - 1), "--json"], None, 0, "out",
+             seed("ff" * 8 + "0" * 48)),
+            (["solve", cnf, "--seed", str(2**64)], None, 2, "err",
+             r"a decimal seed is at most 2\^64-1 \(18446744073709551615\)"),
+            (["solve", cnf, "--seed", "1" * 64, "--json"], None, 0, "out", seed("1" * 64)),
+            (["solve", cnf, "--seed", "0x7"], None, 2, "err", r"or a decimal number N up to"),
+            ([*batch, "--first-seed", "258", "--json", "-q"], None, 0, "out",
+             seed("0201" + "0" * 60) + r'.*\n.*"seed":"0301'),
+            # Not on a terminal: a line at every tenth, or with -v at every call.
+            ([*batch, "-v"], None, 0, "err",
+             r"^(batch: done \d+ of 20, solved \d+, not solved [^\n]* calls/s[^\n]*\n){20}$"),
+            ([*batch, "--progress-prefix", "node-a"], None, 0, "err",
+             r"^(node-a batch: done [^\n]*\n){10}$"),
+            ([*batch, "--shard", "1/2"], None, 0, "err", r"^(1/2 batch: done [^\n]*\n){10}$"),
+            (["batch", *track, "--seeds", "1", "--progress-prefix", "a\tb"], None, 0, "err",
+             r"^a\\x09b batch: done 1 of 1"),
+            # No formula, and standard input neither a terminal nor a formula.
+            (["solve", "--hyperparameters", "fail"], None, 1, "err",
+             r"^vek-host: warning: no formula given .* solving the default challenge, track "
+             + DEFAULT_TRACK + r"\n$"),
+            (["solve", "--hyperparameters", "fail"], TERMINAL, 1, "err", r"^$"),
+            (["audit", records, "--base", self.work], None, 0, "out", r"\nagree +2\n"),
+            (["audit", records], None, 2, "out", r"refused: .*cannot open small\.cnf"),
+        ]
+        for args, stdin, status, stream, pattern in cases:
+            with self.subTest(args=args, stdin=stdin):
+                command = self.vek_command(*args)
+                if args[0] in ("solve", "batch", "audit"):
+                    command += ["--module", harness.ARGS.scripted_module]
+                if stdin == TERMINAL:
+                    result = on_a_terminal(command, cwd=elsewhere)
+                else:
+                    result = subprocess.run(command, cwd=elsewhere, capture_output=True,
+                                            stdin=subprocess.DEVNULL, timeout=600)
+                self.assertEqual(result.returncode, status, result.stderr)
+                text = self.text(result)[0 if stream == "out" else 1]
+                self.assertRegex(text, "(?s)" + pattern)
 
     def test_the_timeout_ends_the_call(self):
         cnf = self.write("small.cnf", SMALL_CNF)
