@@ -1,5 +1,5 @@
 # The installed package: `cmake --install <build> --prefix P` puts the module, its header,
-# vek-host with its manual page, the report script as vek-report, the README and the guides
+# vek-host and the report script as vek-report with their manual pages, the README and the guides
 # written for the installed tools, the examples they use, the browser check of a report, the host
 # heap, and the CMake and pkg-config files that let another project use them. The installed tree
 # is relocatable: every file finds the others relative to itself.
@@ -59,7 +59,7 @@ endforeach()
 add_custom_target(installed_documents ALL DEPENDS ${installed_documents})
 install(FILES ${installed_documents} ${guide_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The manual page, from the help of the vek-host just built and of the report script.
+# The manual pages, from the help of the vek-host just built and of the report script.
 set(manual ${CMAKE_BINARY_DIR}/man/vek-host.1)
 add_custom_command(
   OUTPUT ${manual}
@@ -73,8 +73,21 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/cmake/vek-host-manual.h2m ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
   COMMENT "Writing the manual page of vek-host"
   VERBATIM)
-add_custom_target(vek_host_manual ALL DEPENDS ${manual})
-install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(report_manual ${CMAKE_BINARY_DIR}/man/vek-report.1)
+add_custom_command(
+  OUTPUT ${report_manual}
+  COMMAND ${CMAKE_COMMAND} -DREPORT_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
+          -DVERSION=${PROJECT_VERSION} -DOUTPUT=${report_manual}
+          -DINCLUDE=${CMAKE_SOURCE_DIR}/cmake/vek-report-manual.h2m
+          -DWORK_DIR=${CMAKE_BINARY_DIR}/man/report
+          -P ${CMAKE_SOURCE_DIR}/cmake/VekReportManual.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/VekReportManual.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/vek-report-manual.h2m
+          ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
+  COMMENT "Writing the manual page of vek-report"
+  VERBATIM)
+add_custom_target(manual_pages ALL DEPENDS ${manual} ${report_manual})
+install(FILES ${manual} ${report_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Paths from the configuration files back to the prefix.
 file(RELATIVE_PATH TALVEX_PREFIX_FROM_CONFIG ${CMAKE_INSTALL_PREFIX}/${package_dir}

@@ -4,7 +4,7 @@ prefix, moves the prefix elsewhere (the tree must be relocatable), builds the ho
 consumer/ against it, with find_package and through pkg-config with several compilers and
 flags, and runs each on one challenge that needs much fuel, comparing the counters it reads with
 what the installed vek-host reports. Also checks that the installed vek-host finds the installed
-module and names its digest, checks the manual page, that every path the installed README
+module and names its digest, checks the manual pages, that every path the installed README
 names is installed, and draws a sweep's report with the installed tools alone.
 
     package_test.py --build-dir DIR --work-dir DIR --cxx-compiler PATH
@@ -197,9 +197,18 @@ class InstalledPackageTest(unittest.TestCase):
         for command in commands:
             self.assertIn(f'.SS "vek-host {command}"', page)
         self.assertIn("--shard", page)
-        for section in ["REPORTS", "EXAMPLES", "SEE ALSO"]:
+        for section in ["REPORTS", "SIGNALS", "EXIT STATUS", "RECORDS", "EXAMPLES", "SEE ALSO"]:
             self.assertRegex(page, f'\n\\.SH "?{section}"?\n')
         self.assertIn("usage: vek-report", page)
+        # The exit statuses of every command, and the record format's installed pages.
+        statuses = re.search(r'\n\.SH "EXIT STATUS"\n(.*?)\n\.SH ', page, re.S)[1]
+        described = {command for heading in re.findall(r"^\.B (.*)$", statuses, re.M)
+                     for command in heading.replace("\\-", "-").split(", ")}
+        self.assertTrue(set(commands) <= described, described)
+        records = re.search(r"\n\.SH RECORDS\n(.*?)\n\.SH ", page, re.S)[1]
+        for path in ["share/doc/talvex/records.md", "share/doc/talvex/records.schema.json"]:
+            self.assertIn(path, records)
+            self.assertTrue(os.path.isfile(self.installed(path)), path)
         # Every path that SEE ALSO names is installed.
         see_also = page.split('.SH "SEE ALSO"')[1]
         named = re.findall(r"^\.B (.*)$", see_also, re.M)
@@ -224,6 +233,25 @@ class InstalledPackageTest(unittest.TestCase):
         for link in links:
             self.assertTrue(os.path.exists(os.path.join(docs, link)),
                             f"the installed README links to {link}")
+
+    def test_man_finds_both_manual_pages(self):
+        manuals = self.installed("share", "man")
+        env = dict(os.environ, MANPATH=manuals)
+        for name in ["vek-host", "vek-report"]:
+            with self.subTest(page=name):
+                self.assertEqual(run("man", "-w", name, env=env).strip(),
+                                 os.path.join(manuals, "man1", name + ".1"))
+        with open(os.path.join(manuals, "man1", "vek-report.1")) as file:
+            page = file.read()
+        self.assertRegex(page, r'\.TH VEK-REPORT "1" "[^"]+" "vek-report \d+\.\d+\.\d+"')
+        self.assertRegex(page, r"\n\.SH SYNOPSIS\n\.B vek-report\n")
+        # Every option of the installed tool's help, each under its own heading.
+        options = re.findall(r"^  (?:-\w, )?(--[a-z-]+)",
+                             run(self.installed("bin", "vek-report"), "--help"), re.M)
+        self.assertIn("--figures-dir", options)
+        for option in options:
+            roff = option.replace("-", "\\-")
+            self.assertIn(f"\\fB{roff}\\fR", page)
 
     def test_installed_tools_alone_draw_a_sweep_s_report(self):
         if ARGS.toolchain_file:
