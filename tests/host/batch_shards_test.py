@@ -192,6 +192,10 @@ class ShardsTest(unittest.TestCase):
              "the summary's counts differ"),
             ("not json", [paths[0], variant("text", "solved 3 of 4\n"), paths[2]],
              "line 1: not a JSON line of batch --json"),
+            ("a key given twice", [paths[0], variant("twice", lines[0].rstrip("\n")[:-1]
+                                                     + ',"status":"error"}\n'
+                                                     + "".join(lines[1:])), paths[2]],
+             'line 1: not a JSON line of batch --json: it gives the key "status" twice'),
             ("not a call", [paths[0], variant("bare", json.dumps(
                 {"index": 1, "seed": harness.batch_seed(FIRST_SEED, 1)}) + "\n"
                 + "".join(lines[1:])), paths[2]], "line 1: not a call's line of batch --json"),

@@ -18,6 +18,12 @@
 
 namespace vek::host {
 
+// A value of a line as a refusal or a verdict quotes it: as compact JSON with every character
+// beyond printable ASCII escaped, so that it reaches a terminal as text, and cut short after 80
+// bytes with "...", which a seed or a digest in its quotes fits in: a line may hold a value of
+// any length.
+std::string shown_value(const nlohmann::ordered_json& value);
+
 class RecordFields {
 public:
     enum class Wording {

@@ -80,6 +80,9 @@ private:
             fail("not a JSON line of batch --json: " + line.parser_error);
         case JsonLine::Fault::not_an_object:
             fail("not a JSON object, as every line of batch --json is");
+        case JsonLine::Fault::duplicate_key:
+            fail("not a JSON line of batch --json: it gives the key " +
+                 shown_value(*line.duplicate_key) + " twice");
         }
         held_bytes_ += parsed_line_bytes(lines.text().size());
         check_schema_version(line.object, where());
