@@ -186,33 +186,70 @@ TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
     }
 }
 
-TEST(RecordReaderTest, ASummarysCountsAreComparedUpToTheFirstThatDiffers) {
-    vek::host::BatchCounts counts;
-    counts.solved = 2;
-    counts.out_of_fuel = 1;
-    counts.errors = 0;
-    auto claims = [&](const Json& written) {
+TEST(RecordReaderTest, ASummarysFiguresAreComparedWithTheLinesOneByOne) {
+    vek::host::BatchTally tally;
+    tally.add(0, vek::host::CallFigures{"solved", 10, 1.5, ""});
+    tally.add(1, vek::host::CallFigures{"solved", 30, 0.5, ""});
+    tally.add(2, vek::host::CallFigures{"out_of_fuel", std::nullopt, 2.0, ""});
+    tally.add(3, vek::host::CallFigures{"timed_out", std::nullopt, 4.0, ""});
+    const Json counted = as_read(tally.figures_json());
+    auto differences = [&](const Json& written) {
         const Json summary = as_read(written);
-        std::string result;
+        std::vector<std::string> found;
         std::string refused = refusal([&] {
-            result = vek::host::BatchTally::claims_counts(
-                         RecordFields(summary, "out line 4", "the summary",
-                                      RecordFields::Wording::no_valid_field),
-                         counts)
-                         ? "claims"
-                         : "differs";
+            found = tally.figure_differences(RecordFields(summary, "out line 4", "the summary",
+                                                          RecordFields::Wording::no_valid_field),
+                                             "");
         });
-        return refused == "accepted" ? result : refused;
+        return refused == "accepted" ? found : std::vector<std::string>{refused};
     };
-    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 1}, {"errors", 0}}), "claims");
-    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 1}, {"errors", 1}}), "differs");
-    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 0}, {"errors", 0}}), "differs");
-    // A count that differs ends the comparison before a later one is read.
-    EXPECT_EQ(claims({{"solved", 3}}), "differs");
-    EXPECT_EQ(claims({{"solved", 2}, {"errors", 0}}),
-              "out line 4: the summary has no valid \"out_of_fuel\"");
-    EXPECT_EQ(claims({{"solved", 2.0}, {"out_of_fuel", 1}, {"errors", 0}}),
-              "out line 4: the summary has no valid \"solved\"");
+    auto edited = [&](const char* pointer, const Json& value) {
+        Json summary = counted;
+        summary[Json::json_pointer(pointer)] = value;
+        return summary;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(differences(counted), Lines{});
+    // Each figure altered alone is reported as itself, a percentile's ranks each on its own.
+    EXPECT_EQ(differences(edited("/solved", 4)), Lines{"solved: the summary has 4, the lines 2"});
+    EXPECT_EQ(differences(edited("/solve_rate", 1.0)),
+              Lines{"solve_rate: the summary has 1.0, the lines 0.5"});
+    EXPECT_EQ(differences(edited("/not_solved", 1)),
+              Lines{"not_solved: the summary has 1, the lines 0"});
+    EXPECT_EQ(differences(edited("/timed_out", 0)),
+              Lines{"timed_out: the summary has 0, the lines 1"});
+    EXPECT_EQ(differences(edited("/out_of_fuel", 0)),
+              Lines{"out_of_fuel: the summary has 0, the lines 1"});
+    EXPECT_EQ(differences(edited("/out_of_memory", 1)),
+              Lines{"out_of_memory: the summary has 1, the lines 0"});
+    EXPECT_EQ(differences(edited("/errors", 1)), Lines{"errors: the summary has 1, the lines 0"});
+    EXPECT_EQ(differences(edited("/fuel_consumed/p50", 30)),
+              Lines{"fuel_consumed.p50: the summary has 30, the lines 10"});
+    EXPECT_EQ(differences(edited("/fuel_consumed/p90", 10)),
+              Lines{"fuel_consumed.p90: the summary has 10, the lines 30"});
+    EXPECT_EQ(differences(edited("/wall_time_ms/max", 2.0)),
+              Lines{"wall_time_ms.max: the summary has 2.0, the lines 4.0"});
+    EXPECT_EQ(
+        differences(edited("/fuel_consumed", nullptr)),
+        Lines{R"(fuel_consumed: the summary has null, the lines {"p50":10,"p90":30,"max":30})"});
+    // A percentile's ranks are compared by their names, in whatever order the summary has them.
+    EXPECT_EQ(differences(edited("/wall_time_ms", {{"max", 4.0}, {"p90", 4.0}, {"p50", 1.5}})),
+              Lines{});
+    // Schema version 1 has no "timed_out", and counts the timed-out calls as not solved.
+    Json first_version = counted;
+    first_version.erase("timed_out");
+    first_version["not_solved"] = 1;
+    EXPECT_EQ(differences(first_version), Lines{});
+    first_version["not_solved"] = 0;
+    EXPECT_EQ(differences(first_version), Lines{"not_solved: the summary has 0, the lines 1"});
+    // Every summary gives these three; what it gives must be of its type.
+    Json without = counted;
+    without.erase("out_of_fuel");
+    EXPECT_EQ(differences(without), Lines{"out line 4: the summary has no valid \"out_of_fuel\""});
+    EXPECT_EQ(differences(edited("/solved", 2.0)),
+              Lines{"out line 4: the summary has no valid \"solved\""});
+    EXPECT_EQ(differences(edited("/fuel_consumed/p90", "30")),
+              Lines{"out line 4: the summary has no valid \"p90\""});
 }
 
 // --- Records, as audit reads them ---

@@ -43,12 +43,16 @@ public:
 
     [[noreturn]] void refuse(const std::string& what) const;
 
+    // The object itself.
+    const nlohmann::ordered_json& whole() const noexcept { return object_; }
     bool has(const char* key) const { return object_.is_object() && object_.contains(key); }
     // The field, of any type.
     const nlohmann::ordered_json& member(const char* key) const;
     // The field as an object whose fields are read and refused alike.
-    RecordFields object(const char* key) const {
-        return RecordFields(member(key), where_, subject_, wording_);
+    RecordFields object(const char* key) const { return nested(member(key)); }
+    // A value within the object (an element of a field's list), read and refused alike.
+    RecordFields nested(const nlohmann::ordered_json& value) const {
+        return RecordFields(value, where_, subject_, wording_);
     }
 
     std::string text(const char* key) const;
