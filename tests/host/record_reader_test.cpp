@@ -5,6 +5,7 @@
 #include "host/vek-host/batch/record_fields.h"
 #include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/batch/record_values.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/errors.h"
 
@@ -532,6 +533,75 @@ TEST(RecordReaderTest, ARecordIsRefusedInAuditsWords) {
         Json line = track_line();
         test.edit(line);
         EXPECT_EQ(record_refusal(as_read(line)), test.message) << test.name;
+    }
+}
+
+// A call line as batch --json writes it.
+Json written_call_line() {
+    return Json::parse(R"({"record":"call","schema_version":2,"index":0,"seed":")" + kSeed +
+                       R"(","track":"num_variables=50,clause_ratio=4200","clause_ratio":4200,
+        "num_variables":50,"num_clauses":210,"module_sha256":")" +
+                       std::string(64, 'a') +
+                       R"(","hyperparameters":null,"timeout_s":null,"memory_limit":null,
+        "status":"not_solved","solved":false,"error":null,"reports":1,
+        "last_report":{"satisfies":false,"verdict":"unsatisfied","unsatisfied_clauses":28,
+                       "first_unsatisfied_clause":2},
+        "fuel":{"budget":"9223372036854775807","consumed":284928,
+                "remaining":"9223372036854490879"},
+        "runtime_signature":"16160087130908429106","memory":{"current":0,"peak":7306,"total":7904},
+        "host_heap":{"peak":7594,"allocations":13},"wall_time_ms":0.19,"solution":null})");
+}
+
+TEST(RecordReaderTest, ARecordHoldsOnlyValuesAsVekHostWritesThem) {
+    const std::string at = "records line 3: the record's ";
+    auto set = [](const char* pointer, Json value) {
+        return [=](Json& line) { line[Json::json_pointer(pointer)] = value; };
+    };
+    const std::vector<Case> cases = {
+        {"as written", [](Json&) {}, "accepted"},
+        {"a field of nobody's", set("/verified", true),
+         at + "field \"verified\" is none that vek-host writes"},
+        {"a field of nobody's within one", set("/fuel/spent", 3),
+         at + "field \"fuel.spent\" is none that vek-host writes"},
+        {"an empty seed", set("/seed", ""), at + "seed \"\" is not a seed, 64 hexadecimal digits"},
+        {"an empty track", set("/track", ""),
+         at + "track \"\" is not a name, not empty: an empty one would name the default"},
+        {"a NUL in a name", set("/track", std::string("t\0.cnf", 6)),
+         at + "track \"t\\u0000.cnf\" is not a name without a NUL byte: a path is read only up "
+              "to one"},
+        {"a count beyond 2^64-1", set("/reports", 18446744073709551616.0),
+         at + "reports 1.8446744073709552e+19 is not null or a count, a whole number in "
+              "0..18446744073709551615"},
+        {"fuel consumed beyond 2^63-1", set("/fuel/consumed", 9223372036854775808u),
+         at + "fuel.consumed 9223372036854775808 is not null or a count in "
+              "0..9223372036854775807"},
+        {"a memory figure beyond 2^63-1", set("/memory/peak", 9223372036854775808u),
+         at + "memory.peak 9223372036854775808 is not a whole number in "
+              "-9223372036854775808..9223372036854775807"},
+        {"a ratio beyond 2^32-1", set("/clause_ratio", 4294967296u),
+         at + "clause_ratio 4294967296 is not a clause ratio in thousandths, a whole number in "
+              "0..4294967295"},
+        {"solved not a boolean", set("/solved", "yes"), at + "solved \"yes\" is not true or false"},
+        {"a status of nobody's", set("/status", "won"),
+         at + "status \"won\" is not a status: solved, not_solved, out_of_fuel, out_of_memory, "
+              "timed_out or error"},
+        {"a negative wall time", set("/wall_time_ms", -1),
+         at + "wall_time_ms -1 is not a number of milliseconds from 0"},
+        {"a digest of another form", set("/module_sha256", "AB"),
+         at + "module_sha256 \"AB\" is not a SHA-256 digest, 64 lower-case hexadecimal digits"},
+        {"a memory limit of none", set("/memory_limit", 0),
+         at + "memory_limit 0 is not null or a byte count, a whole number in "
+              "1..18446744073709551615"},
+        {"a verdict of nobody's", set("/last_report/verdict", "fine"),
+         at + "last_report.verdict \"fine\" is not a verdict: satisfies, unsatisfied, "
+              "wrong_length or invalid_value"},
+    };
+    for (const Case& test : cases) {
+        Json line = written_call_line();
+        test.edit(line);
+        EXPECT_EQ(refusal([&] { vek::host::check_record_values(record_fields(as_read(line))); }),
+                  test.message)
+            << test.name;
     }
 }
 
