@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::uint64_t num_variables = std::uint64_t{data[0]} | std::uint64_t{data[1]} << 8;
-    std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
+    vek::host::TextOfString text(
+        std::string_view(reinterpret_cast<const char*>(data + 2), size - 2), "model.out");
     try {
         vek::host::CompetitionModel model = vek::host::read_competition_model(text, num_variables);
         require(model.assignment.has_value() == model.refusal.empty(),

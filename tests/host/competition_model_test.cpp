@@ -1,7 +1,9 @@
 // Models in the SAT competition's output form, as verify reads them.
 #include "host/vek-host/io/competition_model.h"
 #include "host/vek-host/sys/errors.h"
+#include "tests/host/repeating_source.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,11 @@
 namespace {
 
 using vek::host::CompetitionModel;
-using vek::host::read_competition_model;
+
+CompetitionModel read_competition_model(const std::string& text, std::uint64_t num_variables) {
+    vek::host::TextOfString source(text, "model.out");
+    return vek::host::read_competition_model(source, num_variables);
+}
 
 TEST(CompetitionModelTest, TheFormIsToldByTheFirstWord) {
     EXPECT_TRUE(vek::host::is_competition_output("c comment\ns SATISFIABLE\n"));
@@ -65,6 +71,11 @@ TEST(CompetitionModelTest, OutputOfAnotherFormIsAnInputError) {
         {"s SATISFIABLE\nv 99999999999999999999 0\n", "is not a literal"},
         {"s SATISFIABLE\n1 2 3 4 0\n", "line 2 is neither a comment, a status nor a model line"},
         {"s UNKNOWN\nv 1 2 3 4 0\n", "a model under the status 'UNKNOWN'"},
+        {"v 1 2 3 4 0\ns UNKNOWN\n", "a model under the status 'UNKNOWN'"},
+        // A word is quoted cut to its first 64 bytes.
+        {"s SATISFIABLE\nv " + std::string(1000000, '1') + " 0\n",
+         "line 2: '" + std::string(64, '1') + "...' is not a literal"},
+        {"s " + std::string(70000, 'S') + "\n", "line 1: a status line longer than 65536 bytes"},
     };
     for (const auto& [text, message] : cases) {
         try {
@@ -73,8 +84,46 @@ TEST(CompetitionModelTest, OutputOfAnotherFormIsAnInputError) {
         } catch (const vek::host::InputError& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
             EXPECT_EQ(std::string(error.what()).find(vek::host::kCompetitionFormExpectation), 0u);
+            EXPECT_LT(std::string(error.what()).size(), 300u);
         }
     }
+}
+
+// An output that never ends is read no further than a model of the challenge can go: to the
+// literal one past its variables, through a comment or status line of bounded length, or to the
+// bound on the whole output.
+TEST(CompetitionModelTest, AnEndlessOutputIsReadOnlyAsFarAsAModelCanGo) {
+    struct Case {
+        std::string prefix;
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", "v 1\n",
+         "line 5: more literals than the challenge has variables (4), and no status line before "
+         "them; the rest is not read"},
+        {"c\nv", " 2",
+         "line 2: more literals than the challenge has variables (4), and no status line"},
+        {"c ", "x", "line 1: a comment line longer than 65536 bytes"},
+        {"s SATISFIABLE\nv ", "1", "line 2: '" + std::string(64, '1') + "...' is not a literal"},
+        {"s SATISFIABLE\n", "c\n",
+         "the output runs past 67108944 bytes, more than a model of 4 variables and its "
+         "comments take; the rest is not read"},
+        {"s SATISFIABLE\nv 1 2 3 4 0\n", "\n", "the output runs past 67108944 bytes"},
+    };
+    for (const Case& c : cases) {
+        vek::host::fixtures::RepeatingSource source(c.prefix, c.line);
+        EXPECT_THAT([&] { vek::host::read_competition_model(source, 4); },
+                    testing::ThrowsMessage<vek::host::InputError>(testing::HasSubstr(c.message)))
+            << c.prefix << c.line;
+        EXPECT_LT(source.delivered(), std::uint64_t{80} << 20) << c.prefix << c.line;
+    }
+    // After the status SATISFIABLE the model is the claim: the literal one past the variables
+    // shows it wrong, and the reading stops there.
+    vek::host::fixtures::RepeatingSource source("s SATISFIABLE\n", "v 1\n");
+    CompetitionModel model = vek::host::read_competition_model(source, 4);
+    EXPECT_EQ(model.refusal, "the model gives variable 1 a value twice");
+    EXPECT_LE(source.delivered(), std::uint64_t{1} << 17);
 }
 
 } // namespace

@@ -205,6 +205,53 @@ TEST(FormulaInput, TruncatedAndDamagedDataIsRefusedWithTheFileName) {
     }
 }
 
+// A zstd skippable frame: its magic number (0x184D2A50 + `low`), its length, then its bytes.
+std::string skippable_frame(std::uint8_t low, std::size_t length) {
+    std::string frame = {static_cast<char>(0x50 | low), '\x2a', '\x4d', '\x18'};
+    for (int i = 0; i < 4; ++i) {
+        frame.push_back(static_cast<char>(length >> (8 * i)));
+    }
+    return frame + std::string(length, '\x5a');
+}
+
+// What the formats' own tools pass over is passed over, and nothing more: zstd's skippable
+// frames wherever they lie, and zero padding after the last gzip member.
+TEST(FormulaInput, FramingThatTheFormatsToolsSkipIsSkipped) {
+    const std::string head = "p cnf 2 2\n";
+    const std::string tail = "1 2 0\n-1 0\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error; // empty: the bytes decode to head + tail
+    };
+    const Case cases[] = {
+        {"skippable frame first", skippable_frame(0, 5) + zstd(head + tail), ""},
+        {"skippable frames, the last magic",
+         skippable_frame(15, 0) + skippable_frame(15, 3) + zstd(head + tail), ""},
+        {"skippable frame between", zstd(head) + skippable_frame(7, 300000) + zstd(tail), ""},
+        {"skippable frame last", zstd(head + tail) + skippable_frame(1, 2), ""},
+        {"skippable frame cut short", zstd(head + tail) + skippable_frame(1, 9).substr(0, 12),
+         "the zstd data ends before its stream does"},
+        {"gzip, zero padding", gzip(head + tail) + std::string(300000, '\0'), ""},
+        {"gzip members, zero padding", gzip(head) + gzip(tail) + std::string(1, '\0'), ""},
+        {"gzip, zero padding, then garbage", gzip(head + tail) + std::string(9, '\0') + "x",
+         "the gzip data is damaged: a nonzero byte in the zero padding after its last member"},
+        {"gzip, zero padding, then a member", gzip(head) + std::string(9, '\0') + gzip(tail),
+         "the gzip data is damaged: a nonzero byte in the zero padding"},
+        {"gzip, then garbage", gzip(head + tail) + "garbage", "test.cnf: the gzip data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormulaFile file(c.bytes);
+        if (c.error.empty()) {
+            EXPECT_EQ(file.read(), head + tail);
+        } else {
+            EXPECT_THAT([&] { file.read(); },
+                        testing::ThrowsMessage<InputError>(testing::HasSubstr(c.error)));
+        }
+    }
+}
+
 // Every chunk is checked, and the offset counts from the start of the text, not of the chunk:
 // the NUL lies in the second chunk, at its first byte, and in the last.
 TEST(FormulaInput, ANulByteBeyondTheFirstChunkIsRefusedAtItsOffsetInTheText) {

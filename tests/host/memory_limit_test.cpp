@@ -1,5 +1,4 @@
 // The memory limit's byte counts and its check, which every reader of outside input uses.
-#include "host/vek-host/sys/cgroup_limits.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/system_memory.h"
@@ -9,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -45,12 +45,22 @@ TEST(SystemMemoryTest, TheSystemsFiguresAreReadFromTheirFiles) {
     EXPECT_EQ(vek::host::meminfo_available("MemTotal:  100 kB\nMemAvailable:   2048 kB\n"),
               2048u << 10);
     EXPECT_EQ(vek::host::meminfo_available("MemTotal:  100 kB\n"), std::nullopt);
-    EXPECT_EQ(vek::host::unified_cgroup_path("0::/user.slice/a.scope\n"), "/user.slice/a.scope");
-    EXPECT_EQ(vek::host::unified_cgroup_path("12:cpu:/x\n0::/y\n"), "/y");
-    EXPECT_EQ(vek::host::unified_cgroup_path("12:memory:/x\n"), std::nullopt);
     EXPECT_EQ(vek::host::cgroup_memory_max("1073741824\n"), std::uint64_t{1} << 30);
     EXPECT_EQ(vek::host::cgroup_memory_max("max\n"), std::nullopt);
     EXPECT_EQ(vek::host::cgroup_memory_max(""), std::nullopt);
+    const std::pair<const char*, std::optional<std::uint64_t>> limits_in_bytes[] = {
+        {"1073741824\n", std::uint64_t{1} << 30},
+        {"9223372036854513663", (std::uint64_t{1} << 63) - (1 << 18) - 1},
+        {"9223372036854513664", std::nullopt},
+        {"9223372036854771712\n", std::nullopt},
+        {"18446744073709551615", std::nullopt},
+        {"-1", std::nullopt},
+        {"1G", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [text, bytes] : limits_in_bytes) {
+        EXPECT_EQ(vek::host::cgroup_memory_limit_in_bytes(text), bytes) << text;
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 //   "short-report"  reports an assignment one value short
 //   "hang"          reports the all-false assignment, then waits until its process is ended
 //   "allocate-huge" asks the host heap for 2^40 bytes and, refused, calls host_alloc_error
+//   "wait-for:PATH" waits until the file PATH exists, then solves as with no text: a test
+//                   holds calls under way for as long as it needs, and lets them go at once
 #include <talvex/module.h>
 
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -124,6 +127,14 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
     if (script == "fail") {
         return reinterpret_cast<TalvexResult>(
             new ScriptedError{{&kErrorOperations}, "scripted failure"});
+    }
+    constexpr std::string_view kWaitFor = "wait-for:";
+    if (script.starts_with(kWaitFor)) {
+        std::string path(script.substr(kWaitFor.size()));
+        while (::access(path.c_str(), F_OK) != 0) {
+            ::usleep(1000);
+        }
+        script = {};
     }
     if (script == "hang") {
         report(callback_data, callback_operations,

@@ -1,4 +1,5 @@
-// The CPU quota a cgroup's cpu.max grants, and the count the tool takes as its default.
+// The CPU quota a cgroup grants (v2 cpu.max, v1 cfs quota over period), and the count the tool
+// takes as its default.
 #include "host/vek-host/sys/usable_cpus.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -23,6 +25,18 @@ TEST(UsableCpusTest, TheQuotaIsRoundedUpAndMaxIsNoLimit) {
     };
     for (const auto& [text, cpus] : cases) {
         EXPECT_EQ(cpu_quota_limit(text), cpus) << text;
+    }
+}
+
+TEST(UsableCpusTest, TheV1QuotaIsOverItsPeriodAndMinusOneIsNoLimit) {
+    const std::tuple<std::string_view, std::string_view, std::optional<std::size_t>> cases[] = {
+        {"200000\n", "100000\n", 2},       {"150001\n", "50000\n", 4},
+        {"50000\n", "100000\n", 1},        {"-1\n", "100000\n", std::nullopt},
+        {"100000\n", "0\n", std::nullopt}, {"100000\n", "", std::nullopt},
+        {"", "100000\n", std::nullopt},    {"100000 \n", "100000\n", std::nullopt},
+    };
+    for (const auto& [quota, period, cpus] : cases) {
+        EXPECT_EQ(vek::host::cfs_quota_limit(quota, period), cpus) << quota << " / " << period;
     }
 }
 

@@ -177,6 +177,7 @@ class ConventionsTest(ToolTestCase):
         cases = [
             (["--model", model_file], None, 0, "verdict        valid"),
             (["--model", "-"], printed, 0, "model          4 values"),
+            (["--solution-file", "-"], printed, 0, "model          4 values"),
             ([], printed, 0, "verdict        valid"),
             (["--model", solution_file], None, 0, "solution       4 values"),
             (["--model", "-"], unknown, 1, "invalid: the output states 'UNKNOWN', not a model"),

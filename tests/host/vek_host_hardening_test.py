@@ -12,6 +12,7 @@ was skipped (CTest's SKIP_RETURN_CODE).
 """
 
 import base64
+import hashlib
 import json
 import os
 import resource
@@ -28,6 +29,7 @@ ZERO_SEED = "0" * 64
 SMALL_CNF = "p cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
 THREE_CNF = "p cnf 3 2\n1 2 0\n-3 0\n"
 SMALL_TRACK = "num_variables=50,clause_ratio=4200"
+TINY_TRACK = "num_variables=5,clause_ratio=4200"
 HUGE_TRACK = "num_variables=100000000,clause_ratio=100000"
 EXPECTATION = "expected a base64-encoded, zstd-compressed, binary-serialised Solution: "
 # Small enough that the huge declarations meet it at once, large enough for the small cases.
@@ -150,6 +152,23 @@ class HostileInputTest(HardeningTestCase):
               *self.scripted()], 2,
              "--files-from " + many_paths + " line 1772 needs 65564 bytes, beyond the memory "
              "limit"),
+            # A batch's tally keeps 16 bytes of each call of its shard, twice over for files.
+            (["batch", "--track", TINY_TRACK, "--seeds", "100000", "--shard", "0/1000",
+              "--memory-limit", "1599", *self.scripted()], 2,
+             "the batch's tally of 100 calls (16 bytes a call, kept for exact percentiles) "
+             "needs 1600 bytes, beyond the memory limit of 1599 bytes (--memory-limit)"),
+            (["batch", "--track", TINY_TRACK, "--seeds", "100000", "--shard", "0/1000",
+              "--memory-limit", "1600", *self.scripted()], 0, "errors         0"),
+            (["batch", self.cnf, "--seeds", "100", "--memory-limit", "3199", *self.scripted()],
+             2, "the batch's tally of 100 calls (16 bytes a call for the batch and as many for "
+             "its file, kept for exact percentiles) needs 3200 bytes, beyond the memory limit "
+             "of 3199 bytes"),
+            # Standard input can be read only once.
+            (["batch", "-", "-", "--seeds", "2", *self.scripted()], 2,
+             "standard input (-) is given twice, and it can be read only once"),
+            (["batch", self.cnf, "-", "--files-from", "-", "--seeds", "2", *self.scripted()], 2,
+             "standard input (-) can be read only once, and --files-from - reads the list of "
+             "files there"),
             (["audit", deep_record, *self.scripted()], 2,
              deep_record + " line 1: nested more than 64 deep: not a record of vek-host"),
             (["verify", "--dimacs", self.three, "--solution", huge_solution_text()], 2,
@@ -205,9 +224,16 @@ class HostileInputTest(HardeningTestCase):
         self.assertEqual(result.returncode, 4, result.stderr)
         call = json.loads(result.stdout)
         self.assertEqual(call["status"], "out_of_memory")
-        self.assertEqual(call["out_of_memory"], {"request": 1 << 40, "alignment": 8,
-                                                 "in_use": len("allocate-huge"),
-                                                 "limit": SMALL_LIMIT_BYTES})
+        refused = call["out_of_memory"]
+        # In use: the hyperparameter text the module holds and the challenge lent to it, which
+        # share the limit; the challenge's storage holds at least its 12 literals, 5 clause
+        # ends and 5 entries of the boundary record.
+        challenge = refused.pop("in_use") - len("allocate-huge")
+        self.assertEqual(refused, {"request": 1 << 40, "alignment": 8,
+                                   "limit": SMALL_LIMIT_BYTES})
+        entries = 12 * 4 + 5 * 8 + 5 * 16
+        self.assertGreaterEqual(challenge, entries)
+        self.assertLess(challenge, 2 * entries)
         result = self.vek("batch", "--track", SMALL_TRACK, "--seeds", "3", "--jobs", "2",
                           "--memory-limit", SMALL_LIMIT, "--json",
                           *self.scripted("--hyperparameters", "allocate-huge"))
@@ -453,6 +479,139 @@ class SignalTest(HardeningTestCase):
         with open(output) as lines:
             calls = [line for line in map(json.loads, lines) if "index" in line]
         self.assertEqual(len(calls), 4)
+
+
+class BatchUnderChangeTest(HardeningTestCase):
+    """A batch keeps its word when things change under it: a file replaced while it runs, a
+    worker killed. The scripted module's calls wait for a release file, so that the test acts
+    while the first call is under way (one worker: the calls run in order), then lets every
+    call go."""
+
+    def setUp(self):
+        super().setUp()
+        self.release = self.path("release")
+
+    def held(self, *args):
+        return self.scripted("--hyperparameters", "wait-for:" + self.release, *args)
+
+    def hold(self):
+        if os.path.exists(self.release):
+            os.remove(self.release)
+
+    def let_go(self):
+        open(self.release, "w").close()
+
+    def start(self, *args):
+        process = subprocess.Popen(self.vek_command(*args), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(self.end_session, process)
+        return process
+
+    def end_session(self, process):
+        self.let_go()
+        for pid in harness.session_processes(process.pid):
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.communicate(timeout=WAIT_SECONDS)
+
+    def worker_under_way(self, process):
+        """The worker whose call is under way: a child of the tool with a child of its own."""
+        found = []
+
+        def look():
+            found[:] = [worker for worker in harness.child_processes(process.pid)
+                        if harness.child_processes(worker)]
+            return found
+
+        harness.wait_until(look, "a call is under way")
+        return found[0]
+
+    def finish(self, process):
+        out, err = process.communicate(timeout=WAIT_SECONDS)
+        harness.wait_until(lambda: not harness.session_processes(process.pid),
+                           "the session is empty")
+        return process.returncode, out, err
+
+    def test_a_file_replaced_while_a_batch_runs_fails_the_calls_that_read_it(self):
+        formula = self.write("formula.cnf", THREE_CNF)
+        first, other = (hashlib.sha256(text.encode()).hexdigest()
+                        for text in (THREE_CNF, SMALL_CNF))
+        changed = ("%s changed while the batch ran: this call read a text of SHA-256 %s, the "
+                   "batch's first read of it one of SHA-256 %s" % (formula, other, first))
+        for form in ("json", "text"):
+            with self.subTest(form=form):
+                self.write("formula.cnf", THREE_CNF)
+                self.hold()
+                process = self.start("batch", formula, "--seeds", "3", "--jobs", "1",
+                                     "--quiet", *(["--json"] if form == "json" else []),
+                                     *self.held())
+                self.worker_under_way(process)
+                replacement = self.write("replacement.cnf", SMALL_CNF)
+                os.replace(replacement, formula)
+                self.let_go()
+                status, out, err = self.finish(process)
+                self.assertEqual(status, 1, err)
+                if form == "text":
+                    self.assertIn("errors         2\n               the first, at seed index 1: "
+                                  + changed, out)
+                    self.assertIn("files          %s: solved 1 of 3 (33.3%%), fuel p50 1000, "
+                                  "p90 1000, max 1000; changed while the batch ran: 2 calls "
+                                  "read another text than the first read, and count as errors"
+                                  % formula, out)
+                    continue
+                lines = [json.loads(line) for line in out.splitlines()]
+                self.assertEqual([(line["index"], line["status"], line["formula_sha256"],
+                                   line["error"]) for line in lines[:-1]],
+                                 [(0, "solved", first, None), (1, "error", None, changed),
+                                  (2, "error", None, changed)])
+                per_file = lines[-1]["summary"]["per_file"]
+                self.assertEqual([(entry["formula_sha256"], entry["errors"],
+                                   entry["changed_calls"]) for entry in per_file],
+                                 [(first, 2, 2)])
+
+    def test_a_killed_worker_is_replaced_and_its_call_recorded(self):
+        killed = "the worker was killed by signal 9 (Killed) before it delivered the result"
+        batch = ["batch", "--track", TINY_TRACK, "--seeds", "3", "--jobs", "1", "--json",
+                 "--quiet", *self.held()]
+        self.let_go()
+        records = self.write("records.jsonl", self.vek(*batch).stdout)
+        sweep_output = self.path("sweep.jsonl")
+        commands = [
+            batch,
+            ["sweep", "--variables", "5", "--ratios", "4200", "--seeds", "3", "--jobs", "1",
+             "--output", sweep_output, "--quiet", *self.held()],
+            ["audit", records, "--jobs", "1", *self.scripted()],
+        ]
+        for args in commands:
+            with self.subTest(command=args[0]):
+                self.hold()
+                process = self.start(*args)
+                os.kill(self.worker_under_way(process), signal.SIGKILL)
+                self.let_go()
+                status, out, err = self.finish(process)
+                self.assertEqual(status, 1, err)
+                if args[0] == "audit":
+                    self.assertEqual(
+                        [line.split(": ", 1)[1] for line in out.splitlines()[:3]],
+                        ["not replayed: " + killed, "agrees", "agrees"])
+                    self.assertIn("agree          2\n", out)
+                    self.assertIn("not replayed   1 (the worker died)", out)
+                    continue
+                if args[0] == "sweep":
+                    with open(sweep_output) as output:
+                        out = output.read()
+                lines = [json.loads(line) for line in out.splitlines()]
+                calls = sorted((line for line in lines if line["record"] == "call"),
+                               key=lambda line: line["index"])
+                self.assertEqual([(call["index"], call["error"]) for call in calls],
+                                 [(0, killed), (1, None), (2, None)])
+                summary = [line["summary"] for line in lines if line["record"] == "summary"]
+                self.assertEqual([(part["errors"], sum(part[count] for count in (
+                    "solved", "not_solved", "timed_out", "out_of_fuel", "out_of_memory",
+                    "errors"))) for part in summary], [(1, 3)])
+
 
 if __name__ == "__main__":
     sys.exit(harness.run_test_class(globals()))

@@ -28,9 +28,9 @@ def batch_seed(first_hex, index):
     return (low.to_bytes(8, "little") + first[8:]).hex()
 
 
-def session_processes(session):
-    """The live processes of a session, by reading /proc: every process vek-host starts stays in
-    the session of the command it was started from."""
+def live_processes(field, value):
+    """The live processes whose /proc stat field after the command (0 state, 1 ppid, 2 pgrp,
+    3 session) is `value`."""
     found = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -40,10 +40,20 @@ def session_processes(session):
                 fields = stat.read().rsplit(")", 1)[1].split()
         except OSError:
             continue
-        # After the command: state, ppid, pgrp, session.
-        if int(fields[3]) == session and fields[0] != "Z":
+        if int(fields[field]) == value and fields[0] != "Z":
             found.append(int(entry))
     return found
+
+
+def session_processes(session):
+    """The live processes of a session, by reading /proc: every process vek-host starts stays in
+    the session of the command it was started from."""
+    return live_processes(3, session)
+
+
+def child_processes(parent):
+    """The live children of a process: a batch's workers, or a worker's call."""
+    return live_processes(1, parent)
 
 
 def wait_until(condition, what, seconds=60, interval=0.02):

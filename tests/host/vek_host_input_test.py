@@ -15,8 +15,10 @@ import bz2
 import lzma
 import os
 import resource
+import socket
 import subprocess
 import sys
+import threading
 import zlib
 
 import vek_host_harness as harness
@@ -24,6 +26,7 @@ import vek_host_harness as harness
 
 ZERO_SEED = "0" * 64
 SMALL_CNF = "p cnf 3 2\n1 2 0\n-3 0\n"
+FOUR_CNF = "p cnf 4 2\n1 -2 0\n3 4 0\n"
 MIB = 1 << 20
 GIB = 1 << 30
 SMALL_LIMIT = ["--memory-limit", "10M"]
@@ -123,6 +126,7 @@ class InputTableTest(harness.ScratchTestCase):
             "huge_n.cnf": b"p cnf 2147483647 1\n1 0\n",
             "late-nul.cnf": LATE_NUL_TEXT,
             "late-nul.cnf.gz": zlib.compress(LATE_NUL_TEXT, wbits=31),
+            "four.cnf": FOUR_CNF.encode(),
         }
         for name, data in bombs.items():
             self.write(name, data)
@@ -165,8 +169,59 @@ class InputTableTest(harness.ScratchTestCase):
              "2147483647", 50),
             (["solve", "--challenge", json_of("[]", 1 << 31)], None, 2,
              "num_variables: invalid value: integer `2147483648`, expected at most", 50),
+            # A solution is read no further than its first bytes show it to be none.
+            (["verify", self.path("four.cnf"), "--solution-file", "/dev/zero", *SMALL_LIMIT], None,
+             2, "/dev/zero: a NUL byte at offset 0 of the text: a solution holds text, not "
+             "binary data", 30),
+            (["verify", self.path("four.cnf"), "--model", "-"],
+             b"s SATISFIABLE\nv " + b"1" * 10 ** 6 + b" 0\n", 2,
+             "line 2: '" + "1" * 64 + "...' is not a literal", 30),
         ]
         self.check_rows(rows)
+
+    def test_an_endless_model_is_read_only_as_far_as_the_challenge_needs(self):
+        """`yes 'v 1' | vek-host verify four.cnf --model -`: the model stops at its fifth
+        literal, one past the formula's variables, and the writer (which stops of itself after
+        64 MiB) finds the pipe closed."""
+        cnf = self.write("four.cnf", FOUR_CNF)
+        process = subprocess.Popen(self.vek_command("verify", cnf, "--model", "-"),
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+
+        def write_lines():
+            try:
+                for _ in range(1024):
+                    process.stdin.write(b"v 1\n" * 16384)
+                process.stdin.close()
+            except BrokenPipeError:
+                pass
+
+        writer = threading.Thread(target=write_lines)
+        writer.start()
+        stdout = process.stdout.read()
+        stderr = process.stderr.read().decode()
+        _, status, usage = os.wait4(process.pid, 0)
+        writer.join()
+        try:
+            process.stdin.close()
+        except BrokenPipeError:
+            pass
+        self.assertEqual((os.waitstatus_to_exitcode(status), stdout), (2, b""), stderr)
+        self.assertIn("line 5: more literals than the challenge has variables (4), and no status "
+                      "line before them; the rest is not read", stderr)
+        if harness.ARGS.resident_bounds == "on" and not harness.ARGS.emulator:
+            self.assertLessEqual(usage.ru_maxrss, 30 * 1024)
+
+    def test_a_socket_on_standard_input_is_read_as_a_pipe_is(self):
+        cnf = self.write("four.cnf", FOUR_CNF)
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            ours.sendall(b"s SATISFIABLE\nv 1 2 3 -4 0\n")
+            ours.shutdown(socket.SHUT_WR)
+            result = subprocess.run(self.vek_command("verify", cnf), stdin=theirs,
+                                    capture_output=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"verdict        valid: the solution satisfies all 2 clauses", result.stdout)
 
     def test_the_system_limits_memory_too(self):
         if harness.ARGS.resident_bounds != "on" or harness.ARGS.emulator:
@@ -182,8 +237,20 @@ class InputTableTest(harness.ScratchTestCase):
         ]
         self.check_rows(rows, address_space=300 * MIB)
 
+    def test_one_figure_bounds_the_challenge_and_the_modules_heap(self):
+        if harness.ARGS.resident_bounds != "on" or harness.ARGS.emulator:
+            self.skipTest("the real module's resident bound: this machine's plain build only")
+        # The challenge lent to the module holds about half the limit, and the module's heap
+        # gets what the limit leaves beside it; the tool's own pages come on top.
+        rows = [(["solve", "--track", "num_variables=1000000,clause_ratio=4200",
+                  "--memory-limit", "300M"], None, 4,
+                 "in use (its heap and the challenge it is lent), beyond the memory limit of "
+                 "314572800 bytes (--memory-limit)", 310)]
+        self.check_rows(rows)
+
     def test_empty_values_and_decimal_options(self):
         cnf = self.write("small.cnf", SMALL_CNF)
+        empty = self.write("empty.txt", "\n\n")
         batch = ["batch", "--track", "num_variables=20,clause_ratio=4200", "--seeds", "1"]
         rows = [
             (["solve", ""], None, 2, "FILE: empty path", 50),
@@ -191,6 +258,15 @@ class InputTableTest(harness.ScratchTestCase):
             (["solve", "--seed", ""], None, 2, "--seed: empty value", 50),
             (["generate", "--seed", ""], None, 2, "--seed: empty value", 50),
             ([*batch, "--first-seed", ""], None, 2, "--first-seed: empty value", 50),
+            (["solve", cnf, "--hyperparameters", ""], None, 2, "--hyperparameters: empty value",
+             50),
+            (["batch", "--files-from", empty, "--seeds", "1"], None, 2,
+             "--files-from " + empty + ": the list is empty (no line names a file)", 50),
+            # A value quoted in a refusal is cut to its first 64 bytes.
+            (["solve", "--seed", "0" * 100000], None, 2,
+             "invalid seed '" + "0" * 64 + "...': expected exactly 64", 50),
+            ([*batch, "--jobs", "1" * 100000], None, 2,
+             "--jobs: expected a decimal count in 1..4096, found '" + "1" * 64 + "...'", 50),
             (["solve", cnf, "--timeout", "0x10"], None, 2,
              "a positive number of seconds, not '0x10'", 50),
             (["solve", cnf, "--timeout", " 5"], None, 2,

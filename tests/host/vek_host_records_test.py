@@ -19,6 +19,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
 
 import vek_host_harness as harness
 
@@ -233,6 +234,47 @@ class FileBatchTest(RecordsTestCase):
         refused = self.vek("merge", shards[0], self.write("other-build", other_build))
         self.assertEqual(refused.returncode, 2)
         self.assertIn("module build", refused.stderr)
+
+
+    def test_standard_input_and_a_fifo_are_read_once_for_every_seed(self):
+        generated = self.vek("generate", "--track", TRACK, "--seed", FIRST_SEED).stdout
+        plain = self.write("random.cnf", generated)
+        packed = lzma.compress(generated.encode())
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+
+        def batch(source, **stdin):
+            return subprocess.run(self.vek_command("batch", source, "--seeds", "4",
+                                                   "--first-seed", FIRST_SEED, "--jobs", "4",
+                                                   "--json", "--quiet"),
+                                  capture_output=True, timeout=120, **stdin)
+
+        def calls(result, source):
+            """The call lines but for their file and time, and each file's digest and solved
+            count."""
+            self.assertEqual(result.returncode, 0, result.stderr.decode())
+            lines = json_lines(result.stdout.decode())
+            per_file = lines[-1]["summary"]["per_file"]
+            self.assertEqual([entry["file"] for entry in per_file], [source])
+            return ([{key: value for key, value in call.items()
+                      if key not in ("file", "wall_time_ms")} for call in lines[:-1]],
+                    [(entry["formula_sha256"], entry["solved"]) for entry in per_file])
+
+        def write_fifo():
+            with open(fifo, "wb") as writer:
+                writer.write(packed)
+
+        expected = calls(batch(plain), plain)
+        self.assertEqual(len(expected[0]), 4)
+        with self.subTest(stdin="a redirected file"), open(plain, "rb") as redirected:
+            self.assertEqual(calls(batch("-", stdin=redirected), "-"), expected)
+        with self.subTest(stdin="a pipe of xz data"):
+            self.assertEqual(calls(batch("-", input=packed), "-"), expected)
+        with self.subTest(fifo=fifo):
+            writer = threading.Thread(target=write_fifo, daemon=True)
+            writer.start()
+            self.assertEqual(calls(batch(fifo), fifo), expected)
+            writer.join(timeout=60)
 
 
 class AuditTest(RecordsTestCase):

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """vek-host sweep end to end and the report drawn from its output: a small grid agrees with
 single batches of its tracks, a rerun resumes, bad grids and foreign output files are refused
-and left alone, and the report is a page whose images decode: the curves of a sweep, and the
-run-length distributions and per-file table of a batch over files.
+and left alone, and the report is a page whose images decode: the curves of a sweep, the
+run-length distributions and per-file table of a batch over files, and experiments (builds,
+budgets) side by side with their inputs flagged when partial or mixed.
 
     vek_host_sweep_test.py --vek-host PATH --work-dir DIR [--scripted-module PATH]
                            [--report-script PATH] [--emulator ARG]... CLASS
@@ -13,12 +14,14 @@ report script, which needs python3-matplotlib.
 """
 
 import base64
+import csv
 import fcntl
 import html.parser
 import io
 import json
 import math
 import os
+import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -259,7 +262,7 @@ class ImageSources(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.images, self.links, self.cells, self.headings = [], [], [], []
-        self.items, self.tables = [], []
+        self.items, self.tables, self.image_ids, self.text = [], [], [], []
         self._in = None
 
     def handle_starttag(self, tag, attrs):
@@ -268,12 +271,15 @@ class ImageSources(html.parser.HTMLParser):
             self.tables.append(attrs.get("id"))
         if tag == "img":
             self.images.append(attrs.get("src", ""))
+            self.image_ids.append(attrs.get("id"))
+            self.text.append(attrs.get("alt", ""))
         for name in ("src", "href"):
             if name in attrs and tag != "img":
                 self.links.append(attrs[name])
         self._in = tag
 
     def handle_data(self, data):
+        self.text.append(data)
         if self._in == "td":
             self.cells.append(data)
         if self._in == "h2":
@@ -285,12 +291,22 @@ class ImageSources(html.parser.HTMLParser):
         self._in = None
 
 
-TRACK_FIGURES = ["Solve rate against clause ratio", "Fuel per call", "Wall time per call",
-                 "Unsatisfied clauses left by unsolved calls"]
+TRACK_FIGURES = ["Solve rate against clause ratio", "Fuel per call", "Wall time per call"]
 # The report's own figure names, as --figures-dir writes them.
-TRACK_FIGURE_FILES = ["solve-rate", "fuel", "wall-time", "unsatisfied"]
-TRACK_COLUMNS = 12
+TRACK_FIGURE_FILES = ["solve-rate", "fuel", "wall-time"]
+TRACK_COLUMNS = 10
 FILE_COLUMNS = 11
+# Experiments side by side, of tracks.
+COMPARISON_FIGURES = ["Solve rate per track by experiment",
+                      "Cactus plot: calls solved against fuel and wall time",
+                      "Median fuel per track against the first experiment"]
+COMPARISON_FIGURE_FILES = ["solve-rate-by-experiment", "cactus", "fuel-scatter"]
+CSV_HEADER = ["experiment", "module_sha256", "fuel_budget", "hyperparameters", "timeout_s",
+              "memory_limit", "track_or_file", "calls", "solved", "solve_rate", "wilson_low",
+              "wilson_high", "not_solved", "timed_out", "out_of_fuel", "out_of_memory", "errors",
+              "fuel_p50", "fuel_p90", "wall_ms_p50"]
+REPORTS_NOTE = ("The module reports only its all-false start and, when it finds one, a "
+                "satisfying assignment, so no figure of how close an unsolved call came exists.")
 
 
 def nearest_rank(values, percent):
@@ -298,18 +314,100 @@ def nearest_rank(values, percent):
     return values[max(1, math.ceil(percent * len(values) / 100)) - 1]
 
 
+# Synthetic records of a batch over one track, in both forms vek-host writes: version 1 (no
+# schema_version, 64-bit figures as JSON numbers) and version 2 (the record's kind first,
+# 64-bit figures as decimal strings, the fields that describe the experiment).
+SYNTHETIC_TRACK = "num_variables=20,clause_ratio=4000"
+BUILD_A, BUILD_B = "a" * 64, "b" * 64
+NO_FUEL_LIMIT = (1 << 63) - 1
+# What an unsolved call's last report counts: the all-false start's unsatisfied clauses. The
+# report must show it nowhere.
+START_LEFT = 4321
+# (status, fuel consumed) per seed index; wall time 0.5 + index ms.
+FEW_SOLVED = [("solved", 300), ("out_of_fuel", None), ("solved", 700), ("out_of_fuel", None)]
+MOST_SOLVED = [("solved", 300), ("solved", 2500), ("solved", 700), ("not_solved", 4000)]
+
+
+def record_head(form, kind):
+    return {"record": kind, "schema_version": 2} if form == 2 else {}
+
+
+def wide(form, value):
+    """A figure that may exceed 2^53, as that form writes it."""
+    return str(value) if form == 2 else value
+
+
+def synthetic_call(form, index, outcome, budget, build, timeout):
+    status, fuel = outcome
+    returned = status not in ("out_of_fuel", "timed_out")
+    line = {**record_head(form, "call"), "index": index, "seed": f"{index + 1:02x}" + "0" * 62,
+            "track": SYNTHETIC_TRACK}
+    if form == 2:
+        line.update(clause_ratio=4000, num_variables=20, num_clauses=80)
+    line.update(module_sha256=build, hyperparameters=None)
+    if form == 2:
+        line.update(timeout_s=timeout, memory_limit=None)
+    report = ({"satisfies": True, "verdict": "satisfies"} if status == "solved" else
+              {"satisfies": False, "verdict": "unsatisfied", "unsatisfied_clauses": START_LEFT})
+    line.update(status=status, solved=status == "solved", error=None,
+                reports=2 if returned else None, last_report=report if returned else None,
+                fuel={"budget": wide(form, budget), "consumed": fuel,
+                      "remaining": wide(form, budget - fuel) if returned else None},
+                runtime_signature=wide(form, (1 << 64) - 1 - index), wall_time_ms=0.5 + index,
+                solution=None)
+    return line
+
+
+def batch_records(form, outcomes, budget, build=BUILD_A, seeds=None, partial=False,
+                  timeout=None):
+    """A batch's call lines and then its summary line; `seeds` more than the outcomes with
+    `partial` is a batch interrupted after those calls."""
+    lines = [synthetic_call(form, index, outcome, budget, build, timeout)
+             for index, outcome in enumerate(outcomes)]
+    summary = {"track": SYNTHETIC_TRACK, "seeds": seeds or len(outcomes), "module_sha256": build,
+               "fuel_budget": wide(form, budget)}
+    if partial:
+        summary.update(partial=True, interrupted_by="SIGINT")
+    return lines + [{**record_head(form, "summary"), "summary": summary}]
+
+
+def sweep_records(outcomes, ratios):
+    """A sweep in schema version 2 over SYNTHETIC_TRACK's size at these ratios, two seeds each,
+    with the calls of its first track only."""
+    header = {"variables": [20], "ratios": ratios, "seeds": 2,
+              "fuel_budget": str(NO_FUEL_LIMIT), "hyperparameters": None,
+              "module_sha256": BUILD_A, "timeout_s": None, "memory_limit": None}
+    calls = batch_records(2, outcomes, NO_FUEL_LIMIT)
+    return [{**record_head(2, "sweep"), "sweep": header}, *calls]
+
+
+def csv_row(label, build, budget, figures, timeout=""):
+    """A row of the report's CSV for SYNTHETIC_TRACK."""
+    return [label, build, str(budget), "", timeout, "", SYNTHETIC_TRACK, *figures.split()]
+
+
 class ReportTest(SweepTestCase):
     """The report of a sweep and of a batch: a self-contained page whose images decode, with
     every figure also as PNG and SVG files."""
 
-    def report(self, *inputs):
+    def report(self, *inputs, options=()):
         output = self.path("report.html")
         result = subprocess.run([harness.ARGS.report_script, *inputs, "--output", output,
                                  "--curve-png", self.path("curve.png"),
                                  "--table-md", self.path("table.md"),
-                                 "--figures-dir", self.path("figures")],
+                                 "--csv", self.path("table.csv"),
+                                 "--figures-dir", self.path("figures"), *options],
                                 capture_output=True, text=True, timeout=300)
         return result, output
+
+    def assert_honest(self, parser, stdout):
+        """The page and the text say why there is no figure of how close an unsolved call came,
+        and show none: no count of the clauses an unsolved call left unsatisfied."""
+        text = " ".join(parser.text)
+        self.assertIn(REPORTS_NOTE, " ".join(text.split()))
+        self.assertIn(REPORTS_NOTE, stdout)
+        for shown in (text, stdout):
+            self.assertNotIn("unsatisfied", shown.lower())
 
     def check_page(self, page, headings, figure_files):
         from PIL import Image
@@ -350,7 +448,11 @@ class ReportTest(SweepTestCase):
         result, page = self.report(output)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn(f"sweep-report: {len(TRACKS)} tracks; report written to", result.stdout)
-        cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES).cells
+        parser = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES)
+        # The last tracks' calls went unsolved, and their last reports count what the
+        # all-false start leaves unsatisfied: none of it shows.
+        self.assert_honest(parser, result.stdout)
+        cells = parser.cells
         self.assertEqual(len(cells), TRACK_COLUMNS * len(TRACKS))
         summaries = [line["summary"] for line in read_lines(output) if "summary" in line]
         rows = self.rows_of(cells, TRACK_COLUMNS)
@@ -365,8 +467,9 @@ class ReportTest(SweepTestCase):
             self.assertEqual(len(file.read().splitlines()), 2 + len(TRACKS))
 
     def test_batch_output_and_repeated_calls(self):
-        # A batch's calls name no track: the summary after them does. The same calls from a
-        # second file count once. Figures by hand: 3 of 4 solved, Wilson 95% 0.301-0.954.
+        # Calls of a batch written before they named their track: the summary after them does.
+        # The same calls from a second file count once. Figures by hand: 3 of 4 solved, Wilson
+        # 95% 0.301-0.954.
         def call(index, status, fuel, left=None):
             report = ({"satisfies": False, "verdict": "unsatisfied", "unsatisfied_clauses": left}
                       if left is not None else {"satisfies": True, "verdict": "satisfies"})
@@ -382,10 +485,98 @@ class ReportTest(SweepTestCase):
                 file.write(text)
         result, page = self.report(first, second)
         self.assertEqual(result.returncode, 0, result.stderr)
-        cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES).cells
-        # 7 unsatisfied of the track's 80 clauses.
-        self.assertEqual(cells, ["20", "4.000", "4", "3", "0.750", "0.301–0.954", "200", "900",
-                                 "2.50", "4.50", "7", "0.0875"])
+        parser = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES)
+        self.assertEqual(parser.cells, ["20", "4.000", "4", "3", "0.750", "0.301–0.954", "200",
+                                        "900", "2.50", "4.50"])
+        self.assertIn("4 calls, 3 solved, 4 repeated calls counted once", result.stdout)
+        self.assert_honest(parser, result.stdout)
+
+    def write_records(self, name, lines):
+        """Records one a line; text as it is."""
+        path = self.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as file:
+            file.write(lines if isinstance(lines, str) else
+                       "".join(json.dumps(line) + "\n" for line in lines))
+        return path
+
+    def test_experiments_are_told_apart_and_flagged(self):
+        # Per case: the inputs, their --label names, the experiments the report names in
+        # order, the flags, what the experiments differ in, and the CSV's rows. Figures by hand:
+        # FEW_SOLVED is 2 of 4 solved (Wilson 95% 0.150039-0.849961), fuel p50 300 and p90 700
+        # over the calls that returned, wall p50 1.5 ms; MOST_SOLVED 3 of 4 (0.300642-0.954413),
+        # fuel p50 700, p90 4000.
+        few = "4 2 0.500000 0.150039 0.849961 0 0 2 0 0 300 700 1.5"
+        most = "4 3 0.750000 0.300642 0.954413 1 0 0 0 0 700 4000 1.5"
+        timed_out = [("solved", 300), ("timed_out", None), ("solved", 700), ("out_of_fuel", None)]
+        killed = [json.dumps(line) for line in batch_records(2, MOST_SOLVED, 5000)[:4]]
+        cases = [
+            ("two budgets in one file are two experiments, neither deduplicated",
+             {"budgets.jsonl": batch_records(1, FEW_SOLVED, 1000) +
+                               batch_records(1, MOST_SOLVED, 5000)}, {},
+             ["budgets/1", "budgets/2"],
+             ["budgets.jsonl: mixed: calls of 2 experiments (budgets/1, budgets/2), which "
+              "differ in fuel budget"], "fuel budget",
+             [csv_row("budgets/1", BUILD_A, 1000, few), csv_row("budgets/2", BUILD_A, 5000, most)]),
+            ("two builds, labelled",
+             {"old.jsonl": batch_records(2, MOST_SOLVED, 5000, timeout=30),
+              "new.jsonl": batch_records(2, timed_out, 5000, BUILD_B, timeout=30)},
+             {"old.jsonl": "before", "new.jsonl": "after"}, ["before", "after"], [], "build",
+             [csv_row("before", BUILD_A, 5000, most, "30"),
+              csv_row("after", BUILD_B, 5000, "4 2 0.500000 0.150039 0.849961 0 1 1 0 0 300 700 "
+                                              "1.5", "30")]),
+            ("a batch interrupted after 3 of its 5 calls",
+             {"cut.jsonl": batch_records(2, MOST_SOLVED[:3], 5000, seeds=5, partial=True)}, {},
+             ["cut"], ["cut.jsonl line 4: partial: interrupted by SIGINT, 3 of 5 calls"], None,
+             [csv_row("cut", BUILD_A, 5000, "3 3 1.000000 0.438503 1.000000 0 0 0 0 0 700 2500 "
+                                            "1.5")]),
+            ("a batch killed while it wrote its fourth call: no summary, a line cut short",
+             {"killed.jsonl": "\n".join(killed[:3] + [killed[3][:40]])}, {}, ["killed"],
+             ["killed.jsonl: partial: line 4, the last, is cut short",
+              "killed.jsonl: partial: 3 calls with no summary line of their batch after them"],
+             None, [csv_row("killed", BUILD_A, 5000, "3 3 1.000000 0.438503 1.000000 0 0 0 0 0 700 "
+                                                     "2500 1.5")]),
+            ("the same calls in either form are one experiment, counted once",
+             {"v1.jsonl": batch_records(1, FEW_SOLVED, 1000),
+              "v2.jsonl": batch_records(2, FEW_SOLVED, 1000)}, {}, ["v1+v2"], [], None,
+             [csv_row("v1+v2", BUILD_A, 1000, few)]),
+            ("a sweep that ran one of its two tracks",
+             {"sweep.jsonl": sweep_records(MOST_SOLVED[2:], [4000, 4200])}, {}, ["sweep"],
+             ["sweep.jsonl: partial: 2 of 4 calls of the sweep's grid"], None,
+             [csv_row("sweep", BUILD_A, NO_FUEL_LIMIT, "2 1 0.500000 0.094531 0.905469 1 0 0 0 0 "
+                                                       "700 4000 0.5")]),
+        ]
+        outputs = {}
+        for number, (name, inputs, names, labels, flags, differ, rows) in enumerate(cases):
+            with self.subTest(case=name):
+                paths = {file: self.write_records(os.path.join(f"case-{number}", file), lines)
+                         for file, lines in inputs.items()}
+                options = [option for file, label in names.items()
+                           for option in ("--label", f"{label}={paths[file]}")]
+                shutil.rmtree(self.path("figures"), ignore_errors=True)
+                result, page = self.report(*paths.values(), options=options)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                outputs[name] = lines = result.stdout.splitlines()
+                self.assertEqual([line.split(":")[0] for line in lines
+                                  if line.startswith("experiment ")],
+                                 [f"experiment {label}" for label in labels])
+                self.assertEqual([line for line in lines if line.startswith("flagged: ")],
+                                 [f"flagged: {flag}" for flag in flags])
+                self.assertEqual([line for line in lines if line.startswith("the experiments ")],
+                                 [f"the experiments differ in {differ}"] if differ else [])
+                several = len(labels) > 1
+                parser = self.check_page(page, COMPARISON_FIGURES if several else TRACK_FIGURES,
+                                         COMPARISON_FIGURE_FILES if several
+                                         else TRACK_FIGURE_FILES)
+                self.assertEqual(parser.items, flags)
+                self.assertEqual("cactus" in parser.image_ids, several)
+                self.assert_honest(parser, result.stdout)
+                self.assertNotIn(str(START_LEFT), result.stdout + " ".join(parser.text))
+                with open(self.path("table.csv"), newline="") as file:
+                    self.assertEqual(list(csv.reader(file)), [CSV_HEADER, *rows])
+        self.assertIn("experiment v1+v2: build aaaaaaaaaaaa, fuel budget 1000, hyperparameters "
+                      "none, timeout_s none, memory_limit default; 1 track, 4 calls, 2 solved, 4 "
+                      "repeated calls counted once", outputs[cases[4][0]])
 
     def file_batch_lines(self, files, seeds):
         """Call lines as a batch over files writes them: each names its file and its formula's
@@ -474,21 +665,55 @@ class ReportTest(SweepTestCase):
         self.assertEqual(len(parser.cells), FILE_COLUMNS * len(files))
 
     def test_bad_input_is_refused(self):
-        cases = [("no-such.jsonl", None, "cannot read"),
-                 ("junk.jsonl", "{\"status\": \n", "line 1 of"),
-                 ("stray.jsonl", json.dumps({"status": "solved", "seed": "00", "fuel": {}}) + "\n",
-                  "ends with calls of a batch but no summary"),
-                 ("empty.jsonl", "", "the input holds no calls"),
-                 ("digests.jsonl", "".join(json.dumps(
-                     {"file": "a.cnf", "formula_sha256": digest, "seed": seed, "status": "solved",
-                      "fuel": {}}) + "\n" for digest, seed in (("aa", "01"), ("bb", "02"))),
-                  "'a.cnf' has another formula_sha256")]
-        for name, text, message in cases:
-            with self.subTest(name=name):
-                if text is not None:
-                    with open(self.path(name), "w") as file:
-                        file.write(text)
-                result, page = self.report(self.path(name))
+        def text(lines):
+            return "".join(json.dumps(line) + "\n" for line in lines)
+
+        def with_first_call(form, field, value):
+            lines = batch_records(form, FEW_SOLVED, 1000)
+            if field == "runtime_signature":
+                lines[0][field] = value
+            else:
+                lines[0]["fuel"][field] = value
+            return text(lines)
+
+        low, high = text(batch_records(1, FEW_SOLVED, 1000)), text(batch_records(1, FEW_SOLVED,
+                                                                                 5000))
+        # Per case: the inputs and their text (None: no such file), further options, and what
+        # the refusal says.
+        cases = [
+            ({"no-such.jsonl": None}, [], "cannot read"),
+            ({"junk.jsonl": "{\"status\": \n"}, [], "line 1 of"),
+            ({"stray.jsonl": json.dumps({"status": "solved", "seed": "00", "fuel": {}}) + "\n"},
+             [], "ends with calls of a batch but no summary"),
+            ({"empty.jsonl": ""}, [], "the input holds no calls"),
+            ({"digests.jsonl": "".join(json.dumps(
+                {"file": "a.cnf", "formula_sha256": digest, "seed": seed, "status": "solved",
+                 "fuel": {}}) + "\n" for digest, seed in (("aa", "01"), ("bb", "02")))}, [],
+             "'a.cnf' has another formula_sha256"),
+            ({"newer.jsonl": json.dumps({"record": "call", "schema_version": 3}) + "\n"}, [],
+             "newer.jsonl' was written by a newer vek-host: schema version 3"),
+            # A budget rounded through a double on its way, as jq prints it.
+            ({"rounded.jsonl": with_first_call(1, "budget", 9223372036854776000)}, [],
+             "rounded.jsonl': the record's fuel.budget 9223372036854776000 is outside "
+             "0..9223372036854775807"),
+            ({"zeros.jsonl": with_first_call(2, "remaining", "0700")}, [],
+             "zeros.jsonl': the record's fuel.remaining \"0700\" is neither an integer nor"),
+            ({"signed.jsonl": with_first_call(2, "runtime_signature", "-1")}, [],
+             "signed.jsonl': the record's runtime_signature -1 is outside "
+             "0..18446744073709551615"),
+            ({"x.jsonl": low}, ["--label", "name=elsewhere.jsonl"],
+             "--label name=elsewhere.jsonl: 'elsewhere.jsonl' is none of the inputs"),
+            ({os.path.join("one", "same.jsonl"): low, os.path.join("two", "same.jsonl"): high},
+             [], "the label 'same' names 2 experiments, which differ in fuel budget"),
+        ]
+        for inputs, options, message in cases:
+            with self.subTest(inputs=list(inputs)):
+                for name, contents in inputs.items():
+                    if contents is not None:
+                        os.makedirs(os.path.dirname(self.path(name)), exist_ok=True)
+                        with open(self.path(name), "w") as file:
+                            file.write(contents)
+                result, page = self.report(*map(self.path, inputs), options=options)
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(page))

@@ -6,6 +6,7 @@
 #include "host/vek-host/batch/record_values.h"
 #include "host/vek-host/io/escaped_text.h"
 #include "host/vek-host/io/json_lines_reader.h"
+#include "host/vek-host/io/text_within_limit.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <algorithm>
@@ -95,8 +96,12 @@ void RecordStore::read(std::istream& in, const std::string& name) {
         lines.push_back(read);
         line_entries.push_back(entries_.size());
         entries_.push_back({text_.size(), text.size(), inputs_.size() - 1, read.number});
-        text_ += text;
-        held_bytes_ += text.size() + sizeof(Entry) + sizeof(InputLine) + sizeof(std::size_t);
+        // The storage counts, not what it holds: the indexes' capacity and the line's beside
+        // the block, which grows no further than the limit leaves.
+        std::uint64_t index_bytes = stored_index_bytes() + lines.capacity() * sizeof(InputLine) +
+                                    line_entries.capacity() * sizeof(std::size_t);
+        append_within_memory_limit(text_, text, index_bytes + text.capacity(), place);
+        held_bytes_ = text_.capacity() + index_bytes;
     }
     if (std::any_of(lines.begin(), lines.end(),
                     [](const InputLine& line) { return line.kind != InputLine::Kind::solve; })) {
@@ -104,6 +109,12 @@ void RecordStore::read(std::istream& in, const std::string& name) {
                                  return parse(entries_[line_entries[i]]);
                              })});
     }
+    // This input's own indexes go with it; the store keeps its block and its entries.
+    held_bytes_ = text_.capacity() + stored_index_bytes();
+}
+
+std::uint64_t RecordStore::stored_index_bytes() const noexcept {
+    return entries_.capacity() * sizeof(Entry) + records_.capacity() * sizeof(std::size_t);
 }
 
 Json RecordStore::parse(const Entry& entry) const {

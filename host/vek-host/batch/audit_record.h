@@ -75,6 +75,8 @@ private:
         std::uint64_t line;
     };
     nlohmann::ordered_json parse(const Entry& entry) const;
+    // What the store's indexes of lines and records take, by their capacity.
+    std::uint64_t stored_index_bytes() const noexcept;
 
     std::string text_;
     std::vector<Entry> entries_;

@@ -1,16 +1,22 @@
 #include "host/vek-host/batch/batch_summary.h"
 
 #include "host/vek-host/batch/batch_seeds.h"
+#include "host/vek-host/batch/changed_file.h"
 #include "host/vek-host/batch/percentiles.h"
 #include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/run/assessment.h"
+#include "host/vek-host/run/run_report.h"
+#include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/exit_status.h"
 #include "host/vek-host/sys/interruption.h"
+#include "host/vek-host/sys/memory_limit.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace vek::host {
 namespace {
@@ -39,7 +45,34 @@ std::string wall_text(double ms) {
     return format_duration(ms * 1e-3);
 }
 
+// The calls of the batch that it runs itself: those of its shard.
+std::uint64_t calls_run(const BatchDescription& batch) {
+    return batch.shard ? batch.shard->size(batch.calls()) : batch.calls();
+}
+
 } // namespace
+
+void BatchSummary::check_tally_room(const BatchDescription& batch) {
+    std::uint64_t calls = calls_run(batch);
+    std::uint64_t per_call = BatchTally::kBytesPerCall * (batch.files.empty() ? 1 : 2);
+    std::string what = "the batch's tally of " + count_of(calls, "call", "calls") + " (" +
+                       std::to_string(BatchTally::kBytesPerCall) + " bytes a call" +
+                       (batch.files.empty() ? "" : " for the batch and as many for its file") +
+                       ", kept for exact percentiles)";
+    if (calls > std::numeric_limits<std::uint64_t>::max() / per_call) {
+        throw InputError(what + " needs more bytes than 64 bits can count");
+    }
+    check_memory_limit(what, calls * per_call);
+}
+
+void BatchSummary::reserve_tallies() {
+    tally_.reserve(calls_run(batch_));
+    BatchShard shard = batch_.shard.value_or(BatchShard{});
+    for (std::size_t file = 0; file < file_tallies_.size(); ++file) {
+        file_tallies_[file].reserve(shard.size((file + 1) * batch_.seeds) -
+                                    shard.size(file * batch_.seeds));
+    }
+}
 
 void BatchSummary::record(std::uint64_t index, const Json& call) {
     record(index, call_figures(call), named_formula_sha256(call));
@@ -53,6 +86,10 @@ void BatchSummary::record(std::uint64_t index, const CallFigures& call,
         file_tallies_.at(file).add(index, call);
         if (file_digests_[file].is_null()) {
             file_digests_[file] = formula_sha256;
+        }
+        if (call.status == status_name(Assessment::Status::error) &&
+            is_changed_file_error(call.error, batch_.files[file])) {
+            ++changed_calls_[file];
         }
     }
 }
@@ -152,10 +189,16 @@ void BatchSummary::print_files(LabelledLines& lines) const {
                                               std::to_string(fuel->p90) + ", max " +
                                               std::to_string(fuel->max)
                                         : std::string("no call returned");
+        std::string changed =
+            changed_calls_[file] == 0
+                ? std::string()
+                : "; changed while the batch ran: " +
+                      count_of(changed_calls_[file], "call", "calls") +
+                      " read another text than the first read, and count as errors";
         lines.line(first ? "files" : "",
                    batch_.files[file] + ": solved " + std::to_string(counts.solved) + " of " +
                        std::to_string(counts.done) + " (" +
-                       format_percent(counts.solved, counts.done) + "), " + fuel_figures);
+                       format_percent(counts.solved, counts.done) + "), " + fuel_figures + changed);
         first = false;
     }
 }
@@ -165,6 +208,9 @@ Json BatchSummary::files_json() const {
     for (std::size_t file = 0; file < batch_.files.size(); ++file) {
         Json entry = {{key::kFile, batch_.files[file]}, {key::kFormulaSha256, file_digests_[file]}};
         entry.update(file_tallies_[file].figures_json());
+        if (changed_calls_[file] != 0) {
+            entry[key::kChangedCalls] = changed_calls_[file];
+        }
         files.push_back(std::move(entry));
     }
     return files;
@@ -173,7 +219,7 @@ Json BatchSummary::files_json() const {
 void BatchSummary::print_json(std::ostream& out) const {
     Json json = batch_identity(batch_);
     json.update(tally_.figures_json());
-    json[key::kElapsedMs] = elapsed_seconds_ * 1e3;
+    json[key::kElapsedMs] = recorded_milliseconds(elapsed_seconds_);
     if (!batch_.files.empty()) {
         json[key::kPerFile] = files_json();
     }

@@ -21,7 +21,14 @@ class BatchSummary {
 public:
     explicit BatchSummary(BatchDescription batch)
         : batch_(std::move(batch)), file_tallies_(batch_.files.size()),
-          file_digests_(batch_.files.size()) {}
+          file_digests_(batch_.files.size()), changed_calls_(batch_.files.size()) {}
+
+    // Refuses (InputError) a batch whose tallies would not fit within the memory limit, naming
+    // the bytes they need: they keep BatchTally::kBytesPerCall of each call of the batch (of its
+    // shard), twice over in a file batch, whose tally of each file keeps its calls too.
+    static void check_tally_room(const BatchDescription& batch);
+    // Takes the room check_tally_room counts, at once.
+    void reserve_tallies();
 
     // One call's JSON line, of the challenge at seed index `index`.
     void record(std::uint64_t index, const nlohmann::ordered_json& call);
@@ -35,6 +42,11 @@ public:
     void set_interrupted_by(int signal) noexcept { interrupted_by_ = signal; }
 
     const BatchCounts& counts() const noexcept { return tally_.counts(); }
+    // The digest of the file's first read that reached the summary, which it names for the
+    // file; null until then.
+    const nlohmann::ordered_json& file_digest(std::size_t file) const {
+        return file_digests_.at(file);
+    }
 
     // A summary's figures read back through `summary` against those of the calls recorded here
     // (see BatchTally::figure_differences), and for a batch of files each entry of its
@@ -56,9 +68,11 @@ private:
 
     BatchDescription batch_;
     BatchTally tally_;
-    // A file batch's tally of each file, and the digest its call lines name.
+    // A file batch's tally of each file, the digest its call lines name, and how many of its
+    // calls read another text than that (see changed_file.h).
     std::vector<BatchTally> file_tallies_;
     std::vector<nlohmann::ordered_json> file_digests_;
+    std::vector<std::uint64_t> changed_calls_;
     double elapsed_seconds_ = 0;
     int interrupted_by_ = 0;
 };

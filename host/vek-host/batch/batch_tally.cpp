@@ -39,6 +39,11 @@ Json percentiles_json(const std::optional<Percentiles<T>>& values) {
 
 } // namespace
 
+void BatchTally::reserve(std::uint64_t calls) {
+    fuel_consumed_.reserve(calls);
+    wall_time_ms_.reserve(calls);
+}
+
 void BatchTally::add(std::uint64_t index, const CallFigures& call) {
     if (call.fuel_consumed) {
         fuel_consumed_.push_back(*call.fuel_consumed);

@@ -20,6 +20,12 @@ namespace vek::host {
 
 class BatchTally {
 public:
+    // What the tally keeps of each call for its exact percentiles: its fuel and its wall time.
+    static constexpr std::uint64_t kBytesPerCall = sizeof(std::int64_t) + sizeof(double);
+
+    // Takes the room for `calls` calls at once, so that the tally holds what it counts rather
+    // than what doubling its storage leaves.
+    void reserve(std::uint64_t calls);
     void add(std::uint64_t index, const CallFigures& call);
     void add(std::uint64_t index, const nlohmann::ordered_json& call) {
         add(index, call_figures(call));

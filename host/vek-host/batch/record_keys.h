@@ -62,6 +62,9 @@ inline constexpr const char* kJobs = "jobs";
 inline constexpr const char* kFuelBudget = "fuel_budget";
 inline constexpr const char* kElapsedMs = "elapsed_ms";
 inline constexpr const char* kPerFile = "per_file";
+// In a file's entry of "per_file", only when some of its calls read another text than the
+// batch's first read of it.
+inline constexpr const char* kChangedCalls = "changed_calls";
 inline constexpr const char* kPartial = "partial";
 inline constexpr const char* kInterruptedBy = "interrupted_by";
 inline constexpr const char* kVariables = "variables";

@@ -6,8 +6,8 @@
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/batch/wide_figure.h"
 #include "host/vek-host/io/json_lines_reader.h"
+#include "host/vek-host/io/text_within_limit.h"
 #include "host/vek-host/sys/errors.h"
-#include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/parent_only_descriptors.h"
 
 #include <fcntl.h>
@@ -48,8 +48,8 @@ std::string read_all(int descriptor, const std::string& path) {
         if (count == 0) {
             return text;
         }
-        text.append(chunk, static_cast<std::size_t>(count));
-        check_memory_limit(in_quotes(path), text.size());
+        append_within_memory_limit(text, {chunk, static_cast<std::size_t>(count)}, 0,
+                                   in_quotes(path));
     }
 }
 

@@ -75,9 +75,16 @@ struct AuditCounts {
     std::uint64_t differ = 0;
     std::uint64_t refused = 0;
     std::uint64_t timed_out = 0;
+    // Replays whose worker died before it delivered them.
+    std::uint64_t not_replayed = 0;
 
-    std::uint64_t done() const noexcept { return agree + differ + refused + timed_out; }
+    std::uint64_t done() const noexcept {
+        return agree + differ + refused + timed_out + not_replayed;
+    }
 };
+
+// What stands for a replay whose worker died: {"not_replayed": why}.
+constexpr const char* kNotReplayed = "not_replayed";
 
 class Audit {
 public:
@@ -91,7 +98,8 @@ public:
                 return replay_record(records_.record(drawn_[k]), options_.module_path,
                                      options_.timeout);
             },
-            [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); });
+            [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); },
+            [](std::uint64_t, const std::string& why) { return Json{{kNotReplayed, why}}.dump(); });
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
@@ -122,6 +130,10 @@ private:
     }
 
     std::string verdict(const AuditRecord& record, const Json& replay) {
+        if (replay.contains(kNotReplayed)) {
+            ++counts_.not_replayed;
+            return record.origin + ": not replayed: " + replay[kNotReplayed].get<std::string>();
+        }
         if (replay.contains("refused")) {
             ++counts_.refused;
             return record.origin +
@@ -227,6 +239,9 @@ void print_summary(const AuditOptions& options, const std::string& build,
     lines.line("agree", std::to_string(counts.agree));
     lines.line("differ", std::to_string(counts.differ));
     lines.line("refused", std::to_string(counts.refused) + " (input not as recorded)");
+    if (counts.not_replayed > 0) {
+        lines.line("not replayed", std::to_string(counts.not_replayed) + " (the worker died)");
+    }
     if (options.timeout) {
         lines.line("timed out", std::to_string(counts.timed_out) +
                                     " (not replayed within --timeout " + options.timeout_text +
@@ -273,7 +288,9 @@ int run_audit(AuditOptions& options) {
     if (counts.refused > 0) {
         return kUsageError;
     }
-    return counts.differ + counts.timed_out + claims.differ > 0 ? kExitNotSolved : kExitSolved;
+    return counts.differ + counts.timed_out + counts.not_replayed + claims.differ > 0
+               ? kExitNotSolved
+               : kExitSolved;
 }
 
 } // namespace
@@ -310,10 +327,10 @@ CommandAction add_audit_command(CLI::App& app) {
         ->check(decimal_seconds());
     add_memory_limit_option(*command, options->memory_limit);
     command->footer("Exit status: 0 every replayed record agrees and every file's lines agree "
-                    "with each other, 1 some record or file differs or a replay timed out, 2 bad "
-                    "usage or input: a missing file, a record that is none of vek-host's, "
-                    "records of another build (without --module), a record's input not as it "
-                    "was.");
+                    "with each other, 1 some record or file differs, or a record could not be "
+                    "replayed (timed out, or its worker died), 2 bad usage or input: a missing "
+                    "file, a record that is none of vek-host's, records of another build "
+                    "(without --module), a record's input not as it was.");
     return command_action(*command, options->memory_limit, options->jobs, [options, module] {
         options->module_given = module->count() > 0;
         // What a record or a file names is quoted in the refusals: shown escaped, as in the

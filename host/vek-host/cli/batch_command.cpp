@@ -7,6 +7,8 @@
 #include "host/vek-host/batch/batch_progress.h"
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
+#include "host/vek-host/batch/changed_file.h"
+#include "host/vek-host/batch/read_once_input.h"
 #include "host/vek-host/cli/batch_seed_flags.h"
 #include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
@@ -62,6 +64,14 @@ public:
         : options_(options), track_(track), description_(description),
           shard_(description.shard.value_or(BatchShard{})), size_(shard_.size(description.calls())),
           summary_(std::move(description)), settings_notice_(options.module.hyperparameters) {
+        summary_.reserve_tallies();
+        // Read before any worker starts, so that every worker holds the one read.
+        for (std::size_t file = 0; file < description_.files.size(); ++file) {
+            if (reads_once(description_.files[file])) {
+                read_once_.emplace(
+                    file, std::make_unique<ReadOnceInput>(read_once(description_.files[file])));
+            }
+        }
         if (!options.quiet) {
             progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
         }
@@ -76,6 +86,10 @@ public:
             },
             [&](std::uint64_t k, std::string result) {
                 return received(k, decode_batch_call_result(result), start);
+            },
+            [&](std::uint64_t k, const std::string& why) {
+                return encode_batch_call_result(
+                    failed_batch_call(options_.module, call_input(k), why));
             });
         if (progress_) {
             progress_->finish();
@@ -103,9 +117,33 @@ private:
             input.track = &*track_;
             input.track_text = description_.track;
         } else {
-            input.file = description_.files[index / description_.seeds];
+            std::size_t file = file_of(index);
+            input.file = description_.files[file];
+            if (auto read = read_once_.find(file); read != read_once_.end()) {
+                input.read_once = read->second.get();
+            }
         }
         return input;
+    }
+
+    std::size_t file_of(std::uint64_t index) const {
+        return static_cast<std::size_t>(index / description_.seeds);
+    }
+
+    // One digest per file for the whole batch: a call of a file that read another text than
+    // the file's first read is an error (the file was replaced or rewritten meanwhile).
+    BatchCallResult checked_against_first_read(std::uint64_t k, BatchCallResult call) const {
+        if (!call.formula_sha256) {
+            return call;
+        }
+        const Json& first = summary_.file_digest(file_of(shard_.seed_index(k)));
+        if (first.is_null() || first.get<std::string>() == *call.formula_sha256) {
+            return call;
+        }
+        BatchCallInput input = call_input(k);
+        return failed_batch_call(
+            options_.module, input,
+            changed_file_error(input.file, *call.formula_sha256, first.get<std::string>()));
     }
 
     // The k-th call of this shard (of the whole batch when it is not sharded) has ended.
@@ -114,6 +152,7 @@ private:
             load_failure_ = std::move(call.load_failure);
             return false;
         }
+        call = checked_against_first_read(k, std::move(call));
         settings_notice_.after_call(call.figures.status);
         summary_.record(shard_.seed_index(k), call.figures,
                         call.formula_sha256 ? Json(*call.formula_sha256) : Json());
@@ -160,6 +199,8 @@ private:
     std::map<std::uint64_t, std::string> pending_lines_;
     std::uint64_t next_line_ = 0;
     std::optional<std::string> load_failure_;
+    // By file index, the inputs that can be read only once, read by the batch itself.
+    std::map<std::size_t, std::unique_ptr<ReadOnceInput>> read_once_;
 };
 
 // The paths of --files-from: one a line, blank lines skipped; "-" is standard input. The list
@@ -189,13 +230,20 @@ std::vector<std::string> read_file_list(const std::string& list) {
             paths.push_back(std::move(line));
         }
     }
+    if (paths.empty()) {
+        throw InputError("--files-from " + (list == "-" ? "standard input" : list) +
+                         ": the list is empty (no line names a file)");
+    }
     return paths;
 }
 
 int run_batch(BatchOptions& options) {
+    // Before the list is read: standard input is not consumed for a batch that is refused.
+    refuse_second_reads(options.files, options.files_from);
     if (!options.files_from.empty()) {
         std::vector<std::string> listed = read_file_list(options.files_from);
         options.files.insert(options.files.end(), listed.begin(), listed.end());
+        refuse_second_reads(options.files, options.files_from);
     }
     if (options.track.empty() == options.files.empty()) {
         throw InputError("--track is required, or else files (FILE... or --files-from): batch "
@@ -214,8 +262,6 @@ int run_batch(BatchOptions& options) {
     if (!options.shard.empty()) {
         shard = parse_batch_shard(options.shard);
     }
-    // After the options' checks: bad input is refused as such whatever the module file is.
-    identify_module(options.module);
     const ModuleOptions& module = options.module;
     BatchDescription description{options.track,
                                  options.files,
@@ -227,7 +273,11 @@ int run_batch(BatchOptions& options) {
                                  module.timeout_seconds,
                                  explicit_memory_limit(module),
                                  shard,
-                                 module.module_sha256};
+                                 ""};
+    BatchSummary::check_tally_room(description);
+    // After the options' checks: bad input is refused as such whatever the module file is.
+    identify_module(options.module);
+    description.module_sha256 = module.module_sha256;
     InterruptionWatch watch;
     BatchSummary summary = Batch(options, track, std::move(description)).run();
     int status = summary.report(std::cout, options.json);

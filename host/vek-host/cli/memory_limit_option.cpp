@@ -37,9 +37,11 @@ namespace {
 void add_memory_limit_option(CLI::App& command, std::string& text) {
     command
         .add_option("--memory-limit", text,
-                    "Most bytes a call's module and the tool's own reading may hold, with an "
-                    "optional suffix K, M or G (default: half of what the system lets the "
-                    "process have, shared by the calls at a time)")
+                    "Most bytes a process may hold of a call (the challenge lent to the module "
+                    "and the module's heap together) and of the tool's own reading, with an "
+                    "optional suffix K, M or G. A limit given here holds for each process on its "
+                    "own (each worker, each call), not for their sum (default: half of what the "
+                    "system lets the process have, divided by the jobs)")
         ->check(CLI::Validator(
             [](const std::string& value) -> std::string {
                 return parse_memory_size(value)

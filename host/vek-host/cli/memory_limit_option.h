@@ -1,7 +1,8 @@
-// --memory-limit BYTES (K, M, G suffixes): the memory limit of vek-host's processes. The default
-// is a safe share of what the system lets the process have (the tightest of physical memory,
-// available memory, the control group's limit and the rlimits): half of it, split between the
-// calls that run at a time.
+// --memory-limit BYTES (K, M, G suffixes): the memory limit of each of vek-host's processes, one
+// figure for a call's challenge and its module's heap together. A limit given holds for every
+// process on its own. The default is a safe share of what the system lets the process have (the
+// tightest of physical memory, available memory, the control group's limit and the rlimits):
+// half of it, divided by the jobs, the calls that run at a time.
 #pragma once
 
 #include <CLI/CLI.hpp>

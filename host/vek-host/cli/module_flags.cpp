@@ -19,8 +19,10 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
                     "Fuel budget stored in __fuel_remaining before the call (default: 2^63-1, "
                     "no limit)")
         ->transform(decimal_count(static_cast<std::uint64_t>(kUnlimitedFuel)));
-    command.add_option("--hyperparameters", options.hyperparameters,
-                       "Hyperparameter text (one JSON object) handed to the module");
+    command
+        .add_option("--hyperparameters", options.hyperparameters,
+                    "Hyperparameter text (one JSON object) handed to the module")
+        ->check(non_empty_value());
     command
         .add_option("--timeout", options.timeout_seconds,
                     "Wall-clock limit of a call in seconds; past it the call's process is ended")

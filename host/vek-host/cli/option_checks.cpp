@@ -1,5 +1,6 @@
 #include "host/vek-host/cli/option_checks.h"
 
+#include "host/vek-host/io/shown_text.h"
 #include "host/vek-host/sys/usable_cpus.h"
 
 #include <charconv>
@@ -43,7 +44,7 @@ CLI::Validator decimal_count_in(std::uint64_t lowest, std::uint64_t highest) {
     return CLI::Validator(
         [lowest, highest](std::string& text) {
             std::string expected = "expected a decimal count in " + std::to_string(lowest) + ".." +
-                                   std::to_string(highest) + ", found '" + text + "'";
+                                   std::to_string(highest) + ", found '" + shown_text(text) + "'";
             if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
                 return expected;
             }
@@ -64,7 +65,8 @@ CLI::Validator decimal_seconds() {
     return CLI::Validator(
         [](const std::string& text) {
             std::string expected = "the timeout must be a positive number of seconds, not '" +
-                                   text + "' (decimal digits, with an optional fraction)";
+                                   shown_text(text) +
+                                   "' (decimal digits, with an optional fraction)";
             std::size_t point = text.find('.');
             std::string whole = text.substr(0, point);
             std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);

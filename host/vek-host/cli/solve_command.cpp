@@ -84,7 +84,7 @@ int print_competition(const SolveOptions& options, const LoadedChallenge& loaded
 
 int run_solve(SolveOptions& options) {
     LoadedChallenge loaded = load_challenge(options.challenge);
-    check_module_memory_floor(loaded.challenge.num_variables);
+    check_module_memory_floor(loaded.challenge);
     // Made before the call, so that a path that cannot be written is refused at once.
     std::optional<ReplacingFile> solution_file;
     if (!options.solution_output.empty()) {

@@ -99,10 +99,8 @@ public:
         run_in_workers(
             missing_.size(), options_.jobs,
             [&](std::uint64_t task) {
-                const Task& call = missing_[task];
-                return encode_batch_call_result(solve_batch_call(
-                    options_.module, {call.index, call.index, first_seed_,
-                                      &tracks_[call.track].track, tracks_[call.track].text, ""}));
+                return encode_batch_call_result(
+                    solve_batch_call(options_.module, call_input(missing_[task])));
             },
             [&](std::uint64_t task, std::string bytes) {
                 BatchCallResult result = decode_batch_call_result(bytes);
@@ -116,6 +114,10 @@ public:
                                      static_cast<double>(monotonic_ns() - start) * 1e-9);
                 }
                 return true;
+            },
+            [&](std::uint64_t task, const std::string& why) {
+                return encode_batch_call_result(
+                    failed_batch_call(options_.module, call_input(missing_[task]), why));
             });
         if (progress) {
             progress->finish();
@@ -130,6 +132,16 @@ public:
     const BatchTally& tally(std::size_t track) const { return tallies_[track]; }
 
 private:
+    BatchCallInput call_input(const Task& call) const {
+        BatchCallInput input;
+        input.index = call.index;
+        input.seed_index = call.index;
+        input.first_seed = first_seed_;
+        input.track = &tracks_[call.track].track;
+        input.track_text = tracks_[call.track].text;
+        return input;
+    }
+
     void received(const Task& task, const Json& call) {
         settings_notice_.after_call(call.value("status", ""));
         output_.write_line(call);

@@ -7,17 +7,16 @@
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/option_checks.h"
-#include "host/vek-host/io/competition_model.h"
 #include "host/vek-host/io/formula_input.h"
 #include "host/vek-host/io/input_file.h"
-#include "host/vek-host/io/solution_codec.h"
+#include "host/vek-host/io/solution_reader.h"
 #include "host/vek-host/io/verification.h"
 #include "host/vek-host/run/challenge_report.h"
 #include "host/vek-host/sys/errors.h"
-#include "host/vek-host/sys/memory_limit.h"
 
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace vek::host {
 namespace {
@@ -32,49 +31,34 @@ struct VerifyOptions {
     std::string memory_limit;
 };
 
-std::string trimmed(const std::string& content) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    std::size_t begin = content.find_first_not_of(kSpace);
-    std::size_t end = content.find_last_not_of(kSpace);
-    return begin == std::string::npos ? std::string() : content.substr(begin, end - begin + 1);
-}
-
-// The whole of a file or of standard input ("-"), within the memory limit.
-std::string read_model_file(const std::string& path) {
-    FormulaInput input(path, "--model");
-    std::string content;
-    for (std::string_view chunk = input.text().next(); !chunk.empty();
-         chunk = input.text().next()) {
-        check_memory_limit("--model: reading " + input.name(), content.size() + chunk.size());
-        content.append(chunk);
+// Where the solution comes from: the text of --solution, or the file (or standard input) that
+// --solution-file or --model names.
+class SolutionSource {
+public:
+    explicit SolutionSource(const VerifyOptions& options) {
+        bool model = !options.model_file.empty();
+        if (!model && options.solution_file.empty()) {
+            given_.emplace(options.solution, "--solution");
+            storage_ = "--solution";
+            return;
+        }
+        std::string_view option = model ? "--model" : "--solution-file";
+        file_ = open_input_file(model ? options.model_file : options.solution_file, option,
+                                "a solution");
+        storage_ = std::string(option) + ": reading " + file_->name();
     }
-    return content;
-}
 
-// The given solution's text, of either form.
-std::string solution_text(const VerifyOptions& options) {
-    if (!options.model_file.empty()) {
-        return trimmed(read_model_file(options.model_file));
+    TextSource& text() noexcept {
+        return file_ ? static_cast<TextSource&>(file_->text()) : *given_;
     }
-    if (!options.solution_file.empty()) {
-        return trimmed(read_input_file(options.solution_file, "--solution-file"));
-    }
-    return options.solution;
-}
+    // The text's name in a refusal by the memory limit.
+    const std::string& storage() const noexcept { return storage_; }
 
-// The assignment the text gives, or why it gives none.
-struct GivenAssignment {
-    std::vector<std::uint8_t> values;
-    std::string refusal;
+private:
+    std::optional<TextOfString> given_;
+    std::unique_ptr<FormulaInput> file_;
+    std::string storage_;
 };
-
-GivenAssignment given_assignment(const std::string& text, const FlatChallenge& challenge) {
-    if (is_competition_output(text)) {
-        CompetitionModel model = read_competition_model(text, challenge.num_variables);
-        return {model.assignment.value_or(std::vector<std::uint8_t>()), model.refusal};
-    }
-    return {decode_solution(text, challenge.num_variables), ""};
-}
 
 std::string clause_text(std::span<const std::int32_t> clause) {
     std::string text = "[";
@@ -105,15 +89,12 @@ std::string verdict_text(const Verdict& verdict, const FlatChallenge& challenge)
 }
 
 int run_verify(const VerifyOptions& options) {
-    std::string text = solution_text(options);
+    SolutionSource source(options);
     // A text that is plainly not a solution is refused before the challenge is read; the
-    // challenge then bounds what the text may decompress to.
-    bool competition = is_competition_output(text);
-    if (!competition) {
-        check_solution_form(text);
-    }
+    // challenge then bounds how much more of it is read, and what it may decompress to.
+    SolutionReader reader(source.text(), source.storage());
     LoadedChallenge loaded = load_challenge(options.challenge);
-    GivenAssignment given = given_assignment(text, loaded.challenge);
+    GivenAssignment given = reader.read(loaded.challenge.num_variables);
     if (!given.refusal.empty()) {
         if (!options.quiet) {
             LabelledLines lines(std::cout);
@@ -128,7 +109,7 @@ int run_verify(const VerifyOptions& options) {
     }
     LabelledLines lines(std::cout);
     print_challenge(lines, loaded);
-    lines.line(competition ? "model" : "solution",
+    lines.line(reader.competition() ? "model" : "solution",
                count_of(given.values.size(), "value", "values"));
     lines.line("verdict", verdict_text(verdict, loaded.challenge));
     return verdict.satisfies() ? kExitSolved : kExitNotSolved;
@@ -145,7 +126,8 @@ CommandAction add_verify_command(CLI::App& app) {
                                                 "The solution's text form, as solve prints it");
     CLI::Option* file = command
                             ->add_option("--solution-file", options->solution_file,
-                                         "Read the solution's text form from this file")
+                                         "Read the solution's text form from this file (- "
+                                         "standard input)")
                             ->check(non_empty_path());
     CLI::Option* model =
         command
@@ -158,9 +140,10 @@ CommandAction add_verify_command(CLI::App& app) {
     solution->excludes(file)->excludes(model);
     file->excludes(model);
     command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
-    command->footer("The solution: --solution, --solution-file or --model; with none of them, "
-                    "standard input when that is a pipe or a regular file.\n\nExit status: 0 "
-                    "valid, 1 invalid, 2 bad usage or input.");
+    command->footer(
+        "The solution: --solution, --solution-file or --model; with none of them, "
+        "standard input when that is a pipe, a socket or a regular file.\n\nExit status: 0 "
+        "valid, 1 invalid, 2 bad usage or input.");
     return command_action(*command, options->memory_limit, [options, solution, file, model] {
         if (solution->count() == 0 && file->count() == 0 && model->count() == 0) {
             if (!standard_input_redirected()) {
@@ -169,7 +152,7 @@ CommandAction add_verify_command(CLI::App& app) {
             }
             options->model_file = "-";
         }
-        if (options->model_file == "-" &&
+        if ((options->model_file == "-" || options->solution_file == "-") &&
             (options->challenge.formula_file == "-" || options->challenge.dimacs_file == "-" ||
              options->challenge.challenge_file == "-")) {
             throw InputError("verify: the challenge and the solution cannot both come from "

@@ -1,7 +1,7 @@
 #include "host/vek-host/io/bounded_line_reader.h"
 
+#include "host/vek-host/io/text_within_limit.h"
 #include "host/vek-host/sys/errors.h"
-#include "host/vek-host/sys/memory_limit.h"
 
 #include <cerrno>
 #include <cstring>
@@ -32,14 +32,13 @@ bool BoundedLineReader::next() {
         return false;
     }
     ++line_number_;
-    std::uint64_t limit = memory_limit();
     for (; c != std::char_traits<char>::eof(); c = next_byte()) {
         if (c == '\n') {
             ended_by_line_break_ = true;
             break;
         }
-        if (held_bytes_ + text_.size() >= limit) {
-            check_memory_limit(where(), held_bytes_ + text_.size() + 1);
+        if (text_.size() == text_.capacity()) {
+            reserve_within_memory_limit(text_, text_.size() + 1, held_bytes_, where());
         }
         text_.push_back(static_cast<char>(c));
     }

@@ -15,7 +15,8 @@ public:
     enum class Naming { input_then_line, line_of_input };
 
     // `name` names the input in messages. `held_bytes` counts what the caller keeps of what it
-    // has read so far, of this input and of earlier ones: the bound counts it with each line.
+    // has read so far, of this input and of earlier ones: the bound counts it with the storage
+    // of each line, which grows no further than the limit leaves.
     BoundedLineReader(std::istream& in, std::string name, const std::uint64_t& held_bytes,
                       Naming naming = Naming::input_then_line);
 

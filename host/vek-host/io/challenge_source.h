@@ -3,7 +3,7 @@
 // or read from the JSON structured form (--challenge, which carries its own seed). Files may be
 // compressed (gzip, xz, bzip2, zstd, told by their content), and "-" is standard input. With none
 // of them, the default: the default track and the default seed; but solve, as the SAT tools do,
-// reads a DIMACS formula from standard input when it is a pipe or a regular file.
+// reads a DIMACS formula from standard input when it is a pipe, a socket or a regular file.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
@@ -24,8 +24,8 @@ struct ChallengeOptions {
     // The positional argument: a DIMACS file, as --dimacs.
     std::string formula_file;
     std::string challenge_file;
-    // With no formula and no track: standard input, when it is a pipe or a regular file, holds
-    // the formula (a terminal, /dev/null and the like leave the default challenge).
+    // With no formula and no track: standard input, when it is a pipe, a socket or a regular
+    // file, holds the formula (a terminal, /dev/null and the like leave the default challenge).
     bool formula_from_redirected_input = false;
 };
 

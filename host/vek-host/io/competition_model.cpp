@@ -1,158 +1,287 @@
 #include "host/vek-host/io/competition_model.h"
 
 #include "host/vek-host/io/literal_variable.h"
+#include "host/vek-host/io/shown_text.h"
+#include "host/vek-host/io/text_scanner.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <charconv>
+#include <limits>
 
 namespace vek::host {
 namespace {
 
 constexpr std::string_view kSpace = " \t\r";
+constexpr std::string_view kSeparators = " \t\r\n";
 
 [[noreturn]] void fail(const std::string& what) {
     throw InputError(std::string(kCompetitionFormExpectation) + ": " + what);
 }
 
-std::string_view first_word(std::string_view line) noexcept {
-    std::size_t begin = line.find_first_not_of(kSpace);
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    line.remove_prefix(begin);
-    return line.substr(0, line.find_first_of(kSpace));
+std::uint64_t output_bound(std::uint64_t num_variables) noexcept {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t literals = num_variables == kMost ? kMost : num_variables + 1;
+    return literals > (kMost - kCompetitionCommentBytes) / kCompetitionBytesPerLiteral
+               ? kMost
+               : kCompetitionCommentBytes + literals * kCompetitionBytesPerLiteral;
 }
 
-// The words of a line after its first.
-std::vector<std::string_view> rest_words(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t at = line.find_first_not_of(kSpace);
-    at = line.find_first_of(kSpace, at);
-    while (at != std::string_view::npos) {
-        std::size_t begin = line.find_first_not_of(kSpace, at);
-        if (begin == std::string_view::npos) {
-            break;
+// The output, line by line and word by word, straight out of the source's chunks: a word is
+// kept up to the length of an excerpt in a message, and a comment is skipped unheld.
+class OutputReader {
+public:
+    OutputReader(TextSource& text, std::uint64_t num_variables)
+        : scanner_(text), num_variables_(num_variables), byte_bound_(output_bound(num_variables)),
+          assignment_(num_variables, kNoValue) {}
+
+    CompetitionModel read() {
+        while (!stopped_ && read_line()) {
         }
-        at = line.find_first_of(kSpace, begin);
-        words.push_back(line.substr(begin, at == std::string_view::npos ? at : at - begin));
-    }
-    return words;
-}
-
-std::int64_t literal_of(std::string_view word, std::size_t line_number) {
-    std::int64_t value = 0;
-    std::string_view digits = word.starts_with('-') ? word.substr(1) : word;
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-        fail("line " + std::to_string(line_number) + ": '" + std::string(word) +
-             "' is not a literal");
-    }
-    return word.starts_with('-') ? -value : value;
-}
-
-// Checks the form, hands each literal of the "v" lines to `literal_found` in order (the final
-// 0 left out; none are kept, so that a long model takes no more memory than its text) and
-// returns the stated status.
-template <class LiteralFound>
-std::string parse(std::string_view text, LiteralFound literal_found) {
-    std::optional<std::string> status;
-    bool ended = false;
-    bool any_values = false;
-    for (std::size_t line_number = 1; !text.empty(); ++line_number) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        std::string_view kind = first_word(line);
-        std::string where = "line " + std::to_string(line_number);
-        if (kind.empty() || kind == "c") {
-            continue;
+        if (!stopped_) {
+            check_ending();
         }
-        if (kind == "s") {
-            if (status) {
-                fail(where + ": a second status line");
+        return model();
+    }
+
+private:
+    // Marks a variable the model has not named yet.
+    static constexpr std::uint8_t kNoValue = 2;
+    // A word longer than this is shown cut short, and is no literal.
+    static constexpr std::size_t kKeptWordBytes = kShownBytes + 1;
+
+    std::string where() const { return "line " + std::to_string(line_number_); }
+
+    void advance(std::size_t count) {
+        scanner_.advance(count);
+        if (scanner_.offset() > byte_bound_) {
+            fail("the output runs past " + std::to_string(byte_bound_) +
+                 " bytes, more than a model of " + std::to_string(num_variables_) +
+                 " variables and its comments take; the rest is not read");
+        }
+    }
+
+    // Refuses a comment or status line once it outgrows its bound.
+    void check_line_length(std::string_view kind) const {
+        if (scanner_.offset() - line_start_ > kCompetitionLineBytes) {
+            fail(where() + ": a " + std::string(kind) + " line longer than " +
+                 std::to_string(kCompetitionLineBytes) + " bytes");
+        }
+    }
+
+    void skip_spaces() {
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t end = rest.find_first_not_of(kSpace);
+            advance(end == std::string_view::npos ? rest.size() : end);
+            if (end != std::string_view::npos) {
+                return;
             }
-            status.emplace();
-            for (std::string_view word : rest_words(line)) {
-                *status += (status->empty() ? "" : " ") + std::string(word);
+        }
+    }
+
+    // The next word of the line, its first kKeptWordBytes bytes taken; empty at the end of the
+    // line. A longer word is cut there (word_cut_), and the rest of it left.
+    std::string_view read_word() {
+        skip_spaces();
+        word_.clear();
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t end = std::min(rest.find_first_of(kSeparators), rest.size());
+            std::size_t taken = std::min(end, kKeptWordBytes - word_.size());
+            word_.append(rest.substr(0, taken));
+            advance(taken);
+            // Short of the chunk's end lies a separator, or the end of what is kept.
+            if (taken < rest.size()) {
+                break;
             }
-            continue;
         }
-        if (kind != "v") {
-            fail(where + " is neither a comment, a status nor a model line");
+        int next = scanner_.peek();
+        word_cut_ = word_.size() == kKeptWordBytes && next != TextScanner::kEnd &&
+                    kSeparators.find(static_cast<char>(next)) == std::string_view::npos;
+        return word_;
+    }
+
+    // Skips the rest of a word of the status line that read_word cut.
+    void skip_status_word() {
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t end = rest.find_first_of(kSeparators);
+            advance(end == std::string_view::npos ? rest.size() : end);
+            check_line_length("status");
+            if (end != std::string_view::npos) {
+                return;
+            }
         }
-        any_values = true;
-        for (std::string_view word : rest_words(line)) {
-            std::int64_t literal = literal_of(word, line_number);
-            if (ended) {
-                fail(where + ": literals after the model's closing 0");
+    }
+
+    // One line, its line break taken; false at the end of the text.
+    bool read_line() {
+        line_start_ = scanner_.offset();
+        if (scanner_.peek() == TextScanner::kEnd) {
+            return false;
+        }
+        ++line_number_;
+        std::string_view kind = read_word();
+        if (kind == "c") {
+            skip_comment();
+        } else if (kind == "s") {
+            read_status();
+        } else if (kind == "v") {
+            read_values();
+        } else if (!kind.empty()) {
+            fail(where() + " is neither a comment, a status nor a model line");
+        }
+        if (scanner_.peek() == '\n') {
+            advance(1);
+        }
+        return true;
+    }
+
+    void skip_comment() {
+        for (std::string_view rest = scanner_.chunk(); !rest.empty(); rest = scanner_.chunk()) {
+            std::size_t end = rest.find('\n');
+            advance(end == std::string_view::npos ? rest.size() : end);
+            check_line_length("comment");
+            if (end != std::string_view::npos) {
+                return;
+            }
+        }
+    }
+
+    void read_status() {
+        if (status_) {
+            fail(where() + ": a second status line");
+        }
+        status_.emplace();
+        for (std::string_view word = read_word(); !word.empty(); word = read_word()) {
+            *status_ += (status_->empty() ? "" : " ") + std::string(word);
+            if (word_cut_) {
+                skip_status_word();
+            }
+            check_line_length("status");
+        }
+        if (any_values_ && *status_ != "SATISFIABLE") {
+            fail_model_under_status();
+        }
+    }
+
+    [[noreturn]] void fail_model_under_status() const {
+        fail("a model under the status '" + shown_text(*status_) + "'");
+    }
+
+    void read_values() {
+        any_values_ = true;
+        if (status_ && *status_ != "SATISFIABLE") {
+            fail_model_under_status();
+        }
+        for (std::string_view word = read_word(); !word.empty(); word = read_word()) {
+            std::int64_t literal = literal_of(word);
+            if (ended_) {
+                fail(where() + ": literals after the model's closing 0");
             }
             if (literal == 0) {
-                ended = true;
-            } else {
-                literal_found(literal);
+                ended_ = true;
+            } else if (!take_literal(literal)) {
+                return;
             }
         }
     }
-    if (!status) {
-        fail("no status line");
+
+    std::int64_t literal_of(std::string_view word) const {
+        std::int64_t value = 0;
+        std::string_view digits = word.starts_with('-') ? word.substr(1) : word;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (word_cut_ || digits.empty() || error != std::errc() ||
+            end != digits.data() + digits.size()) {
+            fail(where() + ": '" + shown_text(word) + "' is not a literal");
+        }
+        return word.starts_with('-') ? -value : value;
     }
-    if (any_values && *status != "SATISFIABLE") {
-        fail("a model under the status '" + *status + "'");
+
+    // Gives the literal's variable its value, or notes the first literal that is wrong; false
+    // at the literal one past the challenge's variables, where the reading stops.
+    bool take_literal(std::int64_t literal) {
+        bool beyond = ++literals_ > num_variables_;
+        if (beyond && !status_) {
+            fail(where() + ": more literals than the challenge has variables (" +
+                 std::to_string(num_variables_) +
+                 "), and no status line before them; the rest is not read");
+        }
+        if (wrong_.empty()) {
+            note(literal);
+        }
+        stopped_ = beyond;
+        return !beyond;
     }
-    if (*status == "SATISFIABLE" && !ended) {
-        fail("the model does not end with 0");
+
+    void note(std::int64_t literal) {
+        std::uint64_t variable = literal_variable(literal);
+        if (variable > num_variables_) {
+            wrong_ = "the model names variable " + std::to_string(variable) +
+                     ", but the challenge has " + std::to_string(num_variables_);
+        } else if (assignment_[variable - 1] != kNoValue) {
+            wrong_ = "the model gives variable " + std::to_string(variable) + " a value twice";
+        } else {
+            assignment_[variable - 1] = literal > 0 ? 1 : 0;
+        }
     }
-    return *status;
-}
+
+    void check_ending() const {
+        if (!status_) {
+            fail("no status line");
+        }
+        if (*status_ == "SATISFIABLE" && !ended_) {
+            fail("the model does not end with 0");
+        }
+    }
+
+    CompetitionModel model() {
+        CompetitionModel model;
+        if (*status_ != "SATISFIABLE") {
+            model.refusal = "the output states '" + shown_text(*status_) + "', not a model";
+        } else if (!wrong_.empty()) {
+            model.refusal = wrong_;
+        } else {
+            for (std::uint64_t i = 0; i < num_variables_; ++i) {
+                if (assignment_[i] == kNoValue) {
+                    model.refusal =
+                        "the model gives variable " + std::to_string(i + 1) + " no value";
+                    return model;
+                }
+            }
+            model.assignment = std::move(assignment_);
+        }
+        return model;
+    }
+
+    TextScanner scanner_;
+    std::uint64_t num_variables_;
+    std::uint64_t byte_bound_;
+    std::vector<std::uint8_t> assignment_;
+    std::string word_;
+    bool word_cut_ = false;
+    std::uint64_t line_number_ = 0;
+    std::uint64_t line_start_ = 0;
+    std::uint64_t literals_ = 0;
+    std::optional<std::string> status_;
+    bool any_values_ = false;
+    bool ended_ = false;
+    bool stopped_ = false;
+    // The first literal that is wrong is the one named.
+    std::string wrong_;
+};
 
 } // namespace
 
 bool is_competition_output(std::string_view text) noexcept {
-    std::size_t begin = text.find_first_not_of(" \t\r\n");
+    std::size_t begin = text.find_first_not_of(kSeparators);
     if (begin == std::string_view::npos) {
         return false;
     }
     text.remove_prefix(begin);
-    std::string_view word = text.substr(0, text.find_first_of(" \t\r\n"));
+    std::string_view word = text.substr(0, text.find_first_of(kSeparators));
     return word == "c" || word == "s" || word == "v";
 }
 
-CompetitionModel read_competition_model(std::string_view text, std::uint64_t num_variables) {
-    CompetitionModel model;
-    // 2 marks a variable the model has not named yet.
-    std::vector<std::uint8_t> assignment(num_variables, 2);
-    // The first literal that is wrong is the one named.
-    std::string wrong;
-    std::string status = parse(text, [&](std::int64_t literal) {
-        std::uint64_t variable = literal_variable(literal);
-        if (!wrong.empty()) {
-            return;
-        }
-        if (variable > num_variables) {
-            wrong = "the model names variable " + std::to_string(variable) +
-                    ", but the challenge has " + std::to_string(num_variables);
-        } else if (assignment[variable - 1] != 2) {
-            wrong = "the model gives variable " + std::to_string(variable) + " a value twice";
-        } else {
-            assignment[variable - 1] = literal > 0 ? 1 : 0;
-        }
-    });
-    if (status != "SATISFIABLE") {
-        model.refusal = "the output states '" + status + "', not a model";
-        return model;
-    }
-    if (!wrong.empty()) {
-        model.refusal = wrong;
-        return model;
-    }
-    for (std::uint64_t i = 0; i < num_variables; ++i) {
-        if (assignment[i] == 2) {
-            model.refusal = "the model gives variable " + std::to_string(i + 1) + " no value";
-            return model;
-        }
-    }
-    model.assignment = std::move(assignment);
-    return model;
+CompetitionModel read_competition_model(TextSource& text, std::uint64_t num_variables) {
+    return OutputReader(text, num_variables).read();
 }
 
 } // namespace vek::host

@@ -4,6 +4,8 @@
 // status other than SATISFIABLE states that there is no model to check.
 #pragma once
 
+#include "host/vek-host/io/text_source.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,14 @@ inline constexpr std::string_view kCompetitionFormExpectation =
 // "s" or "v" (a solution's text form is a single word of at least four characters).
 bool is_competition_output(std::string_view text) noexcept;
 
+// The longest comment or status line the reader takes.
+inline constexpr std::uint64_t kCompetitionLineBytes = std::uint64_t{1} << 16;
+// What the reader takes of an output beside its model's literals (comments, the status line,
+// spacing), and for each literal with its spacing: the output of a solver that prints its
+// statistics as comments stays well within the sum.
+inline constexpr std::uint64_t kCompetitionCommentBytes = std::uint64_t{1} << 26;
+inline constexpr std::uint64_t kCompetitionBytesPerLiteral = 16;
+
 struct CompetitionModel {
     // One value, 0 or 1, per variable, when the output holds a model that names every variable
     // of the challenge once.
@@ -29,9 +39,16 @@ struct CompetitionModel {
     std::string refusal;
 };
 
+// Reads the output as it streams, and no further than a model of the challenge can go: n
+// literals name n variables once each, so the (n+1)-th names one twice or one outside the
+// challenge. At that literal the reading stops: after the status SATISFIABLE the first wrong
+// literal is the refusal; before any status line the output is refused as an InputError.
+//
 // Throws InputError "<kCompetitionFormExpectation>: <what was wrong>" for text of another form:
 // a line of another kind, a word that is not a literal, no status line or two, a model with no
-// end or something after its end.
-CompetitionModel read_competition_model(std::string_view text, std::uint64_t num_variables);
+// end or something after its end, a comment or status line longer than kCompetitionLineBytes,
+// and an output longer than kCompetitionCommentBytes and kCompetitionBytesPerLiteral for each
+// of n + 1 literals.
+CompetitionModel read_competition_model(TextSource& text, std::uint64_t num_variables);
 
 } // namespace vek::host

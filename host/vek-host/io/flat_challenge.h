@@ -26,6 +26,11 @@ public:
         return std::span<const std::int32_t>(literals_).subspan(begin, clause_ends_[index] - begin);
     }
     std::span<const std::int32_t> literals() const noexcept { return literals_; }
+    // The bytes its storage holds, counted by capacity: what the process really keeps.
+    std::uint64_t held_bytes() const noexcept {
+        return literals_.capacity() * sizeof(std::int32_t) +
+               clause_ends_.capacity() * sizeof(std::size_t);
+    }
 
     // Appends literals to the clause being built; end_clause closes it (possibly empty).
     void push_literal(std::int32_t literal) { literals_.push_back(literal); }
@@ -58,6 +63,8 @@ public:
     FlatChallengeRecord() = default;
     explicit FlatChallengeRecord(const FlatChallenge& challenge) { describe(challenge); }
     const TalvexChallenge& get() const noexcept { return record_; }
+    // The bytes its storage holds, counted by capacity.
+    std::uint64_t held_bytes() const noexcept { return clauses_.capacity() * sizeof(TalvexClause); }
 
     // Makes this the record of `challenge`, reusing its storage and writing only the entries
     // that change: a process that forks after each call then touches none of the record's pages

@@ -30,8 +30,9 @@ int open_formula(const std::string& path, std::string_view option) {
 
 } // namespace
 
-DecodedText::DecodedText(int fd, std::string name, std::uint64_t byte_bound)
-    : fd_(fd), name_(std::move(name)), byte_bound_(byte_bound),
+DecodedText::DecodedText(int fd, std::string name, std::uint64_t byte_bound,
+                         std::string_view holder)
+    : fd_(fd), name_(std::move(name)), byte_bound_(byte_bound), holder_(holder),
       input_(std::make_unique<std::uint8_t[]>(kInputBufferSize)) {
     while (input_end_ < kCompressionMagicSize && refill()) {
     }
@@ -89,7 +90,7 @@ std::string_view DecodedText::next() {
                      " bytes");
             }
             std::string_view chunk(reinterpret_cast<const char*>(output.data()), written);
-            refuse_nul_bytes(chunk, decoded_, name_);
+            refuse_nul_bytes(chunk, decoded_, name_, holder_);
             decoded_ += written;
             decoded_digest_.hand_over(written);
             return chunk;
@@ -121,10 +122,10 @@ void DecodedText::fail(std::string_view what) const {
 }
 
 FormulaInput::FormulaInput(const std::string& path, std::string_view option,
-                           std::uint64_t byte_bound)
+                           std::uint64_t byte_bound, std::string_view holder)
     : fd_(open_formula(path, option)), name_(path == "-" ? "standard input" : path) {
     try {
-        text_ = std::make_unique<DecodedText>(fd_, name_, byte_bound);
+        text_ = std::make_unique<DecodedText>(fd_, name_, byte_bound, holder);
     } catch (...) {
         if (fd_ != STDIN_FILENO) {
             ::close(fd_);
@@ -142,7 +143,7 @@ FormulaInput::~FormulaInput() {
 bool standard_input_redirected() noexcept {
     struct stat status{};
     return ::fstat(STDIN_FILENO, &status) == 0 &&
-           (S_ISFIFO(status.st_mode) || S_ISREG(status.st_mode));
+           (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISREG(status.st_mode));
 }
 
 } // namespace vek::host

@@ -24,8 +24,10 @@ inline constexpr std::uint64_t kUnboundedInput = std::numeric_limits<std::uint64
 class DecodedText final : public TextSource {
 public:
     // Reads the first bytes at once to tell the form. `byte_bound` bounds the decoded bytes and
-    // the decoder's own working memory.
-    DecodedText(int fd, std::string name, std::uint64_t byte_bound);
+    // the decoder's own working memory; `holder` (a constant, which the text keeps a view of)
+    // says what the text is when it refuses a NUL byte (see refuse_nul_bytes).
+    DecodedText(int fd, std::string name, std::uint64_t byte_bound,
+                std::string_view holder = kFormulaTextHolder);
 
     std::string_view next() override;
 
@@ -43,6 +45,7 @@ private:
     int fd_;
     std::string name_;
     std::uint64_t byte_bound_;
+    std::string_view holder_;
     std::uint64_t decoded_ = 0;
     std::uint64_t consumed_ = 0;
     std::unique_ptr<std::uint8_t[]> input_;
@@ -60,9 +63,10 @@ private:
 class FormulaInput {
 public:
     // Throws InputError "<option>: cannot open <path>: <reason>" (without "<option>: " when the
-    // option is empty: a positional argument).
+    // option is empty: a positional argument). `holder` as for DecodedText.
     FormulaInput(const std::string& path, std::string_view option,
-                 std::uint64_t byte_bound = kUnboundedInput);
+                 std::uint64_t byte_bound = kUnboundedInput,
+                 std::string_view holder = kFormulaTextHolder);
     FormulaInput(const FormulaInput&) = delete;
     FormulaInput& operator=(const FormulaInput&) = delete;
     ~FormulaInput();
@@ -81,8 +85,8 @@ private:
     std::unique_ptr<DecodedText> text_;
 };
 
-// Whether standard input is a pipe or a regular file: input meant for the tool, as a terminal or
-// /dev/null is not.
+// Whether standard input is a pipe, a socket or a regular file: input meant for the tool, as a
+// terminal or /dev/null is not.
 bool standard_input_redirected() noexcept;
 
 } // namespace vek::host

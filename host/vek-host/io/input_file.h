@@ -1,19 +1,19 @@
-// Opening and reading the files named on the command line, with messages that name the option,
-// the path and what was wrong: a file that cannot be opened, a directory, a file larger than the
-// memory limit allows to read whole.
+// Opening a file named on the command line to read as it streams, with messages that name the
+// option, the path and what was wrong: a file that cannot be opened, a directory.
 #pragma once
 
-#include <fstream>
+#include "host/vek-host/io/formula_input.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace vek::host {
 
-// The file, open for reading; throws InputError "<option>: cannot open <path>: <reason>" or
+// The file, or standard input for "-", open for reading and decoded as a formula file is;
+// `holder` as for DecodedText. Throws InputError "<option>: cannot open <path>: <reason>" or
 // "<option>: <path> is a directory, not a file".
-std::ifstream open_input_file(const std::string& path, std::string_view option);
-
-// The whole content of the file, within the memory limit; throws InputError.
-std::string read_input_file(const std::string& path, std::string_view option);
+std::unique_ptr<FormulaInput> open_input_file(const std::string& path, std::string_view option,
+                                              std::string_view holder);
 
 } // namespace vek::host

@@ -1,5 +1,7 @@
 #include "host/vek-host/io/seed_hex.h"
 
+#include "host/vek-host/io/shown_text.h"
+
 #include <stdexcept>
 
 namespace vek::host {
@@ -9,7 +11,7 @@ constexpr std::size_t kSeedDigits = 2 * std::tuple_size_v<challenges::satisfiabi
 constexpr std::string_view kDigits = "0123456789abcdef";
 
 [[noreturn]] void reject(std::string_view text, const std::string& problem) {
-    throw std::invalid_argument("invalid seed '" + std::string(text) + "': expected exactly " +
+    throw std::invalid_argument("invalid seed '" + shown_text(text) + "': expected exactly " +
                                 std::to_string(kSeedDigits) +
                                 " hexadecimal digits (32 bytes, byte 0 first), but " + problem);
 }

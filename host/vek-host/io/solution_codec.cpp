@@ -1,5 +1,6 @@
 #include "host/vek-host/io/solution_codec.h"
 
+#include "host/vek-host/io/shown_text.h"
 #include "host/vek-host/sys/byte_frame.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
@@ -23,8 +24,7 @@ constexpr std::uint64_t kMaxVariables = kMaxSolutionVariables;
 constexpr std::uint64_t kMaxSerialisedBytes = kHeaderBytes + kMaxVariables / 8;
 constexpr int kCompressionLevel = 3;
 constexpr int kBase64Variant = sodium_base64_VARIANT_ORIGINAL;
-constexpr std::string_view kBase64Characters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+constexpr std::string_view kBase64Characters = kSolutionTextCharacters;
 
 [[noreturn]] void reject(const std::string& reason) {
     throw InputError(std::string(kSolutionFormExpectation) + ": " + reason);
@@ -95,6 +95,14 @@ std::string base64_fault(std::string_view text) {
            "is not the encoding of any bytes";
 }
 
+void refuse_strangers(std::string_view text) {
+    std::size_t stranger = text.find_first_not_of(kBase64Characters);
+    if (stranger != std::string_view::npos) {
+        reject("character " + std::to_string(stranger + 1) + " ('" +
+               shown_text(text.substr(stranger, 1)) + "') is not in the base64 alphabet");
+    }
+}
+
 std::vector<std::uint8_t> from_base64(std::string_view text) {
     if (text.empty()) {
         reject("the text is empty");
@@ -105,11 +113,7 @@ std::vector<std::uint8_t> from_base64(std::string_view text) {
     int status = sodium_base642bin(frame.data(), frame.size(), text.data(), text.size(), nullptr,
                                    &length, &end, kBase64Variant);
     std::size_t parsed = static_cast<std::size_t>(end - text.data());
-    std::size_t stranger = text.find_first_not_of(kBase64Characters);
-    if (stranger != std::string_view::npos) {
-        reject("character " + std::to_string(stranger + 1) + " ('" + text[stranger] +
-               "') is not in the base64 alphabet");
-    }
+    refuse_strangers(text);
     if (status != 0 || parsed != text.size()) {
         reject(base64_fault(text));
     }
@@ -119,6 +123,12 @@ std::vector<std::uint8_t> from_base64(std::string_view text) {
 
 std::uint64_t read_n(const std::vector<std::uint8_t>& bytes) noexcept {
     return load_u64(std::span(bytes).subspan<1, 8>());
+}
+
+[[noreturn]] void refuse_header(std::uint64_t n, std::uint64_t max_variables) {
+    reject("the header gives " + std::to_string(n) + " variables, more than the " +
+           std::to_string(max_variables) +
+           " a solution here may hold; the rest is not decompressed");
 }
 
 using DecompressionContext = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
@@ -137,19 +147,23 @@ int window_log_max() noexcept {
     return log;
 }
 
+DecompressionContext decompression_context() {
+    DecompressionContext context(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    if (!context) {
+        throw std::bad_alloc();
+    }
+    ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, window_log_max());
+    return context;
+}
+
 // Decompresses the frame as a stream, whether or not it records its content size, and never
 // beyond what a serialisation of at most `max_variables` variables takes: the header comes first,
 // and once its n is known the output stops one byte past what n variables take.
 class BoundedDecompression {
 public:
     BoundedDecompression(const std::vector<std::uint8_t>& frame, std::uint64_t max_variables)
-        : context_(ZSTD_createDCtx(), ZSTD_freeDCtx), input_{frame.data(), frame.size(), 0},
-          max_variables_(max_variables) {
-        if (!context_) {
-            throw std::bad_alloc();
-        }
-        ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, window_log_max());
-    }
+        : context_(decompression_context()), input_{frame.data(), frame.size(), 0},
+          max_variables_(max_variables) {}
 
     std::vector<std::uint8_t> run() {
         while (!finished_ && bytes_.size() < bound()) {
@@ -205,12 +219,13 @@ private:
         }
         std::uint64_t n = read_n(bytes_);
         if (n > max_variables_) {
-            reject("the header gives " + std::to_string(n) + " variables, more than the " +
-                   std::to_string(max_variables_) +
-                   " a solution here may hold; the rest is not decompressed");
+            refuse_header(n, max_variables_);
         }
         expected_ = kHeaderBytes + assignment_bytes(n);
-        check_memory_limit("the solution's " + std::to_string(n) + " values", *expected_ + n);
+        check_memory_limit("the solution's " + std::to_string(n) + " values", bound() + n);
+        // Taken at once, so that the output grows no further than the bound: a vector that grew
+        // step by step would double past it.
+        bytes_.reserve(static_cast<std::size_t>(bound()));
     }
 
     DecompressionContext context_;
@@ -220,6 +235,23 @@ private:
     std::optional<std::uint64_t> expected_;
     bool finished_ = false;
 };
+
+// The n the serialisation's header gives, when the start of a frame decompresses that far.
+std::optional<std::uint64_t> header_variables(const std::vector<std::uint8_t>& frame_start) {
+    DecompressionContext context = decompression_context();
+    std::vector<std::uint8_t> header(kHeaderBytes);
+    ZSTD_inBuffer input{frame_start.data(), frame_start.size(), 0};
+    ZSTD_outBuffer output{header.data(), header.size(), 0};
+    while (output.pos < output.size && input.pos < input.size) {
+        if (ZSTD_isError(ZSTD_decompressStream(context.get(), &output, &input))) {
+            return std::nullopt;
+        }
+    }
+    if (output.pos < output.size || header[0] != kFormatVersion) {
+        return std::nullopt;
+    }
+    return read_n(header);
+}
 
 std::vector<std::uint8_t> decompress(const std::vector<std::uint8_t>& frame,
                                      std::uint64_t max_variables) {
@@ -261,11 +293,38 @@ std::string encode_solution(std::span<const std::uint8_t> assignment) {
     return to_base64(compress(serialise(assignment)));
 }
 
-void check_solution_form(std::string_view text) {
+std::uint64_t solution_text_bound(std::uint64_t num_variables) noexcept {
+    std::uint64_t frame = ZSTD_compressBound(static_cast<std::size_t>(
+        kHeaderBytes + assignment_bytes(std::min(num_variables, kMaxVariables))));
+    return (frame + 2) / 3 * 4;
+}
+
+void check_solution_form(std::string_view text, bool whole) {
+    // The base64 of a zstd frame's largest header, 18 bytes.
+    constexpr std::size_t kHeaderCharacters = 24;
+    if (!whole) {
+        refuse_strangers(text);
+        if (text.size() < kHeaderCharacters) {
+            return;
+        }
+        text = text.substr(0, kHeaderCharacters);
+    }
     std::vector<std::uint8_t> frame = from_base64(text);
     if (ZSTD_getFrameContentSize(frame.data(), frame.size()) == ZSTD_CONTENTSIZE_ERROR) {
         reject("the decoded bytes are not a zstd frame");
     }
+}
+
+void refuse_overlong_solution(std::string_view start, std::uint64_t max_variables) {
+    std::uint64_t most = std::min(max_variables, kMaxVariables);
+    std::vector<std::uint8_t> frame = from_base64(start.substr(0, start.size() / 4 * 4));
+    std::optional<std::uint64_t> n = header_variables(frame);
+    if (n && *n > most) {
+        refuse_header(*n, most);
+    }
+    reject("the text runs past " + std::to_string(solution_text_bound(most)) +
+           " characters, more than a Solution of " + std::to_string(most) +
+           " variables takes; the rest is not read");
 }
 
 std::vector<std::uint8_t> decode_solution(std::string_view text, std::uint64_t max_variables) {

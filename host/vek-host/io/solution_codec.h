@@ -20,6 +20,10 @@
 
 namespace vek::host {
 
+// The characters of the text form: the base64 alphabet and its padding.
+inline constexpr std::string_view kSolutionTextCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+
 // The sentence every rejection starts with, naming the form that was expected.
 inline constexpr std::string_view kSolutionFormExpectation =
     "expected a base64-encoded, zstd-compressed, binary-serialised Solution";
@@ -30,9 +34,21 @@ std::string encode_solution(std::span<const std::uint8_t> assignment);
 // Variables a 32-bit literal can name at most; a longer assignment could never be checked.
 inline constexpr std::uint64_t kMaxSolutionVariables = std::uint64_t{1} << 31;
 
-// Checks the text's outer form alone: base64 of something that starts as a zstd frame. A text
-// it passes may still be refused by decode_solution. Throws the InputError decode_solution would.
-void check_solution_form(std::string_view text);
+// The most characters the text of a Solution of `num_variables` variables takes: the base64 of
+// the largest zstd frame its serialisation can make (stored uncompressed, with every header).
+std::uint64_t solution_text_bound(std::uint64_t num_variables) noexcept;
+
+// Refuses a text that runs past solution_text_bound(max_variables), of which `start` holds the
+// first characters (of kSolutionTextCharacters alone): by the n its header gives, when the start
+// decodes that far and gives more than `max_variables`, and otherwise by its length. Throws
+// InputError "<kSolutionFormExpectation>: <what was wrong>".
+[[noreturn]] void refuse_overlong_solution(std::string_view start, std::uint64_t max_variables);
+
+// Checks the text's outer form alone: base64 of something that starts as a zstd frame. `text`
+// may be the start of a longer text (`whole` false): then its characters are checked, and the
+// frame's header once the start holds it. A text it passes may still be refused by
+// decode_solution. Throws the InputError decode_solution would.
+void check_solution_form(std::string_view text, bool whole = true);
 
 // The assignment, one byte 0 or 1 per variable. A header declaring more than `max_variables`
 // is refused before anything after it is decompressed, and the decompressed bytes never exceed

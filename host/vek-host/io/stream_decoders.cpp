@@ -35,6 +35,16 @@ constexpr std::array<Magic, 4> kMagics = {{
     {Compression::zstd, "\x28\xb5\x2f\xfd"},
 }};
 
+// A zstd stream may start with a skippable frame (as parallel compressors write their index):
+// its magic number is one of 0x184D2A50..0x184D2A5F, little-endian, and the decoder skips it.
+constexpr std::string_view kZstdSkippableMagicTail = "\x2a\x4d\x18";
+
+bool starts_with_zstd_skippable_frame(std::span<const std::uint8_t> head) noexcept {
+    return head.size() >= 1 + kZstdSkippableMagicTail.size() && (head[0] & 0xf0) == 0x50 &&
+           std::memcmp(head.data() + 1, kZstdSkippableMagicTail.data(),
+                       kZstdSkippableMagicTail.size()) == 0;
+}
+
 // The smallest window a zstd frame may have, 1 KiB.
 constexpr int kZstdSmallestWindowLog = 10;
 // The largest window the zstd library can decode with: 2 GiB on a 64-bit system, 1 GiB on a
@@ -71,7 +81,7 @@ public:
 
     std::size_t decode(Bytes& input, bool, Output output) override {
         if (member_ended_) {
-            if (input.empty()) {
+            if (input.empty() || skip_zero_padding(input)) {
                 return 0;
             }
             inflateReset(&stream_);
@@ -96,8 +106,27 @@ public:
     bool complete() const noexcept override { return member_ended_; }
 
 private:
+    // Zero bytes after a member are padding (as a tape or a block device leaves), the end of the
+    // data, as gzip's own tool takes them; anything after the padding is not. True when the
+    // input was padding, which it then takes.
+    bool skip_zero_padding(Bytes& input) {
+        if (!in_padding_ && input.front() != 0) {
+            return false;
+        }
+        in_padding_ = true;
+        auto stray =
+            std::find_if(input.begin(), input.end(), [](std::uint8_t byte) { return byte != 0; });
+        if (stray != input.end()) {
+            throw InputError("the gzip data is damaged: a nonzero byte in the zero padding after "
+                             "its last member");
+        }
+        input = input.subspan(input.size());
+        return true;
+    }
+
     z_stream stream_{};
     bool member_ended_ = false;
+    bool in_padding_ = false;
 };
 
 class Bzip2Decoder final : public StreamDecoder {
@@ -251,7 +280,7 @@ Compression detect_compression(std::span<const std::uint8_t> head) noexcept {
             return magic.compression;
         }
     }
-    return Compression::none;
+    return starts_with_zstd_skippable_frame(head) ? Compression::zstd : Compression::none;
 }
 
 std::string_view compression_name(Compression compression) noexcept {

@@ -14,15 +14,18 @@ enum class Compression { none, gzip, xz, bzip2, zstd };
 // The most leading bytes detect_compression looks at.
 inline constexpr std::size_t kCompressionMagicSize = 6;
 
-// The form whose magic number `head` starts with; none when it matches no form (also when it is
-// shorter than the magic number it starts like).
+// The form whose magic number `head` starts with (for zstd, that of a data frame or of a
+// skippable one); none when it matches no form (also when it is shorter than the magic number
+// it starts like).
 Compression detect_compression(std::span<const std::uint8_t> head) noexcept;
 
 // "plain", "gzip", "xz", "bzip2", "zstd".
 std::string_view compression_name(Compression compression) noexcept;
 
 // Turns the compressed bytes into the plain ones, piece by piece. Concatenated members (as
-// `cat a.gz b.gz` makes them) decode as one stream.
+// `cat a.gz b.gz` makes them) decode as one stream; what the formats' own tools pass over is
+// passed over too: zstd's skippable frames, wherever they lie, and zero bytes after the last
+// gzip member.
 class StreamDecoder {
 public:
     virtual ~StreamDecoder() = default;

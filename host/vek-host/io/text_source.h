@@ -29,8 +29,13 @@ private:
     bool delivered_ = false;
 };
 
-// Throws InputError "<name>: a NUL byte at offset N of the text: ..." for the first NUL byte of
-// `chunk`, which starts at byte `offset` of the text (offsets count from 0).
-void refuse_nul_bytes(std::string_view chunk, std::uint64_t offset, std::string_view name);
+// What the readers' texts are, in the refusal of a NUL byte, unless a source says otherwise.
+inline constexpr std::string_view kFormulaTextHolder = "a formula file";
+
+// Throws InputError "<name>: a NUL byte at offset N of the text: <holder> holds text, not binary
+// data" for the first NUL byte of `chunk`, which starts at byte `offset` of the text (offsets
+// count from 0).
+void refuse_nul_bytes(std::string_view chunk, std::uint64_t offset, std::string_view name,
+                      std::string_view holder = kFormulaTextHolder);
 
 } // namespace vek::host

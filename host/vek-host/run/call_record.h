@@ -42,9 +42,10 @@ std::optional<std::uint64_t> explicit_memory_limit(const ModuleOptions& options)
 nlohmann::ordered_json call_result_json(const FlatChallenge& challenge, std::int64_t fuel_budget,
                                         const RunOutcome& outcome);
 
-// The same fields for a call that never reached the module because its input could not be
-// read: the status "error" with the reason, and null for everything the call would have told.
-// Its fuel budget is written as 64-bit figures are (see record_format.h).
+// The same fields for a call that gave no outcome of its own: its input could not be read, or
+// the process that ran it died before it reported. The status "error" with the reason, and null
+// for everything the call would have told. Its fuel budget is written as 64-bit figures are (see
+// record_format.h).
 nlohmann::ordered_json unread_input_json(std::int64_t fuel_budget, const std::string& error);
 
 } // namespace vek::host

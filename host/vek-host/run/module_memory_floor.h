@@ -9,6 +9,8 @@
 // end-to-end test compares it with the module's measured peak.
 #pragma once
 
+#include "host/vek-host/io/flat_challenge.h"
+
 #include <cstdint>
 
 namespace vek::host {
@@ -20,8 +22,10 @@ constexpr std::uint64_t module_memory_floor(std::uint64_t num_variables) noexcep
     return kModuleBytesPerVariable * (num_variables + 1);
 }
 
-// Throws OutOfMemoryError naming the floor and the limit when the floor exceeds the limit in
-// effect.
-void check_module_memory_floor(std::uint64_t num_variables);
+// Throws OutOfMemoryError naming the floor, the challenge's bytes and the limit when the floor
+// and the challenge together exceed the limit in effect: the challenge lent to the module and
+// the module's heap share the one limit of a call (its boundary record included, one entry per
+// clause).
+void check_module_memory_floor(const FlatChallenge& challenge);
 
 } // namespace vek::host

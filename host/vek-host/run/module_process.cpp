@@ -36,8 +36,11 @@ constexpr std::string_view kSignatureLine = "\nRuntime signature: ";
 // The status the child ends with once the module has given up on a refused request.
 constexpr int kOutOfMemoryStatus = 88;
 
-// The child's report file, for the heap's failure handler, which gets no context.
+// The child's report file, for the heap's failure handler, which gets no context, and the bytes
+// of the challenge lent to the module, which count against the limit with its heap.
 int child_report_fd = -1;
+std::uint64_t child_lent_bytes = 0;
+std::uint64_t child_memory_limit = 0;
 
 // The boundary record of the challenge of the call being started, built here before the fork
 // and read by the child in its copy of this memory. It is kept from call to call, so that the
@@ -74,20 +77,32 @@ void write_all(int fd, std::string_view bytes) noexcept {
     }
 }
 
-// host_alloc_error in the child: the request goes to the parent, and the process ends.
+// host_alloc_error in the child: the request goes to the parent, and the process ends. What is
+// in use is the module's heap and the challenge together, as the limit counts them.
 [[noreturn]] void report_out_of_memory(std::uint64_t size, std::uint64_t alignment) {
-    write_all(child_report_fd,
-              encode_out_of_memory({size, alignment, heap_limit(), heap_figures().current_bytes}));
+    std::int64_t in_use =
+        heap_figures().current_bytes + static_cast<std::int64_t>(child_lent_bytes);
+    write_all(child_report_fd, encode_out_of_memory({size, alignment, child_memory_limit, in_use}));
     std::fflush(nullptr);
     _exit(kOutOfMemoryStatus);
+}
+
+// One figure bounds a call: the module's heap serves it what the memory limit leaves beside the
+// challenge it is lent (`lent_bytes`, held by this process as well).
+void share_limit_with_challenge(std::uint64_t lent_bytes) noexcept {
+    child_memory_limit = heap_limit();
+    child_lent_bytes = lent_bytes;
+    set_heap_limit(child_memory_limit > lent_bytes ? child_memory_limit - lent_bytes : 0);
 }
 
 // The child's whole life: store the fuel, call, report. It never returns; the module may end it
 // earlier with status 87. It ends with _exit: the module stays loaded, and nothing of the
 // parent's is torn down in a copy that is about to vanish.
 [[noreturn]] void run_child(const LoadedModule& module, const CallRequest& request,
-                            const TalvexChallenge& challenge, int report_fd) noexcept {
+                            const TalvexChallenge& challenge, std::uint64_t lent_bytes,
+                            int report_fd) noexcept {
     child_report_fd = report_fd;
+    share_limit_with_challenge(lent_bytes);
     set_alloc_error_handler(report_out_of_memory);
     try {
         CallOptions options;
@@ -255,7 +270,9 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     if (captures_[0] < 0) {
         throw_errno("cannot create a memory file");
     }
-    const TalvexChallenge& record = record_of_next_call(*request.challenge).get();
+    const FlatChallengeRecord& described = record_of_next_call(*request.challenge);
+    const TalvexChallenge& record = described.get();
+    std::uint64_t lent_bytes = request.challenge->held_bytes() + described.held_bytes();
     int liveness[2];
     if (::pipe2(liveness, O_CLOEXEC) < 0) {
         throw_errno("cannot create a pipe");
@@ -275,7 +292,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
         redirect(captures_[kStdout], STDOUT_FILENO);
         redirect(captures_[kStderr], STDERR_FILENO);
         // liveness[1] stays open until the process ends.
-        run_child(*module, request, record, captures_[kReport]);
+        run_child(*module, request, record, lent_bytes, captures_[kReport]);
     }
     int fork_errno = errno;
     ::close(liveness[1]);

@@ -4,6 +4,7 @@
 #include "host/vek-host/run/record_format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace vek::host {
@@ -20,7 +21,8 @@ std::string refused_request_text(const RefusedRequest& request) {
     bool within_limit = held <= request.limit && request.size <= request.limit - held;
     return "the module asked for " + std::to_string(request.size) + " bytes (aligned to " +
            std::to_string(request.alignment) + ") with " + std::to_string(request.held) +
-           " in use, " + (within_limit ? "within" : "beyond") + " the memory limit of " +
+           " in use (its heap and the challenge it is lent), " +
+           (within_limit ? "within" : "beyond") + " the memory limit of " +
            std::to_string(request.limit) + " bytes" +
            (within_limit ? ", and the system refused them" : " (--memory-limit)");
 }
@@ -191,11 +193,15 @@ Json run_json(const RunReport& run) {
                                  {"in_use", request.held},
                                  {"limit", request.limit}};
     }
-    json["wall_time_ms"] = outcome.wall_seconds * 1e3;
+    json["wall_time_ms"] = recorded_milliseconds(outcome.wall_seconds);
     if (!outcome.module_stderr.empty()) {
         json["module_stderr"] = outcome.module_stderr;
     }
     return json;
+}
+
+double recorded_milliseconds(double seconds) noexcept {
+    return std::round(seconds * 1e9) / 1e6;
 }
 
 } // namespace vek::host

@@ -29,4 +29,8 @@ void print_run(LabelledLines& lines, const RunReport& run);
 // as 64-bit figures are (see record_format.h).
 nlohmann::ordered_json run_json(const RunReport& run);
 
+// A duration as records write it: milliseconds to the nanosecond, so that the number a record
+// shows is the decimal it stands for (0.229653, not the product's 0.22965300000000002).
+double recorded_milliseconds(double seconds) noexcept;
+
 } // namespace vek::host

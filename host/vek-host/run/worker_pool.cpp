@@ -8,15 +8,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -59,7 +60,7 @@ bool read_exactly(int fd, char* bytes, std::size_t size) {
 }
 
 // A worker's life: task numbers in (8 bytes each), length-prefixed results out, until its
-// task pipe closes.
+// task socket closes.
 [[noreturn]] void run_worker(int tasks, int results, const WorkerTask& task) noexcept {
     try {
         char raw[8];
@@ -79,18 +80,49 @@ bool read_exactly(int fd, char* bytes, std::size_t size) {
 
 struct Worker {
     pid_t pid = -1;
-    int tasks = -1;   // written by the parent
+    int tasks = -1;   // the parent's end of the task socket
     int results = -1; // read by the parent
     std::optional<std::uint64_t> task;
     std::string received;
 };
 
+// How a worker that ended before its task's result came ended, from its wait status.
+std::string worker_end_text(int status) {
+    if (WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
+        return "the worker was killed by signal " + std::to_string(signal) + " (" +
+               ::strsignal(signal) + ") before it delivered the result";
+    }
+    return "the worker exited with status " + std::to_string(WEXITSTATUS(status)) +
+           " before it delivered the result";
+}
+
+// Sends the whole of `bytes`; false when the reader has gone. A socket rather than a pipe
+// carries the tasks, so that a worker that died makes this fail instead of raising SIGPIPE.
+bool send_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+            return false;
+        }
+        if (sent <= 0) {
+            throw_errno("cannot hand a task to a batch worker");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
 class Pool {
 public:
-    Pool(std::size_t size, const WorkerTask& task) {
+    Pool(std::size_t size, std::uint64_t count, const WorkerTask& task)
+        : task_(task), count_(count) {
         workers_.reserve(size);
         for (std::size_t i = 0; i < size; ++i) {
-            start_worker(task);
+            workers_.push_back(start_worker());
         }
     }
     Pool(const Pool&) = delete;
@@ -102,31 +134,11 @@ public:
             if (worker.results >= 0 && worker.pid > 0) {
                 ::kill(worker.pid, SIGKILL);
             }
-            close_fd(worker.tasks);
-            close_fd(worker.results);
-            if (worker.pid > 0) {
-                int status = 0;
-                ::waitpid(worker.pid, &status, 0);
-                forget_child(worker.pid);
-            }
+            reap(worker);
         }
     }
 
-    void run(std::uint64_t count, const ResultReceiver& receive) {
-        std::uint64_t next = 0;
-        bool carry_on = true;
-        // After an interruption nothing more is handed out: the signal may have ended the
-        // workers too, and a task written to a worker that has gone would end this process.
-        auto dispatch = [&](Worker& worker) {
-            if (carry_on && next < count && interruption_signal() == 0) {
-                worker.task = next;
-                std::string raw;
-                append_u64(raw, next++);
-                write_all(worker.tasks, raw);
-            } else {
-                close_fd(worker.tasks); // the worker ends at the end of its task pipe
-            }
-        };
+    void run(const ResultReceiver& receive, const LostTask& lost) {
         for (Worker& worker : workers_) {
             dispatch(worker);
         }
@@ -137,8 +149,16 @@ public:
                         return;
                     }
                     std::uint64_t index = *std::exchange(worker.task, std::nullopt);
-                    carry_on = receive(index, std::move(*result)) && carry_on;
-                    dispatch(worker);
+                    carry_on_ = receive(index, std::move(*result)) && carry_on_;
+                    if (worker.results >= 0) {
+                        dispatch(worker);
+                    }
+                }
+                if (worker.results < 0 && worker.pid > 0) {
+                    if (interruption_signal() != 0) {
+                        return;
+                    }
+                    settle_end(worker, receive, lost);
                 }
             }
         }
@@ -151,11 +171,59 @@ private:
         }
     }
 
-    void start_worker(const WorkerTask& task) {
+    // Whether tasks remain to be handed out. After an interruption nothing more is: the signal
+    // may have ended the workers too.
+    bool more_to_hand_out() const noexcept {
+        return carry_on_ && next_ < count_ && interruption_signal() == 0;
+    }
+
+    void dispatch(Worker& worker) {
+        if (more_to_hand_out()) {
+            std::string raw;
+            append_u64(raw, next_);
+            if (send_all(worker.tasks, raw)) {
+                worker.task = next_++;
+                return;
+            }
+            // The worker has gone without a task: its end shows at its results pipe, where it
+            // is replaced, and the task goes to its successor.
+        }
+        close_fd(worker.tasks); // the worker ends at the end of its task socket
+    }
+
+    // The worker's results have ended: it is reaped, its task (if it held one) gets its result
+    // from `lost`, and a new worker takes its place while tasks remain.
+    void settle_end(Worker& worker, const ResultReceiver& receive, const LostTask& lost) {
+        int status = reap(worker);
+        if (worker.task) {
+            std::uint64_t index = *std::exchange(worker.task, std::nullopt);
+            carry_on_ = receive(index, lost(index, worker_end_text(status))) && carry_on_;
+        }
+        worker.received.clear();
+        if (more_to_hand_out()) {
+            worker = start_worker();
+            dispatch(worker);
+        }
+    }
+
+    // Closes the worker's ends and waits for it; returns its wait status.
+    static int reap(Worker& worker) {
+        close_fd(worker.tasks);
+        close_fd(worker.results);
+        int status = 0;
+        if (worker.pid > 0) {
+            while (::waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            forget_child(std::exchange(worker.pid, -1));
+        }
+        return status;
+    }
+
+    Worker start_worker() {
         int tasks[2];
         int results[2];
-        if (::pipe2(tasks, O_CLOEXEC) < 0) {
-            throw_errno("cannot create a pipe");
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, tasks) < 0) {
+            throw_errno("cannot create a socket");
         }
         if (::pipe2(results, O_CLOEXEC) < 0) {
             ::close(tasks[0]);
@@ -170,29 +238,29 @@ private:
         if (pid == 0) {
             held.release();
             end_with_parent(parent);
-            // The earlier workers' pipes: a copy of a task pipe's write end held here would
-            // keep that worker from ever seeing the end of its tasks.
+            // The other workers' ends: a copy of a task socket's end held here would keep that
+            // worker from ever seeing the end of its tasks.
             for (Worker& other : workers_) {
                 close_fd(other.tasks);
                 close_fd(other.results);
             }
-            ::close(tasks[1]);
+            ::close(tasks[0]);
             ::close(results[0]);
-            run_worker(tasks[0], results[1], task);
+            run_worker(tasks[1], results[1], task_);
         }
-        ::close(tasks[0]);
+        ::close(tasks[1]);
         ::close(results[1]);
         if (pid < 0) {
-            ::close(tasks[1]);
+            ::close(tasks[0]);
             ::close(results[0]);
             throw_errno("cannot start a batch worker");
         }
         end_child_on_signal(pid);
-        workers_.push_back({pid, tasks[1], results[0], std::nullopt, {}});
+        return {pid, tasks[0], results[0], std::nullopt, {}};
     }
 
-    // Blocks until some worker has sent something; false once every worker's results are
-    // closed, or on an interruption.
+    // Blocks until some worker has sent something or ended; false once every worker's results
+    // are closed, or on an interruption.
     bool wait_for_results() {
         std::vector<pollfd> watched;
         std::vector<Worker*> owners;
@@ -225,6 +293,7 @@ private:
         return true;
     }
 
+    // Takes what the worker sent; at the end of its results, closes them.
     static void read_results(Worker& worker) {
         char buffer[1 << 16];
         ssize_t count = ::read(worker.results, buffer, sizeof buffer);
@@ -236,11 +305,6 @@ private:
             return;
         }
         close_fd(worker.results);
-        if (worker.task) {
-            throw std::runtime_error("a batch worker ended before it delivered the result of "
-                                     "task " +
-                                     std::to_string(*worker.task));
-        }
     }
 
     // A complete result from the worker's received bytes, if one has arrived.
@@ -257,18 +321,22 @@ private:
         return result;
     }
 
+    const WorkerTask& task_;
+    std::uint64_t count_;
+    std::uint64_t next_ = 0;
+    bool carry_on_ = true;
     std::vector<Worker> workers_;
 };
 
 } // namespace
 
 void run_in_workers(std::uint64_t count, std::size_t workers, const WorkerTask& task,
-                    const ResultReceiver& receive) {
+                    const ResultReceiver& receive, const LostTask& lost) {
     if (count == 0) {
         return;
     }
-    Pool pool(static_cast<std::size_t>(std::min<std::uint64_t>(workers, count)), task);
-    pool.run(count, receive);
+    Pool pool(static_cast<std::size_t>(std::min<std::uint64_t>(workers, count)), count, task);
+    pool.run(receive, lost);
 }
 
 } // namespace vek::host

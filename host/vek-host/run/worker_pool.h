@@ -2,6 +2,8 @@
 // soon as it delivers a result. A task runs in the worker, where it may start processes of its
 // own (a batch solves each challenge in a child of its worker); its result, a byte string,
 // travels back through a pipe. The parent stays single-threaded: one poll loop over the workers.
+// A worker that dies before it delivers its task's result (a signal, the OOM killer) is
+// replaced, and its task gets a result the parent makes for it: the run goes on.
 #pragma once
 
 #include <cstddef>
@@ -16,12 +18,16 @@ using WorkerTask = std::function<std::string(std::uint64_t index)>;
 // Runs in the parent, for each result in the order they arrive; false hands out no further
 // tasks (those under way are still received).
 using ResultReceiver = std::function<bool(std::uint64_t index, std::string result)>;
+// Runs in the parent for a task whose worker ended before it delivered the result: the result
+// to receive in its place. `why` says how the worker ended, e.g. "the worker was killed by
+// signal 9 (Killed) before it delivered the result".
+using LostTask = std::function<std::string(std::uint64_t index, const std::string& why)>;
 
-// Tasks 0..count-1 on min(workers, count) processes. Throws std::runtime_error when a worker
-// ends before delivering its task's result, std::system_error when no process can be had. An
-// interruption (see interruption.h) ends the run early: no result is received after it, and the
-// workers are ended before this returns.
+// Tasks 0..count-1 on min(workers, count) processes; every task is received once, from its
+// worker or from `lost`. Throws std::system_error when no process can be had. An interruption
+// (see interruption.h) ends the run early: no result is received after it, and the workers are
+// ended before this returns.
 void run_in_workers(std::uint64_t count, std::size_t workers, const WorkerTask& task,
-                    const ResultReceiver& receive);
+                    const ResultReceiver& receive, const LostTask& lost);
 
 } // namespace vek::host

@@ -13,6 +13,7 @@ namespace vek::host {
 namespace {
 
 constexpr std::uint64_t kKibibyte = 1024;
+constexpr std::uint64_t kV1NoLimit = (std::uint64_t{1} << 63) - (std::uint64_t{1} << 18);
 
 std::optional<std::uint64_t> leading_count(std::string_view text) noexcept {
     std::size_t begin = text.find_first_not_of(' ');
@@ -66,17 +67,28 @@ std::optional<std::uint64_t> meminfo_available(std::string_view meminfo) noexcep
 }
 
 std::optional<std::uint64_t> cgroup_memory_max(std::string_view text) noexcept {
-    if (text.empty() || text[0] < '0' || text[0] > '9') {
-        return std::nullopt;
-    }
-    return leading_count(text);
+    return cgroup_count(text);
+}
+
+std::optional<std::uint64_t> cgroup_memory_limit_in_bytes(std::string_view text) noexcept {
+    std::optional<std::uint64_t> bytes = cgroup_count(text);
+    return bytes && *bytes < kV1NoLimit ? bytes : std::nullopt;
+}
+
+std::optional<std::uint64_t> cgroup_memory_limit(std::string_view root) {
+    return tightest_cgroup_limit(root, "memory", [](const CgroupGroup& group) {
+        return group.version == CgroupVersion::V1
+                   ? cgroup_memory_limit_in_bytes(
+                         system_file_text(group.directory + "/memory.limit_in_bytes"))
+                   : cgroup_memory_max(system_file_text(group.directory + "/memory.max"));
+    });
 }
 
 std::optional<std::uint64_t> system_memory_bound() noexcept {
     std::optional<std::uint64_t> bound = physical_memory();
     try {
         tighten(bound, meminfo_available(system_file_text("/proc/meminfo")));
-        tighten(bound, tightest_cgroup_limit("memory.max", cgroup_memory_max));
+        tighten(bound, cgroup_memory_limit(""));
     } catch (...) {
         // A file that cannot be read leaves the bounds that could be.
     }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -14,13 +13,20 @@
 namespace vek::host {
 namespace {
 
-std::optional<std::uint64_t> decimal(std::string_view text) {
-    std::uint64_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
+std::optional<std::uint64_t> quota_cpus(std::optional<std::uint64_t> quota,
+                                        std::optional<std::uint64_t> period) noexcept {
+    if (!quota || !period || *period == 0 || *quota == 0) {
         return std::nullopt;
     }
-    return value;
+    return *quota / *period + (*quota % *period != 0 ? 1 : 0);
+}
+
+std::optional<std::uint64_t> group_cpu_limit(const CgroupGroup& group) {
+    if (group.version == CgroupVersion::V2) {
+        return cpu_quota_limit(system_file_text(group.directory + "/cpu.max"));
+    }
+    return cfs_quota_limit(system_file_text(group.directory + "/cpu.cfs_quota_us"),
+                           system_file_text(group.directory + "/cpu.cfs_period_us"));
 }
 
 struct CpuSetRelease {
@@ -56,17 +62,21 @@ std::optional<std::uint64_t> cpu_quota_limit(std::string_view cpu_max) {
     if (space == std::string_view::npos) {
         return std::nullopt;
     }
-    std::optional<std::uint64_t> quota = decimal(cpu_max.substr(0, space));
-    std::optional<std::uint64_t> period = decimal(cpu_max.substr(space + 1));
-    if (!quota || !period || *period == 0 || *quota == 0) {
-        return std::nullopt;
-    }
-    return *quota / *period + (*quota % *period != 0 ? 1 : 0);
+    return quota_cpus(cgroup_count(cpu_max.substr(0, space)),
+                      cgroup_count(cpu_max.substr(space + 1)));
+}
+
+std::optional<std::uint64_t> cfs_quota_limit(std::string_view quota, std::string_view period) {
+    return quota_cpus(cgroup_count(quota), cgroup_count(period));
+}
+
+std::optional<std::uint64_t> cgroup_cpu_limit(std::string_view root) {
+    return tightest_cgroup_limit(root, "cpu", group_cpu_limit);
 }
 
 std::size_t usable_cpu_count() {
     std::size_t cpus = affinity_cpu_count().value_or(std::thread::hardware_concurrency());
-    if (std::optional<std::uint64_t> quota = tightest_cgroup_limit("cpu.max", cpu_quota_limit)) {
+    if (std::optional<std::uint64_t> quota = cgroup_cpu_limit("")) {
         cpus = static_cast<std::size_t>(std::min<std::uint64_t>(cpus, *quota));
     }
     return std::max<std::size_t>(cpus, 1);
