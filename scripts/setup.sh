@@ -12,7 +12,7 @@ packages=(
   # The package test's hosts built by the GNU compilers, for aarch64 too.
   gcc g++ gcc-aarch64-linux-gnu g++-aarch64-linux-gnu
   libgtest-dev libbenchmark-dev
-  libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
+  libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
   # SHA-256 of formula texts at the speed they are read (the processor's SHA instructions).
   libssl-dev
   # The manual page of vek-host, the package's pkg-config file test, batches spread by parallel.
