@@ -182,6 +182,8 @@ class RefusalTest(CliTestCase):
         sequence = self.write("sequence.json", "[[1, 2]]")
         unknown = self.write("unknown.json", '{"seed": "%s", "foo": 1}' % ZERO_SEED)
         missing = self.path("missing.cnf")
+        fifo = self.path("module.fifo")
+        os.mkfifo(fifo)
         track = ["--track", SMALL_TRACK]
         cases = [
             (["solve", "--seed", "12ab"], "--seed: invalid seed '12ab': expected 64 hex digits"),
@@ -201,12 +203,16 @@ class RefusalTest(CliTestCase):
             (["solve", "--fuel", "plenty"], "--fuel"),
             (["solve", "--module", self.path("none.so")], "cannot load the module"),
             # The text form reads the module file without taking its digest, the JSON form
-            # takes it: both refuse a file they cannot read alike.
+            # takes it: both refuse a file they cannot read alike, and one that is no regular
+            # file by its kind, rather than wait for a FIFO's writer or read a device forever.
             *[(["solve", *track, *form, "--module", module], "cannot load the module " + module +
                ": " + reason)
               for form in ([], ["--json"])
               for module, reason in ((self.path("none.so"), "No such file or directory"),
-                                     (self.work, "read error"))],
+                                     (self.work, "it is a directory, not a regular file"),
+                                     (fifo, "it is a FIFO, not a regular file"),
+                                     ("/dev/zero", "it is a character device, not a regular "
+                                                   "file"))],
             (["solve", *track, "--solution-output", self.path("no/such/dir")],
              "cannot create the output file"),
             (["solve", "--unknown"], "--unknown"),
