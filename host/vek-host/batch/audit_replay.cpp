@@ -2,7 +2,7 @@
 
 #include "host/vek-host/batch/audit_comparison.h"
 #include "host/vek-host/run/call_record.h"
-#include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/call_server.h"
 #include "host/vek-host/run/resident_module.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/regular_file.h"
@@ -89,9 +89,8 @@ std::string replay_record(const AuditRecord& record, const std::string& module_p
     if (!module.load_failure().empty()) {
         return Json{{"load_failure", module.load_failure()}}.dump();
     }
-    RunOutcome outcome = ModuleProcess({&module, &loaded.challenge, record.fuel_budget,
-                                        record.hyperparameters, timeout_seconds})
-                             .wait();
+    RunOutcome outcome = run_module_call(
+        {&module, &loaded.challenge, record.fuel_budget, record.hyperparameters, timeout_seconds});
     if (outcome.ending == RunOutcome::Ending::timed_out) {
         return Json{{"timed_out", true}}.dump();
     }

@@ -14,10 +14,12 @@
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/process_flags.h"
 #include "host/vek-host/io/descriptor_stream.h"
 #include "host/vek-host/io/escaped_text.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/run/call_record.h"
+#include "host/vek-host/run/reuse_probe.h"
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
@@ -52,6 +54,7 @@ struct AuditOptions {
     // --timeout as given, and in seconds.
     std::string timeout_text;
     std::optional<double> timeout;
+    bool reuse_processes = false;
 };
 
 // A record's relative file paths taken from `base`: a record names a file as the command that
@@ -109,6 +112,12 @@ public:
         : options_(options), records_(records), drawn_(std::move(drawn)) {}
 
     AuditCounts run() {
+        if (options_.reuse_processes) {
+            ModuleOptions module;
+            module.module_path = options_.module_path;
+            module.timeout_seconds = options_.timeout;
+            prove_served_calls(module);
+        }
         run_in_workers(
             drawn_.size(), options_.jobs,
             [&](std::uint64_t k) {
@@ -328,6 +337,7 @@ CommandAction add_audit_command(CLI::App& app) {
                           "installed with")
             ->transform(module_path_check());
     add_jobs_option(*command, options->jobs);
+    add_reuse_processes_option(*command, options->reuse_processes);
     CLI::Option* sample =
         command->add_option("--sample", options->sample, "Replay only K records, drawn at random")
             ->transform(decimal_count_in(1, std::numeric_limits<std::uint64_t>::max()));

@@ -15,12 +15,14 @@
 #include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/process_flags.h"
 #include "host/vek-host/cli/progress_flags.h"
 #include "host/vek-host/io/bounded_line_reader.h"
 #include "host/vek-host/io/challenge_source.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/reuse_probe.h"
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
@@ -52,6 +54,7 @@ struct BatchOptions {
     std::size_t jobs = 0; // until add_jobs_option's default
     std::string shard;
     ModuleOptions module;
+    bool fresh_process = false;
     bool json = false;
     ProgressOptions progress;
 };
@@ -76,6 +79,9 @@ public:
 
     BatchSummary run() {
         std::uint64_t start = monotonic_ns();
+        if (!options_.fresh_process) {
+            prove_served_calls(options_.module);
+        }
         run_in_workers(
             size_, options_.jobs,
             [&](std::uint64_t k) {
@@ -314,6 +320,7 @@ CommandAction add_batch_command(CLI::App& app) {
                         "or for files seed i mod K of file i / K), for one machine's part of a "
                         "batch that vek-host merge puts together again");
     add_module_options(*command, options->module);
+    add_fresh_process_option(*command, options->fresh_process);
     command->add_flag("--json", options->json,
                       "Print one JSON line per challenge, in seed order, then a summary line");
     add_progress_options(*command, options->progress, "none, or I/N with --shard");

@@ -16,11 +16,13 @@
 #include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/process_flags.h"
 #include "host/vek-host/cli/progress_flags.h"
 #include "host/vek-host/io/challenge_source.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/reuse_probe.h"
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
@@ -44,6 +46,7 @@ struct SweepOptions {
     std::string first_seed;
     std::size_t jobs = 0; // until add_jobs_option's default
     ModuleOptions module;
+    bool fresh_process = false;
     std::string output;
     ProgressOptions progress;
 };
@@ -93,6 +96,9 @@ public:
         std::optional<BatchProgress> progress =
             BatchProgress::on_standard_error(missing_.size(), options_.progress, "sweep");
         std::uint64_t start = monotonic_ns();
+        if (!options_.fresh_process) {
+            prove_served_calls(options_.module);
+        }
         run_in_workers(
             missing_.size(), options_.jobs,
             [&](std::uint64_t task) {
@@ -241,6 +247,7 @@ CommandAction add_sweep_command(CLI::App& app) {
                            "How many challenges per track", "challenge 0 of every track");
     add_jobs_option(*command, options->jobs);
     add_module_options(*command, options->module);
+    add_fresh_process_option(*command, options->fresh_process);
     command
         ->add_option("--output", options->output,
                      "JSON lines file: created, or resumed when it holds an earlier run of "

@@ -1,5 +1,6 @@
 #include "host/vek-host/run/worker_pool.h"
 
+#include "host/vek-host/run/call_server.h"
 #include "host/vek-host/sys/byte_frame.h"
 #include "host/vek-host/sys/end_with_parent.h"
 #include "host/vek-host/sys/interruption.h"
@@ -73,8 +74,10 @@ bool read_exactly(int fd, char* bytes, std::size_t size) {
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vek-host batch worker: %s\n", error.what());
+        end_call_server();
         _exit(1);
     }
+    end_call_server();
     _exit(0);
 }
 
