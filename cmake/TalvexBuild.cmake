@@ -6,8 +6,8 @@
 # talvex_add_module_sources(); talvex_define_libraries() then makes both libraries.
 
 if(CMAKE_INTERPROCEDURAL_OPTIMIZATION OR "${CMAKE_CXX_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}" MATCHES "-flto")
-  # The metering is applied per translation unit at the end of its optimisation pipeline;
-  # link-time optimisation would inline across units after it (or instrument twice).
+  # The metering is applied per translation unit, in its optimisation pipeline; link-time
+  # optimisation would inline across units after it (or instrument twice).
   message(FATAL_ERROR "talvex is built without link-time optimisation; remove -flto / IPO")
 endif()
 
@@ -39,6 +39,9 @@ endfunction()
 # The metering pass plugin runs inside the build machine's clang, so it is built as a project of
 # its own with the build machine's compiler, also when the module is cross-built.
 function(talvex_add_metering_pass)
+  if(TARGET talvex_metering_pass)
+    return()
+  endif()
   include(ExternalProject)
   set(binary_dir ${CMAKE_BINARY_DIR}/metering-pass)
   set(TALVEX_METERING_PLUGIN ${binary_dir}/libTalvexMeteringPass.so CACHE INTERNAL "the pass plugin")
@@ -53,13 +56,21 @@ function(talvex_add_metering_pass)
     BUILD_BYPRODUCTS ${binary_dir}/libTalvexMeteringPass.so)
 endfunction()
 
-# Compiles the module's own sources with the metering pass. The pass writes a manifest of every
-# function, block, cost and constant it instrumented; after linking, the build checks that every
-# function defined in the module outside the metering runtime is in it.
-function(talvex_meter_module target sources)
+# What every metered compilation adds: the pass plugin, and the flags that make the front end's
+# output the same for every target, so that the code reaching the metering is. `char` is unsigned
+# everywhere, as on the target platform (64-bit ARM); x86_64 would make it signed.
+function(talvex_meter_target target)
   talvex_add_metering_pass()
   add_dependencies(${target} talvex_metering_pass)
-  target_compile_options(${target} PRIVATE -fpass-plugin=${TALVEX_METERING_PLUGIN})
+  target_compile_options(${target} PRIVATE -fpass-plugin=${TALVEX_METERING_PLUGIN} -funsigned-char)
+endfunction()
+
+# Compiles the module's own sources with the metering pass. The pass writes a manifest of every
+# function, block, cost and constant it instrumented; after linking, the build checks that every
+# function defined in the module outside the metering runtime is in it, and writes the digest of
+# the manifests to build/<preset>/metering-manifest.sha256.
+function(talvex_meter_module target sources)
+  talvex_meter_target(${target})
   set_source_files_properties(${sources} PROPERTIES OBJECT_DEPENDS ${TALVEX_METERING_PLUGIN})
   set(manifest_dir ${CMAKE_BINARY_DIR}/metering-manifest)
   set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
@@ -68,6 +79,10 @@ function(talvex_meter_module target sources)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DNM=${TALVEX_LLVM_NM}
             -DMANIFEST_DIR=${manifest_dir} -P ${CMAKE_SOURCE_DIR}/cmake/CheckMeteringCoverage.cmake
+    COMMAND ${CMAKE_COMMAND} -DMANIFEST_DIR=${manifest_dir}
+            -DOUTPUT=${CMAKE_BINARY_DIR}/metering-manifest.sha256
+            -P ${CMAKE_SOURCE_DIR}/cmake/MeteringManifestDigest.cmake
+    BYPRODUCTS ${CMAKE_BINARY_DIR}/metering-manifest.sha256
     VERBATIM)
 endfunction()
 

@@ -24,7 +24,7 @@ constexpr char kUnnamedThread[] = "<unnamed>";
 // whether standard error is open, full or a pipe. So the code here does fixed-cost work only (a
 // fixed-size buffer that the C library fills with the name, a choice without a branch) and leaves
 // everything of variable length, formatting and writing, to the C library, outside the metering.
-void write_report(std::string_view message, SourceLocation where) noexcept {
+void write_report(const std::string_view& message, const SourceLocation& where) noexcept {
     char name[kThreadNameCapacity] = {};
     // Its result is not looked at: a name that cannot be read stays empty.
     pthread_getname_np(pthread_self(), name, sizeof name);
@@ -39,18 +39,19 @@ void write_report(std::string_view message, SourceLocation where) noexcept {
 
 } // namespace
 
-void fail(Text&& message, SourceLocation where) {
+void fail(Text&& message, const SourceLocation& where) {
     write_report(message.view(), where);
     throw Failure{std::move(message)};
 }
 
-void fail(std::string_view message, SourceLocation where) {
+void fail(const std::string_view& message, const SourceLocation& where) {
     Text owned;
     owned.append(message);
     fail(std::move(owned), where);
 }
 
-void fail_index_out_of_bounds(std::uint64_t length, std::uint64_t index, SourceLocation where) {
+void fail_index_out_of_bounds(std::uint64_t length, std::uint64_t index,
+                              const SourceLocation& where) {
     Text message;
     message.append("index out of bounds: the len is ");
     message.append_decimal(length);
@@ -59,7 +60,7 @@ void fail_index_out_of_bounds(std::uint64_t length, std::uint64_t index, SourceL
     fail(std::move(message), where);
 }
 
-void fail_capacity_overflow(SourceLocation where) {
+void fail_capacity_overflow(const SourceLocation& where) {
     fail("capacity overflow", where);
 }
 

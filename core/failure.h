@@ -12,12 +12,13 @@ namespace vek::core {
 
 class Text;
 
-[[noreturn]] void fail(Text&& message, SourceLocation where);
-[[noreturn]] void fail(std::string_view message, SourceLocation where = SourceLocation::current());
+[[noreturn]] void fail(Text&& message, const SourceLocation& where);
+[[noreturn]] void fail(const std::string_view& message,
+                       const SourceLocation& where = SourceLocation::current());
 // "index out of bounds: the len is L but the index is I"
 [[noreturn]] void fail_index_out_of_bounds(std::uint64_t length, std::uint64_t index,
-                                           SourceLocation where = SourceLocation::current());
+                                           const SourceLocation& where = SourceLocation::current());
 // A size or capacity that cannot be represented.
-[[noreturn]] void fail_capacity_overflow(SourceLocation where = SourceLocation::current());
+[[noreturn]] void fail_capacity_overflow(const SourceLocation& where = SourceLocation::current());
 
 } // namespace vek::core

@@ -170,7 +170,7 @@ private:
         return count * sizeof(T);
     }
 
-    void check_index(std::uint64_t index, SourceLocation where) const {
+    void check_index(std::uint64_t index, const SourceLocation& where) const {
         if (index >= length_) {
             fail_index_out_of_bounds(length_, index, where);
         }

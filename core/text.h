@@ -15,7 +15,7 @@ public:
     static Text with_capacity(std::uint64_t capacity) {
         return Text(List<char>::with_capacity(capacity));
     }
-    static Text from(std::string_view text) {
+    static Text from(const std::string_view& text) {
         Text owned = with_capacity(text.size());
         owned.append(text);
         return owned;

@@ -12,7 +12,7 @@ packages=(
   # The package test's hosts built by the GNU compilers, for aarch64 too.
   gcc g++ gcc-aarch64-linux-gnu g++-aarch64-linux-gnu
   libgtest-dev libbenchmark-dev
-  libfast-float-dev libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
+  libcli11-dev nlohmann-json3-dev libzstd-dev libsodium-dev
   # SHA-256 of formula texts at the speed they are read (the processor's SHA instructions).
   libssl-dev
   # The manual page of vek-host, the package's pkg-config file test, batches spread by parallel.
@@ -27,8 +27,8 @@ packages=(
 )
 # The one-node Slurm cluster that runs the guide's job array in the tests; jq, through which
 # the tests pass records as users do; the records' schema test's validator, and pandas for the
-# README's recipe.
-test_packages=(slurm-wlm munge jq python3-jsonschema python3-pandas)
+# README's recipe; man, through which the package test finds the installed manual pages.
+test_packages=(slurm-wlm munge jq python3-jsonschema python3-pandas man-db)
 case "${1:-}" in
   --demo) ;;
   "") packages+=("${test_packages[@]}") ;;

@@ -39,7 +39,7 @@ constinit const TalvexErrorOperations kOperations = {release_object, message_dat
 
 } // namespace
 
-TalvexResult make_error(std::string_view message) {
+TalvexResult make_error(const std::string_view& message) {
     core::Text text = core::Text::from(message);
     void* block = metering::allocate(sizeof(ErrorObject), alignof(ErrorObject));
     if (block == nullptr) {

@@ -9,7 +9,7 @@
 namespace vek::module {
 
 // A new error object owning a copy of `message`; the receiver of the result word owns it.
-TalvexResult make_error(std::string_view message);
+TalvexResult make_error(const std::string_view& message);
 
 // Releases an error object received from elsewhere (a callback's result) through entry 0 of
 // its own operations table. 0 means success and releases nothing.

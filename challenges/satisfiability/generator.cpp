@@ -133,7 +133,7 @@ void check_track(const Track& track) {
     }
 }
 
-void draw_literals_into(const Seed& seed, const Track& track, std::span<Literal> literals) {
+void draw_literals_into(const Seed& seed, const Track& track, const std::span<Literal>& literals) {
     check_track(track);
     const std::uint64_t num_clauses = clause_count(track);
     if (literals.size() != num_clauses * kLiteralsPerClause) {

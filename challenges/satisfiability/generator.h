@@ -32,7 +32,7 @@ void check_track(const Track& track);
 // drawn before any sign, each in row-major order. `literals` must hold exactly
 // kLiteralsPerClause * clause_count(track) entries, whose values are never read: a caller that
 // draws one challenge after another may hand in the same storage each time.
-void draw_literals_into(const Seed& seed, const Track& track, std::span<Literal> literals);
+void draw_literals_into(const Seed& seed, const Track& track, const std::span<Literal>& literals);
 
 // The same clauses, each in a list of its own; the result carries a copy of `seed` and n.
 Challenge generate_instance(const Seed& seed, const Track& track);

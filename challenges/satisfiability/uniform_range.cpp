@@ -9,7 +9,7 @@ namespace vek::challenges::satisfiability {
 namespace {
 
 [[noreturn]] void fail_empty_range(std::int32_t low, std::int32_t high,
-                                   core::SourceLocation where) {
+                                   const core::SourceLocation& where) {
     core::Text message;
     message.append("the range is empty: its lower bound ");
     message.append_decimal_signed(low);
@@ -28,7 +28,7 @@ std::uint32_t zone_of(std::uint32_t range) noexcept {
 
 } // namespace
 
-UniformRange::UniformRange(std::int32_t low, std::int32_t high, core::SourceLocation where)
+UniformRange::UniformRange(std::int32_t low, std::int32_t high, const core::SourceLocation& where)
     : low_(low) {
     if (low >= high) {
         fail_empty_range(low, high, where);

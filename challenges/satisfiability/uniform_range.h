@@ -15,7 +15,7 @@ public:
     // low must be below high; otherwise the range is empty, an unrecoverable error reported at
     // the caller's location.
     UniformRange(std::int32_t low, std::int32_t high,
-                 core::SourceLocation where = core::SourceLocation::current());
+                 const core::SourceLocation& where = core::SourceLocation::current());
 
     // One value; every rejected attempt takes one more output from `source` (an InstanceRng,
     // or anything else with next_u32()).

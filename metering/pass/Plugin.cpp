@@ -1,68 +1,56 @@
 // Registration of the metering with the new pass manager.
 //
-// Under clang (-fpass-plugin=libTalvexMeteringPass.so) the metering runs at the end of the
-// optimisation pipeline, after inlining and the main simplifications and before code generation,
-// at every optimisation level -O0 included. Under opt it is available by name:
+// Under clang (-fpass-plugin=libTalvexMeteringPass.so) the metering runs at the start of the
+// compiler's pipeline, at the end of a pipeline of its own: the target platform's optimisation
+// pipeline of the compiler's level (PortablePipeline.h), at every level -O0 included. Under opt
+// it is available by name:
 //
-//   talvex-metering          the instrumentation alone (what the lit fixtures check)
-//   talvex-metering-cleanup  the instrumentation followed by the clean-up used above -O0
-#include "AccumulatorShadow.h"
-#include "ChargeMotion.h"
+//   talvex-metering                     the instrumentation alone (what most fixtures check)
+//   talvex-metering-cleanup             the instrumentation followed by its clean-up
+//   talvex-metering-portable<O0..O3>    what clang runs at that level
+#include "Cleanup.h"
 #include "MeteringPass.h"
+#include "PortablePipeline.h"
 
-#include "llvm/Analysis/GlobalsModRef.h"
 #include "llvm/IR/PassManager.h"
 #include "llvm/Passes/OptimizationLevel.h"
 #include "llvm/Passes/PassBuilder.h"
 #include "llvm/Passes/PassPlugin.h"
 #include "llvm/Support/Compiler.h"
-#include "llvm/Transforms/InstCombine/InstCombine.h"
-#include "llvm/Transforms/Scalar/EarlyCSE.h"
-#include "llvm/Transforms/Scalar/GVN.h"
-#include "llvm/Transforms/Scalar/LICM.h"
-#include "llvm/Transforms/Scalar/LoopPassManager.h"
-#include "llvm/Transforms/Scalar/SROA.h"
+
+#include <optional>
 
 using namespace llvm;
-using vek::metering::AccumulatorShadowPass;
-using vek::metering::ChargeMotionPass;
+using vek::metering::addCleanup;
 using vek::metering::MeteringPass;
+using vek::metering::PortableMeteringPass;
 
 namespace {
 
 constexpr StringLiteral MeteringPipelineName = "talvex-metering";
 constexpr StringLiteral CleanupPipelineName = "talvex-metering-cleanup";
-
-// First the charges move to fewer places (ChargeMotion.h). Each charge loads, updates and stores
-// both accumulators. The shadows move those updates to locals that SROA makes registers, written
-// back before every call and commit, where the values count; the remaining passes forward and
-// hoist what is left. The passes see only memory semantics and cannot change what the charges add
-// up to.
-//
-// They must see what the instrumentation did, though. The pipeline's global mod/ref summary, if
-// one is cached, was made before it: there a function that only read its arguments writes no
-// global, so a pass would forward the accumulator written back before a call of it past the call,
-// and the caller would debit again what the callee's commit had already debited. The summary is
-// made again first: every instrumented function now calls the commit.
-void addCleanup(ModulePassManager& MPM) {
-    MPM.addPass(RecomputeGlobalsAAPass());
-    FunctionPassManager FPM;
-    FPM.addPass(ChargeMotionPass());
-    FPM.addPass(AccumulatorShadowPass());
-    FPM.addPass(SROAPass(SROAOptions::ModifyCFG));
-    FPM.addPass(EarlyCSEPass(/*UseMemorySSA=*/true));
-    FPM.addPass(createFunctionToLoopPassAdaptor(LICMPass(LICMOptions()), /*UseMemorySSA=*/true));
-    FPM.addPass(GVNPass());
-    FPM.addPass(InstCombinePass());
-    MPM.addPass(createModuleToFunctionPassAdaptor(std::move(FPM)));
-}
+constexpr StringLiteral PortablePipelineName = "talvex-metering-portable";
 
 void addMetering(ModulePassManager& MPM, OptimizationLevel Level) {
-    MPM.addPass(MeteringPass());
-    // At -O0 the code stays as written, charges included.
-    if (Level != OptimizationLevel::O0) {
-        addCleanup(MPM);
+    MPM.addPass(PortableMeteringPass(Level));
+}
+
+// The level of "talvex-metering-portable<On>".
+std::optional<OptimizationLevel> portableLevel(StringRef Name) {
+    if (!Name.consume_front(PortablePipelineName) || !Name.consume_front("<") ||
+        !Name.consume_back(">")) {
+        return std::nullopt;
     }
+    const std::pair<StringRef, OptimizationLevel> Levels[] = {{"O0", OptimizationLevel::O0},
+                                                              {"O1", OptimizationLevel::O1},
+                                                              {"O2", OptimizationLevel::O2},
+                                                              {"O3", OptimizationLevel::O3}};
+    for (const auto& [Spelling, Level] : Levels) {
+        if (Name == Spelling) {
+            return Level;
+        }
+    }
+    return std::nullopt;
 }
 
 bool parseMeteringPipeline(StringRef Name, ModulePassManager& MPM,
@@ -76,11 +64,15 @@ bool parseMeteringPipeline(StringRef Name, ModulePassManager& MPM,
         addCleanup(MPM);
         return true;
     }
+    if (const std::optional<OptimizationLevel> Level = portableLevel(Name)) {
+        addMetering(MPM, *Level);
+        return true;
+    }
     return false;
 }
 
 void registerCallbacks(PassBuilder& PB) {
-    PB.registerOptimizerLastEPCallback(addMetering);
+    PB.registerPipelineStartEPCallback(addMetering);
     PB.registerPipelineParsingCallback(parseMeteringPipeline);
 }
 

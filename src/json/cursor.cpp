@@ -15,16 +15,11 @@ void Cursor::skip_whitespace() noexcept {
     }
 }
 
-std::string_view Cursor::consumed_since(std::uint64_t start) const noexcept {
-    return {reinterpret_cast<const char*>(text_.data()) + start,
-            static_cast<std::size_t>(position_ - start)};
-}
-
-bool Cursor::reject_at_next(std::string_view message) {
+bool Cursor::reject_at_next(const std::string_view& message) {
     return reject(core::Text::from(message), at_end() ? position_ : position_ + 1);
 }
 
-bool Cursor::reject_at_consumed(std::string_view message) {
+bool Cursor::reject_at_consumed(const std::string_view& message) {
     return reject(core::Text::from(message), position_);
 }
 

@@ -46,11 +46,16 @@ public:
 
     std::uint64_t position() const noexcept { return position_; }
     std::uint64_t remaining() const noexcept { return text_.size() - position_; }
-    // The bytes from `start` up to the cursor.
-    std::string_view consumed_since(std::uint64_t start) const noexcept;
+    // The bytes from `start` up to the cursor, into `out`: a string view returned by a function
+    // is lowered differently by each target's calling convention, which leaves different code
+    // behind even where the function is inlined.
+    void consumed_since(std::uint64_t start, std::string_view& out) const noexcept {
+        out = {reinterpret_cast<const char*>(text_.data()) + start,
+               static_cast<std::size_t>(position_ - start)};
+    }
 
-    [[nodiscard]] bool reject_at_next(std::string_view message);
-    [[nodiscard]] bool reject_at_consumed(std::string_view message);
+    [[nodiscard]] bool reject_at_next(const std::string_view& message);
+    [[nodiscard]] bool reject_at_consumed(const std::string_view& message);
     [[nodiscard]] bool reject_at_consumed(core::Text message);
 
     // The recorded rejection; only after a reject_ function has been called.

@@ -9,7 +9,7 @@ void append_hex_digit(core::Text& out, unsigned value) {
 
 } // namespace
 
-void append_quoted(core::Text& out, std::string_view text) {
+void append_quoted(core::Text& out, const std::string_view& text) {
     out.push('"');
     for (char byte : text) {
         auto code = static_cast<unsigned char>(byte);

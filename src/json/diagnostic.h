@@ -47,6 +47,6 @@ inline constexpr std::string_view kRecursionLimitExceeded = "recursion limit exc
 
 // Appends `text` in double quotes, with quotes, backslashes and control bytes escaped, so that
 // a message that quotes part of the text stays one readable line.
-void append_quoted(core::Text& out, std::string_view text);
+void append_quoted(core::Text& out, const std::string_view& text);
 
 } // namespace vek::json

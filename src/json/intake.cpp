@@ -9,7 +9,8 @@
 namespace vek::json {
 namespace {
 
-core::Text invalid_type(std::string_view found, std::string_view literal, std::string_view after) {
+core::Text invalid_type(const std::string_view& found, const std::string_view& literal,
+                        const std::string_view& after) {
     core::Text message;
     message.append("invalid type: ");
     message.append(found);
@@ -21,7 +22,7 @@ core::Text invalid_type(std::string_view found, std::string_view literal, std::s
 
 // What a value other than an object is called in the diagnostic. Numbers are shown as they are
 // written in the text, which is exactly the value the host gave.
-core::Text describe_as_invalid_type(const Value& value, std::string_view literal) {
+core::Text describe_as_invalid_type(const Value& value, const std::string_view& literal) {
     switch (value.kind()) {
     case Value::Kind::null:
         return invalid_type("null", "", "");
@@ -55,7 +56,9 @@ bool reject_other_than_object(Cursor& cursor, ValueReader& reader) {
     if (!reader.read_value(value)) {
         return false;
     }
-    return cursor.reject_at_consumed(describe_as_invalid_type(value, cursor.consumed_since(start)));
+    std::string_view literal;
+    cursor.consumed_since(start, literal);
+    return cursor.reject_at_consumed(describe_as_invalid_type(value, literal));
 }
 
 bool read_document(Cursor& cursor, ValueReader& reader, Map& map) {
@@ -75,7 +78,7 @@ bool read_document(Cursor& cursor, ValueReader& reader, Map& map) {
 
 } // namespace
 
-IntakeResult read_hyperparameters(std::span<const std::uint8_t> text, core::Text& scratch) {
+IntakeResult read_hyperparameters(const std::span<const std::uint8_t>& text, core::Text& scratch) {
     Cursor cursor(text);
     ValueReader reader(cursor, scratch);
     IntakeResult result;

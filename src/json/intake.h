@@ -20,6 +20,6 @@ struct IntakeResult {
 // Reads `text`, which must hold one JSON object and nothing else but whitespace. Strings with
 // escapes are decoded in `scratch`, which belongs to the caller and keeps its storage. On a
 // rejection everything the intake built is released before it returns, but for the diagnostic.
-IntakeResult read_hyperparameters(std::span<const std::uint8_t> text, core::Text& scratch);
+IntakeResult read_hyperparameters(const std::span<const std::uint8_t>& text, core::Text& scratch);
 
 } // namespace vek::json

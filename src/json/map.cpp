@@ -109,7 +109,7 @@ Map Map::from_members(core::List<Entry> members) {
     return Map(std::move(entries));
 }
 
-const Value* Map::find(std::string_view key) const noexcept {
+const Value* Map::find(const std::string_view& key) const noexcept {
     std::uint64_t low = 0;
     std::uint64_t high = entries_.size();
     while (low < high) {

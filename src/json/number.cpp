@@ -1,8 +1,6 @@
 #include "src/json/number.h"
 
-#include "core/failure.h"
-
-#include <fast_float/fast_float.h>
+#include "src/json/decimal.h"
 
 #include <cmath>
 #include <cstdint>
@@ -73,13 +71,14 @@ bool scan_literal(Cursor& cursor, bool& integral) {
 
 // The integer form of an integral literal, when it has one; false leaves the literal to
 // floating point.
-bool integer_value(std::string_view literal, Value& value) {
+bool integer_value(const std::string_view& literal, Value& value) {
     bool negative = literal.front() == '-';
+    std::string_view digits = literal;
     if (negative) {
-        literal.remove_prefix(1);
+        digits.remove_prefix(1);
     }
     std::uint64_t magnitude = 0;
-    for (char digit : literal) {
+    for (char digit : digits) {
         if (__builtin_mul_overflow(magnitude, 10, &magnitude) ||
             __builtin_add_overflow(magnitude, static_cast<std::uint64_t>(digit - '0'),
                                    &magnitude)) {
@@ -99,13 +98,8 @@ bool integer_value(std::string_view literal, Value& value) {
     return true;
 }
 
-bool floating_value(Cursor& cursor, std::string_view literal, Value& value) {
-    double parsed = 0;
-    const char* end = literal.data() + literal.size();
-    fast_float::from_chars_result result = fast_float::from_chars(literal.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end) {
-        core::fail("the decimal conversion refused a literal of the JSON number grammar");
-    }
+bool floating_value(Cursor& cursor, const std::string_view& literal, Value& value) {
+    const double parsed = nearest_double(literal);
     // A literal can spell no infinity: an infinite result is a finite value beyond the range.
     if (std::isinf(parsed)) {
         return cursor.reject_at_consumed(message::kNumberOutOfRange);
@@ -122,7 +116,8 @@ bool read_number(Cursor& cursor, Value& value) {
     if (!scan_literal(cursor, integral)) {
         return false;
     }
-    std::string_view literal = cursor.consumed_since(start);
+    std::string_view literal;
+    cursor.consumed_since(start, literal);
     if (integral && integer_value(literal, value)) {
         return true;
     }

@@ -44,10 +44,11 @@ bool ValueReader::read_value(Value& value) {
 
 // The first byte of `name` is under the cursor. Each further byte is consumed before it is
 // compared, so a misspelling counts the byte that breaks it.
-bool ValueReader::read_literal(std::string_view name, Value meaning, Value& value) {
+bool ValueReader::read_literal(const std::string_view& name, Value meaning, Value& value) {
     cursor_.advance();
-    name.remove_prefix(1);
-    for (char expected : name) {
+    std::string_view rest = name;
+    rest.remove_prefix(1);
+    for (char expected : rest) {
         if (cursor_.at_end()) {
             return cursor_.reject_at_consumed(message::kEofWhileParsingValue);
         }

@@ -28,7 +28,7 @@ public:
 
 private:
     // Each reads the value whose first byte is under the cursor.
-    bool read_literal(std::string_view name, Value meaning, Value& value);
+    bool read_literal(const std::string_view& name, Value meaning, Value& value);
     bool read_string_value(Value& value);
     bool read_array(Value& value);
     bool read_nested_object(Value& value);

@@ -48,7 +48,9 @@ bool read_hex_unit(Cursor& cursor, std::uint32_t& unit) {
     cursor.advance_by(kHexDigitsPerEscape);
     unit = 0;
     bool all_hex = true;
-    for (char digit : cursor.consumed_since(start)) {
+    std::string_view digits;
+    cursor.consumed_since(start, digits);
+    for (char digit : digits) {
         std::uint32_t value = hex_value(static_cast<std::uint8_t>(digit));
         all_hex = all_hex && value < 16;
         unit = (unit << 4) | (value & 0xf);
@@ -140,7 +142,7 @@ bool read_escape(Cursor& cursor, core::Text& decoded) {
 // The closing quote is under the cursor; `content` is the whole string. The host promises UTF-8,
 // and a string that breaks the promise would make a key or value that is not UTF-8 text, so it
 // is refused once its bytes are known in full: the diagnostic counts the closing quote.
-bool finish_string(Cursor& cursor, std::string_view content, core::Text& out) {
+bool finish_string(Cursor& cursor, const std::string_view& content, core::Text& out) {
     cursor.advance();
     if (!is_valid_utf8(content)) {
         return cursor.reject_at_consumed(message::kInvalidUnicodeCodePoint);
@@ -158,7 +160,8 @@ bool read_string(Cursor& cursor, core::Text& scratch, core::Text& out) {
     while (!cursor.at_end()) {
         std::uint8_t byte = cursor.peek();
         if (byte == '"') {
-            std::string_view rest = cursor.consumed_since(segment_start);
+            std::string_view rest;
+            cursor.consumed_since(segment_start, rest);
             if (!escaped) {
                 return finish_string(cursor, rest, out);
             }
@@ -166,7 +169,9 @@ bool read_string(Cursor& cursor, core::Text& scratch, core::Text& out) {
             return finish_string(cursor, scratch.view(), out);
         }
         if (byte == '\\') {
-            scratch.append(cursor.consumed_since(segment_start));
+            std::string_view segment;
+            cursor.consumed_since(segment_start, segment);
+            scratch.append(segment);
             escaped = true;
             cursor.advance();
             if (!read_escape(cursor, scratch)) {

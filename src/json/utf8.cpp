@@ -70,7 +70,7 @@ void append_utf8(core::Text& out, std::uint32_t code_point) {
     }
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
+bool is_valid_utf8(const std::string_view& bytes) noexcept {
     std::uint64_t i = 0;
     while (i < bytes.size()) {
         auto lead = static_cast<std::uint8_t>(bytes[i]);

@@ -14,6 +14,6 @@ void append_utf8(core::Text& out, std::uint32_t code_point);
 
 // Whether `bytes` is well-formed UTF-8: shortest forms only, no surrogates, nothing beyond
 // U+10FFFF.
-bool is_valid_utf8(std::string_view bytes) noexcept;
+bool is_valid_utf8(const std::string_view& bytes) noexcept;
 
 } // namespace vek::json

@@ -46,7 +46,7 @@ public:
     static Map from_members(core::List<Entry> members);
 
     // The value stored under `key`, or null when there is none.
-    const Value* find(std::string_view key) const noexcept;
+    const Value* find(const std::string_view& key) const noexcept;
 
     std::uint64_t size() const noexcept { return entries_.size(); }
     std::span<const Entry> entries() const noexcept { return entries_.span(); }

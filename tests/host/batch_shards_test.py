@@ -157,6 +157,8 @@ class ShardsTest(unittest.TestCase):
         edited_seed["seed"] = harness.batch_seed(FIRST_SEED, 99)
         edited_count = json.loads(lines[-1])
         edited_count["summary"]["solved"] += 1
+        edited_rank = json.loads(lines[-1])
+        edited_rank["summary"]["fuel_consumed"]["max"] += 1
 
         def edited_call(edit):
             call = json.loads(lines[0])
@@ -196,9 +198,18 @@ class ShardsTest(unittest.TestCase):
              "line 1: the seed of index 1 is not the batch's seed rule's"),
             ("counts edited", [paths[0], variant("counts", "".join(lines[:-1]) +
                                                  json.dumps(edited_count) + "\n"), paths[2]],
-             "the summary's counts differ"),
+             "the summary's counts differ from the call lines before it: solved: the summary "
+             "has"),
+            ("a percentile edited", [paths[0], variant("rank", "".join(lines[:-1]) +
+                                                       json.dumps(edited_rank) + "\n"), paths[2]],
+             "the summary's counts differ from the call lines before it: fuel_consumed.max: the "
+             "summary has"),
             ("not json", [paths[0], variant("text", "solved 3 of 4\n"), paths[2]],
              "line 1: not a JSON line of batch --json"),
+            ("a key given twice", [paths[0], variant("twice", lines[0].rstrip("\n")[:-1]
+                                                     + ',"status":"error"}\n'
+                                                     + "".join(lines[1:])), paths[2]],
+             'line 1: not a JSON line of batch --json: it gives the key "status" twice'),
             ("not a call", [paths[0], variant("bare", json.dumps(
                 {"index": 1, "seed": harness.batch_seed(FIRST_SEED, 1)}) + "\n"
                 + "".join(lines[1:])), paths[2]], "line 1: not a call's line of batch --json"),

@@ -25,8 +25,7 @@ using vek::host::LoadedModule;
 constexpr std::int64_t kPlentyOfFuel = std::int64_t{1} << 60;
 constexpr int kOutOfFuelStatus = 87;
 // The promise to a host: a call that runs out consumes at most this much beyond its budget on a
-// generated challenge, whatever the budget. It bounds what one commit can have pending; the
-// block costs behind it differ between architectures, the bound does not.
+// generated challenge, whatever the budget. It bounds what one commit can have pending.
 constexpr std::int64_t kOvershootBound = 10'000;
 
 const LoadedModule& module() {

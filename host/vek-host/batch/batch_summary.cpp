@@ -94,6 +94,35 @@ void BatchSummary::record(std::uint64_t index, const CallFigures& call,
     }
 }
 
+std::vector<std::string> BatchSummary::figure_differences(const RecordFields& summary) const {
+    std::vector<std::string> differences = tally_.figure_differences(summary, "");
+    if (batch_.files.empty() || !summary.has(key::kPerFile)) {
+        return differences;
+    }
+    const Json& entries = summary.member(key::kPerFile);
+    if (!entries.is_array() || entries.size() != batch_.files.size()) {
+        differences.push_back(std::string(key::kPerFile) + ": the summary has " +
+                              shown_value(entries) + ", where its files are " +
+                              std::to_string(batch_.files.size()));
+        return differences;
+    }
+    for (std::size_t file = 0; file < batch_.files.size(); ++file) {
+        std::string prefix = std::string(key::kPerFile) + "[" + std::to_string(file) + "].";
+        RecordFields entry = summary.nested(entries[file]);
+        for (const auto& [name, counted] : {std::pair{key::kFile, Json(batch_.files[file])},
+                                            std::pair{key::kFormulaSha256, file_digests_[file]}}) {
+            if (entry.member(name) != counted) {
+                differences.push_back(prefix + name + ": the summary has " +
+                                      shown_value(entry.member(name)) + ", the lines " +
+                                      shown_value(counted));
+            }
+        }
+        std::vector<std::string> figures = file_tallies_[file].figure_differences(entry, prefix);
+        differences.insert(differences.end(), figures.begin(), figures.end());
+    }
+    return differences;
+}
+
 int BatchSummary::report(std::ostream& out, bool json) const {
     if (json) {
         out << json_line() << '\n';

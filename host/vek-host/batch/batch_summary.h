@@ -54,6 +54,12 @@ public:
         return file_digests_.at(file);
     }
 
+    // A summary's figures read back through `summary` against those of the calls recorded here
+    // (see BatchTally::figure_differences), and for a batch of files each entry of its
+    // "per_file", where it has one: its file, the digest the calls' lines name for it (null when
+    // none names one), and its figures, as "per_file[<i>].<figure>: ...".
+    std::vector<std::string> figure_differences(const RecordFields& summary) const;
+
     // Prints the summary, as the one "summary" JSON line or as labelled lines for people, and
     // returns the command's exit status: 0 when every call ran, 1 when some call ended in an
     // error.

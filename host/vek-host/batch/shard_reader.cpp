@@ -1,13 +1,10 @@
 #include "host/vek-host/batch/shard_reader.h"
 
-#include "host/vek-host/batch/batch_seeds.h"
-#include "host/vek-host/batch/batch_summary.h"
-#include "host/vek-host/batch/batch_tally.h"
 #include "host/vek-host/batch/record_fields.h"
 #include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/batch/summary_check.h"
 #include "host/vek-host/io/json_lines_reader.h"
-#include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <cerrno>
@@ -85,6 +82,9 @@ private:
             fail("not a JSON line of batch --json: " + line.parser_error);
         case JsonLine::Fault::not_an_object:
             fail("not a JSON object, as every line of batch --json is");
+        case JsonLine::Fault::duplicate_key:
+            fail("not a JSON line of batch --json: it gives the key " +
+                 shown_value(*line.duplicate_key) + " twice");
         }
         held_bytes_ += parsed_line_bytes(lines.text().size());
         check_schema_version(line.object, where());
@@ -92,13 +92,16 @@ private:
     }
 
     // The call lines must be exactly the shard's seeds, in seed order, and agree with the
-    // summary's counts: otherwise the output was cut short or put together by hand. `summary`
-    // refuses on the summary's line.
+    // summary: otherwise the output was cut short or put together by hand. `summary` refuses on
+    // the summary's line.
     void check_calls(const RecordFields& summary, ShardOutput& output) {
         std::uint64_t summary_line = line_number_;
         const BatchShard& shard = output.shard;
-        BatchSummary counted(output.batch);
         const BatchDescription& batch = output.batch;
+        SummaryCheck check(batch, [this](std::uint64_t line, const std::string& what) {
+            line_number_ = line;
+            fail(what);
+        });
         std::uint64_t calls = shard.size(batch.calls());
         if (summary.has(record_key::kPartial)) {
             if (std::optional<std::string> lacked = lacked_calls(shard, calls, calls_)) {
@@ -118,21 +121,7 @@ private:
                      " of " + std::to_string(batch.calls()) + " " + unit + "s has " +
                      (k < calls ? std::to_string(shard.seed_index(k)) : std::string("no more")));
             }
-            if (named_seed(line.call) !=
-                seed_hex(batch_seed(batch.first_seed, batch.seed_index(index)))) {
-                fail("the seed of index " + std::to_string(index) +
-                     " is not the batch's seed rule's");
-            }
-            if (!figures_in_range(line.call)) {
-                fail("not a call's line of batch --json: its fuel consumed or wall time is "
-                     "missing, negative or beyond 2^63-1");
-            }
-            try {
-                counted.record(index, line.call);
-            } catch (const Json::exception&) {
-                fail("not a call's line of batch --json");
-            }
-            check_named_input(batch, index, line.call);
+            check.check_call(line_number, index, line.call);
             output.calls.emplace_back(index, std::move(line));
         }
         calls_.clear();
@@ -143,23 +132,10 @@ private:
                  ": the output is not complete; " +
                  lacked_calls(shard, calls, output.calls).value_or(""));
         }
-        if (!BatchTally::claims_counts(summary, counted.counts())) {
-            fail("the summary's counts differ from the call lines before it");
-        }
-    }
-
-    // A call line names the file it solved, or the track, and the build that ran it, as the
-    // summary does.
-    void check_named_input(const BatchDescription& batch, std::uint64_t index,
-                           const Json& call) const {
-        if (batch.files.empty() ? named_track(call) != batch.track
-                                : named_file(call) != batch.files[index / batch.seeds]) {
-            fail("the call " + std::to_string(index) + " names another " +
-                 (batch.files.empty() ? "track" : "file") + " than the summary has for it");
-        }
-        if (named_module_sha256(call) != batch.module_sha256) {
-            fail("the call " + std::to_string(index) +
-                 " names another module build than the summary");
+        if (std::vector<std::string> differences = check.figure_differences(summary);
+            !differences.empty()) {
+            fail("the summary's counts differ from the call lines before it: " +
+                 differences.front());
         }
     }
 

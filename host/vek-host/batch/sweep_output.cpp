@@ -120,6 +120,10 @@ void SweepOutput::read_back(const Json& sweep, const std::vector<std::string>& t
         if (parsed.fault == JsonLine::Fault::nested_too_deep) {
             refuse("is " + nested_too_deep_text() + ": not a line of a sweep");
         }
+        if (parsed.fault == JsonLine::Fault::duplicate_key) {
+            refuse("gives the key " + shown_value(*parsed.duplicate_key) +
+                   " twice: not a line of a sweep");
+        }
         if (parsed.fault != JsonLine::Fault::none) {
             refuse("is not a JSON object");
         }

@@ -18,6 +18,7 @@
 #include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/progress_flags.h"
 #include "host/vek-host/io/bounded_line_reader.h"
 #include "host/vek-host/io/challenge_source.h"
 #include "host/vek-host/io/formula_input.h"
@@ -29,8 +30,6 @@
 #include "host/vek-host/sys/interruption.h"
 #include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/standard_streams.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -59,7 +58,7 @@ struct BatchOptions {
     ModuleOptions module;
     std::string output;
     bool json = false;
-    bool quiet = false;
+    ProgressOptions progress;
 };
 
 class Batch {
@@ -80,9 +79,7 @@ public:
         if (!options.output.empty()) {
             open_output();
         }
-        if (!options.quiet) {
-            progress_.emplace(std::cerr, tasks(), ::isatty(STDERR_FILENO) == 1);
-        }
+        progress_ = BatchProgress::on_standard_error(tasks(), options.progress, "batch");
     }
 
     BatchSummary run() {
@@ -338,6 +335,9 @@ int run_batch(BatchOptions& options) {
     std::optional<BatchShard> shard;
     if (!options.shard.empty()) {
         shard = parse_batch_shard(options.shard);
+        if (!options.progress.prefix) {
+            options.progress.prefix = shard->text();
+        }
     }
     const ModuleOptions& module = options.module;
     BatchDescription description{options.track,
@@ -401,7 +401,7 @@ CommandAction add_batch_command(CLI::App& app) {
                      "same arguments and output runs only the calls the file lacks")
         ->excludes(json)
         ->check(non_empty_path());
-    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
+    add_progress_options(*command, options->progress, "none, or I/N with --shard");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
     return command_action(*command, options->module.memory_limit, options->jobs,

@@ -18,6 +18,7 @@
 #include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/progress_flags.h"
 #include "host/vek-host/io/challenge_source.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/run/call_record.h"
@@ -25,8 +26,6 @@
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
-
-#include <unistd.h>
 
 #include <iostream>
 #include <memory>
@@ -49,7 +48,7 @@ struct SweepOptions {
     std::string shard;
     ModuleOptions module;
     std::string output;
-    bool quiet = false;
+    ProgressOptions progress;
 };
 
 // What a sweep lacks is listed at its start, 16 bytes a call.
@@ -101,10 +100,8 @@ public:
     std::uint64_t ran() const noexcept { return this_run_.counts().done; }
 
     void run() {
-        std::optional<BatchProgress> progress;
-        if (!options_.quiet) {
-            progress.emplace(std::cerr, missing_.size(), ::isatty(STDERR_FILENO) == 1, "sweep");
-        }
+        std::optional<BatchProgress> progress =
+            BatchProgress::on_standard_error(missing_.size(), options_.progress, "sweep");
         std::uint64_t start = monotonic_ns();
         run_in_workers(
             missing_.size(), options_.jobs,
@@ -275,7 +272,7 @@ CommandAction add_sweep_command(CLI::App& app) {
                      "JSON lines file: created, or resumed when it holds an earlier run of "
                      "the same sweep")
         ->required();
-    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
+    add_progress_options(*command, options->progress, "none");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
     return command_action(*command, options->module.memory_limit, options->jobs,

@@ -130,7 +130,7 @@ struct DecodedFrom {
 // variable index in its place.
 template <class Index, class Sink>
 void take_literal(const DecodedFrom& decoded, std::uint64_t at, Index clause,
-                  const std::uint8_t* values, Sink& sink, TrueLiterals<Index>& found) {
+                  const std::uint8_t* values, const Sink& sink, TrueLiterals<Index>& found) {
     const std::uint32_t variable = decoded.variables[at];
     sink.put(decoded.keys[at], clause);
     const Index is_true = values[variable] ^ decoded.negative[at];
@@ -157,7 +157,8 @@ void record_clause(const TrueLiterals<typename Layout::Index>& found, std::uint6
 template <class Layout, class Sink>
 [[gnu::noinline]] void fill_long_clause(FlatFormula<typename Layout::Index>& formula,
                                         std::uint64_t clause, const std::uint8_t* values,
-                                        Sink& sink, ClauseTruth<Layout>& truth, FillTally& tally) {
+                                        const Sink& sink, ClauseTruth<Layout>& truth,
+                                        FillTally& tally) {
     using Index = typename Layout::Index;
     std::span<Literal> literals = formula.clause(clause);
     DecodedLiterals decoded;
@@ -177,9 +178,10 @@ template <class Layout, class Sink>
 // (at least that clause), and returns the clause to go on from. `sink` decides where an
 // occurrence goes. A clause of three literals, the common one, takes them without a loop.
 template <class Layout, class Sink>
-[[gnu::noinline]] std::uint64_t
-fill_clauses(FlatFormula<typename Layout::Index>& formula, std::uint64_t clause,
-             const std::uint8_t* values, Sink sink, ClauseTruth<Layout>* truth, FillTally& tally) {
+[[gnu::noinline]] std::uint64_t fill_clauses(FlatFormula<typename Layout::Index>& formula,
+                                             std::uint64_t clause, const std::uint8_t* values,
+                                             const Sink& sink, ClauseTruth<Layout>* truth,
+                                             FillTally& tally) {
     using Index = typename Layout::Index;
     const Index* starts = formula.starts.data();
     const std::uint64_t first = starts[clause];
@@ -217,7 +219,7 @@ fill_clauses(FlatFormula<typename Layout::Index>& formula, std::uint64_t clause,
 
 template <class Layout, class Sink>
 void fill_all_clauses(FlatFormula<typename Layout::Index>& formula, const std::uint8_t* values,
-                      Sink sink, ClauseTruth<Layout>* truth, FillTally& tally) {
+                      const Sink& sink, ClauseTruth<Layout>* truth, FillTally& tally) {
     for (std::uint64_t clause = 0; clause < formula.num_clauses();) {
         clause = fill_clauses(formula, clause, values, sink, truth, tally);
     }
@@ -248,7 +250,9 @@ struct IntoRuns {
     Index* cursors;
     Index* occurrences;
 
-    void put(std::uint32_t key, Index clause) noexcept { occurrences[cursors[key]++] = clause; }
+    void put(std::uint32_t key, Index clause) const noexcept {
+        occurrences[cursors[key]++] = clause;
+    }
 };
 
 template <class Layout>
@@ -290,7 +294,7 @@ struct IntoBuckets {
     Index* occurrences;
     std::uint16_t* keys;
 
-    void put(std::uint32_t key, Index clause) noexcept {
+    void put(std::uint32_t key, Index clause) const noexcept {
         const Index at = ends[key >> kBucketKeyBits]++;
         occurrences[at] = clause;
         keys[at] = static_cast<std::uint16_t>(key);

@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <type_traits>
 
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
@@ -281,7 +282,12 @@ void gain_true_literal_in_cache(std::uint32_t variable,
         const Index count = count_of(entry);
         const auto only = count_mask<1, true, Index, Layout>(count);
         variables[entry.payload() & only].break_count += only;
-        entry.word += literal & count_mask<0, false, Word, Layout>(count);
+        // The word's mask is the index's, widened with its sign: no word wider than an index
+        // crosses a call, whose lowering by each target's calling convention leaves different
+        // code behind even once the call is inlined.
+        const auto any =
+            static_cast<std::make_signed_t<Index>>(count_mask<0, false, Index, Layout>(count));
+        entry.word += literal & static_cast<Word>(any);
         *noted_end = clause;
         noted_end += count_step<0, Layout>(count);
     }

@@ -86,10 +86,9 @@ LiteralVerdict judge_literal(std::span<const Literal> literals, std::size_t posi
     return LiteralVerdict::keep;
 }
 
-[[gnu::noinline]] LiteralVerdict judge_literal_of_long_clause(std::span<const Literal> literals,
-                                                              std::size_t position,
-                                                              const ForcedValues& forced,
-                                                              std::uint64_t num_variables) {
+[[gnu::noinline]] LiteralVerdict
+judge_literal_of_long_clause(const std::span<const Literal>& literals, std::size_t position,
+                             const ForcedValues& forced, std::uint64_t num_variables) {
     return judge_literal(literals, position, forced, num_variables);
 }
 
