@@ -531,7 +531,8 @@ class ReportTest(SweepTestCase):
         # Read together, the shards are the sweep's calls: the same table but for the wall
         # times (its last two columns), nothing flagged.
         def timeless_rows(page):
-            cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES).cells
+            title = f"Sweep report: {len(TRACKS)} tracks, {len(TRACKS) * SEEDS} calls"
+            cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES, title).cells
             return [row[:-2] for row in self.rows_of(cells, TRACK_COLUMNS)]
         whole = self.path("sweep.jsonl")
         self.sweep(whole)
