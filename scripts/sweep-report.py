@@ -29,8 +29,9 @@ appear in it, and an experiment found in several inputs is labelled with their l
 by "+". Two experiments may not share a label.
 
 Flagged on the page and on standard output: a batch interrupted (its summary says partial), a
-batch or sweep with fewer calls than its summary or header names, a last line cut short, and an
-input that mixes experiments. Records are read in either form: with no schema_version (64-bit
+batch or sweep with fewer calls than its summary or header names, a sweep's shard (sweep
+--shard) whose sweep's other shards are not among the inputs (read together, the shards are the
+sweep), a last line cut short, and an input that mixes experiments. Records are read in either form: with no schema_version (64-bit
 figures as JSON numbers) or schema_version 2 (a record kind on every line, 64-bit figures as
 decimal strings), both exactly. Percentiles are by nearest rank, as vek-host's own summaries
 are. --csv writes the table of experiments and tracks or files (also for one experiment),
@@ -263,6 +264,19 @@ def whole(value):
     return isinstance(value, int) and not isinstance(value, bool) and value >= 0
 
 
+def shard_share(record, count, where, what):
+    """The calls of `count` that the shard a summary or sweep header names runs, all of them
+    when it names none."""
+    shard = record.get("shard")
+    if shard is None:
+        return count
+    match = re.fullmatch(r"([0-9]+)/([0-9]+)", shard) if isinstance(shard, str) else None
+    if not match or int(match[1]) >= int(match[2]):
+        raise ReportError(f"{where}: the {what}'s shard {json.dumps(shard)} is not I/N with I "
+                          "below N")
+    return len(range(int(match[1]), count, int(match[2])))
+
+
 def batch_call_count(summary, where):
     """How many calls the batch of this summary ran: its seeds, times its files, or a shard's
     share of them; None when the summary does not say."""
@@ -270,21 +284,16 @@ def batch_call_count(summary, where):
         return None
     files = summary.get("files")
     count = summary["seeds"] * (len(files) if isinstance(files, list) else 1)
-    shard = summary.get("shard")
-    if shard is None:
-        return count
-    match = re.fullmatch(r"([0-9]+)/([0-9]+)", shard) if isinstance(shard, str) else None
-    if not match or int(match[1]) >= int(match[2]):
-        raise ReportError(f"{where}: the summary's shard {json.dumps(shard)} is not I/N with I "
-                          "below N")
-    return len(range(int(match[1]), count, int(match[2])))
+    return shard_share(summary, count, where, "summary")
 
 
-def sweep_call_count(header):
-    """The calls of a sweep's grid: its seeds for every size and ratio."""
+def sweep_call_count(header, where):
+    """The calls of a sweep's grid: its seeds for every size and ratio, or a shard's share of
+    the seeds of each. The shards of a sweep read together are the whole sweep's calls."""
     variables, ratios = header.get("variables"), header.get("ratios")
     if whole(header.get("seeds")) and isinstance(variables, list) and isinstance(ratios, list):
-        return header["seeds"] * len(variables) * len(ratios)
+        share = shard_share(header, header["seeds"], where, "sweep header")
+        return share * len(variables) * len(ratios)
     return None
 
 
@@ -315,7 +324,7 @@ def segment_flag(path, segment):
     name = os.path.basename(path)
     calls = len(segment["calls"])
     if segment["sweep"] is not None:
-        expected = sweep_call_count(segment["sweep"])
+        expected = sweep_call_count(segment["sweep"], segment["sweep_where"])
         if expected is not None and calls < expected:
             return f"{name}: partial: {calls} of {expected} calls of the sweep's grid"
         return None
@@ -328,8 +337,8 @@ def segment_flag(path, segment):
             "after them")
 
 
-def new_segment(sweep=None):
-    return {"sweep": sweep, "summary": None, "calls": []}
+def new_segment(sweep=None, where=None):
+    return {"sweep": sweep, "sweep_where": where, "summary": None, "calls": []}
 
 
 def read_input(path):
@@ -344,7 +353,7 @@ def read_input(path):
             segments.append(segment)
             header = line["sweep"]
             exact_integer(header.get("fuel_budget"), "sweep.fuel_budget", BUDGET_RANGE, where)
-            segment = new_segment(header)
+            segment = new_segment(header, where)
         elif kind == "summary":
             summary = checked_summary(line["summary"], where)
             if segment["sweep"] is None:
@@ -360,8 +369,30 @@ def read_input(path):
             flags.append(segment_flag(path, segment))
             calls += segment["calls"]
             runs.add("sweep" if segment["sweep"] is not None else "batch")
+    shards = [segment["sweep"] for segment in segments
+              if segment["sweep"] is not None and segment["sweep"].get("shard") is not None]
     return {"name": os.path.basename(path), "calls": calls, "runs": runs,
-            "flags": [flag for flag in flags if flag]}
+            "flags": [flag for flag in flags if flag], "sweep_shards": shards}
+
+
+def flag_missing_shards(readings):
+    """Flags the shards of a sweep whose other shards are not among the inputs: read together,
+    a sweep's shards are its calls, and any one of them alone is a part of it."""
+    sweeps = {}
+    for reading in readings:
+        for header in reading["sweep_shards"]:
+            index, count = (int(part) for part in header["shard"].split("/"))
+            whole = json.dumps({key: value for key, value in header.items() if key != "shard"},
+                               sort_keys=True)
+            shards = sweeps.setdefault((whole, count), {})
+            shards.setdefault(index, reading)
+    for (_, count), shards in sweeps.items():
+        missing = [f"{index}/{count}" for index in range(count) if index not in shards]
+        for index, reading in sorted(shards.items()):
+            if missing:
+                reading["flags"].append(
+                    f"{reading['name']}: partial: shard {index}/{count} of a sweep whose shards "
+                    f"{', '.join(missing)} are not among the inputs")
 
 
 # Experiments.
@@ -1314,6 +1345,7 @@ def main():
     try:
         labels = input_labels(args.inputs, args.label)
         readings = [read_input(path) for path in args.inputs]
+        flag_missing_shards(readings)
         experiments = experiments_of(readings, labels)
         if not experiments:
             raise ReportError("the input holds no calls")

@@ -168,6 +168,8 @@ class ShardsTest(unittest.TestCase):
         os.makedirs(directory, exist_ok=True)
         huge_budget = json.loads(lines[-1])
         huge_budget["summary"]["fuel_budget"] = 1 << 63
+        partial = json.loads(lines[-1])
+        partial["summary"].update(partial=True, interrupted_by="SIGTERM")
         cases = [
             ("overlapping", [paths[0], paths[1], paths[2], paths[1]],
              "shard 1/3 is given twice"),
@@ -179,7 +181,12 @@ class ShardsTest(unittest.TestCase):
             ("another count", [paths[0], paths[1], self.shard_files(10, 2)[1]],
              "shard count 2 where"),
             ("cut short", [paths[0], variant("short", "".join(lines[:-2] + lines[-1:])),
-                           paths[2]], "the output is not complete"),
+                           paths[2]], "the output is not complete; it lacks the call 7 of the "
+                                      "shard's 3"),
+            ("interrupted", [paths[0], variant("partial", lines[1] + json.dumps(partial) + "\n"),
+                             paths[2]],
+             "line 2: the summary of shard 1/3 is partial, of a run that was interrupted: the "
+             "output is not complete; it lacks the calls 1 and 7 of the shard's 3"),
             ("a call left out", [paths[0], variant("gap", "".join(lines[1:])), paths[2]],
              "line 1: seed index 4 where shard 1/3 of 10 seeds has 1"),
             ("no summary", [paths[0], variant("headless", "".join(lines[:-1])), paths[2]],

@@ -138,6 +138,33 @@ class SweepTest(SweepTestCase):
                                  comparable(before[(line["track"], line["index"])]))
 
 
+    def test_the_shards_of_a_sweep_are_the_sweep(self):
+        whole = self.path("whole.jsonl")
+        self.sweep(whole)
+        calls = {}
+        for index in range(2):
+            output = self.path(f"shard-{index}.jsonl")
+            result = self.sweep(output, "--shard", f"{index}/2")
+            self.assertIn(f"shard          {index}/2: on every track the", result.stdout)
+            lines = read_lines(output)
+            self.assertEqual(lines[0]["sweep"]["shard"], f"{index}/2")
+            shard_calls = [line for line in lines[1:] if "summary" not in line]
+            self.assertEqual(sorted((call["track"], call["index"]) for call in shard_calls),
+                             sorted((track, i) for track in TRACKS for i in range(SEEDS)
+                                    if i % 2 == index))
+            summaries = [line["summary"] for line in lines if "summary" in line]
+            self.assertEqual(sorted(summary["track"] for summary in summaries), sorted(TRACKS))
+            for summary in summaries:
+                self.assertEqual(summary["shard"], f"{index}/2")
+                self.assertEqual(sum(summary[count] for count in (
+                    "solved", "not_solved", "timed_out", "out_of_fuel", "out_of_memory",
+                    "errors")), len(range(index, SEEDS, 2)))
+            calls.update({(call["track"], call["index"]): comparable(call)
+                          for call in shard_calls})
+        self.assertEqual(calls, {(line["track"], line["index"]): comparable(line)
+                                 for line in read_lines(whole)[1:] if "summary" not in line})
+
+
 class SweepRefusalTest(SweepTestCase):
     """Bad grids, output files that are not this sweep's, and this sweep's file in either form
     of its figures, with any module."""
@@ -214,6 +241,15 @@ class SweepRefusalTest(SweepTestCase):
         with open(made) as file:
             before = file.read()
         self.assert_refused(self.vek(*self.scripted_sweep(3), "--output", made), "(its seeds is 2, not 3)")
+        # A shard's file is that shard's: neither another shard's nor the whole sweep's.
+        self.assert_refused(self.vek(*sweep, "--shard", "1/2", "--output", made),
+                            '(its shard is missing, not "1/2")')
+        shard = self.path("shard.jsonl")
+        self.assertEqual(self.vek(*sweep, "--shard", "1/2", "--output", shard).returncode, 0)
+        self.assert_refused(self.vek(*sweep, "--shard", "0/2", "--output", shard),
+                            '(its shard is "1/2", not "0/2")')
+        self.assert_refused(self.vek(*sweep, "--output", shard),
+                            '(its shard is "1/2", where this sweep has none)')
         # Another sweep writing the file at the same time.
         with open(made) as file:
             fcntl.flock(file, fcntl.LOCK_EX)
@@ -490,6 +526,31 @@ class ReportTest(SweepTestCase):
         self.assertEqual(decades, list(range(decades[0], decades[0] + len(decades))))
         self.assertLessEqual(10 ** decades[0], min(fuel))
         self.assertGreaterEqual(10 ** decades[-1], max(fuel))
+
+    def test_the_shards_of_a_sweep_report_as_the_sweep(self):
+        # Read together, the shards are the sweep's calls: the same table but for the wall
+        # times (its last two columns), nothing flagged.
+        def timeless_rows(page):
+            title = f"Sweep report: {len(TRACKS)} tracks, {len(TRACKS) * SEEDS} calls"
+            cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES, title).cells
+            return [row[:-2] for row in self.rows_of(cells, TRACK_COLUMNS)]
+        whole = self.path("sweep.jsonl")
+        self.sweep(whole)
+        result, page = self.report(whole)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = timeless_rows(page)
+        shards = [self.path(f"shard-{index}.jsonl") for index in range(3)]
+        for index, shard in enumerate(shards):
+            self.sweep(shard, "--shard", f"{index}/3")
+        result, page = self.report(*shards)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("partial", result.stdout)
+        self.assertEqual(timeless_rows(page), expected)
+        # Shards without the others are a part of the sweep, and flagged so.
+        result, _ = self.report(shards[0], shards[2])
+        for index in (0, 2):
+            self.assertIn(f"shard-{index}.jsonl: partial: shard {index}/3 of a sweep whose "
+                          "shards 1/3 are not among the inputs", result.stdout)
 
     def test_batch_output_and_repeated_calls(self):
         # Calls of a batch written before they named their track: the summary after them does.

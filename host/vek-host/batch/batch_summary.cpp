@@ -125,7 +125,7 @@ std::vector<std::string> BatchSummary::figure_differences(const RecordFields& su
 
 int BatchSummary::report(std::ostream& out, bool json) const {
     if (json) {
-        print_json(out);
+        out << json_line() << '\n';
     } else {
         print(out);
     }
@@ -146,7 +146,8 @@ void BatchSummary::print(std::ostream& out) const {
     if (interrupted_by_ != 0) {
         lines.line("partial", "interrupted by " + signal_name(interrupted_by_) +
                                   ": the figures are those of the " +
-                                  count_of(counts.done, "call", "calls") + " that ended before");
+                                  count_of(counts.done, "call", "calls") + " that ended before" +
+                                  (output_ ? "; run the same batch again to resume it" : ""));
     }
     lines.line("module", "sha256 " + batch_.module_sha256);
     lines.line("seeds", "first seed " + seed_hex(batch_.first_seed));
@@ -158,6 +159,7 @@ void BatchSummary::print(std::ostream& out) const {
                                 " whose index i has i mod " + std::to_string(shard.count) + " = " +
                                 std::to_string(shard.index));
     }
+    print_output(lines);
     lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
                              " (" + format_percent(counts.solved, counts.done) + ")");
     lines.line("not solved", std::to_string(counts.not_solved()));
@@ -174,6 +176,15 @@ void BatchSummary::print(std::ostream& out) const {
     lines.line("fuel", percentile_row(tally_.fuel_consumed(), fuel_text));
     lines.line("wall time", percentile_row(tally_.wall_time_ms(), wall_text));
     print_files(lines);
+}
+
+// Where the lines went, and how much of the batch an earlier run had done.
+void BatchSummary::print_output(LabelledLines& lines) const {
+    if (!output_) {
+        return;
+    }
+    lines.line("calls", std::to_string(output_->ran) + " run now, " +
+                            std::to_string(output_->found) + " found in '" + output_->path + "'");
 }
 
 // A row per file that has calls here: its solve rate and fuel percentiles.
@@ -216,7 +227,7 @@ Json BatchSummary::files_json() const {
     return files;
 }
 
-void BatchSummary::print_json(std::ostream& out) const {
+std::string BatchSummary::json_line() const {
     Json json = batch_identity(batch_);
     json.update(tally_.figures_json());
     json[key::kElapsedMs] = recorded_milliseconds(elapsed_seconds_);
@@ -227,7 +238,7 @@ void BatchSummary::print_json(std::ostream& out) const {
         json[key::kPartial] = true;
         json[key::kInterruptedBy] = signal_name(interrupted_by_);
     }
-    out << summary_line(std::move(json)).dump() << '\n';
+    return summary_line(std::move(json)).dump();
 }
 
 } // namespace vek::host

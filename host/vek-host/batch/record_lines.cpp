@@ -25,6 +25,13 @@ Json seed_fields(std::uint64_t seeds, const challenges::satisfiability::Seed& fi
             {key::kSeedRule, kBatchSeedRule}};
 }
 
+// {"shard": "I/N"} for one shard; nothing for the whole.
+void add_shard(Json& json, const std::optional<BatchShard>& shard) {
+    if (shard) {
+        json[key::kShard] = shard->text();
+    }
+}
+
 Json module_settings(const ModuleOptions& module) {
     return call_settings(module.fuel, module.hyperparameters, module.timeout_seconds,
                          explicit_memory_limit(module));
@@ -59,9 +66,7 @@ Json batch_identity(const BatchDescription& batch) {
     }
     json.update(seed_fields(batch.seeds, batch.first_seed));
     json[key::kModuleSha256] = batch.module_sha256;
-    if (batch.shard) {
-        json[key::kShard] = batch.shard->text();
-    }
+    add_shard(json, batch.shard);
     json[key::kJobs] = batch.jobs;
     json.update(call_settings(batch.fuel_budget, batch.hyperparameters, batch.timeout_s,
                               batch.memory_limit));
@@ -70,22 +75,24 @@ Json batch_identity(const BatchDescription& batch) {
 
 Json sweep_track_identity(const std::string& track, std::uint64_t seeds,
                           const challenges::satisfiability::Seed& first_seed,
-                          const ModuleOptions& module) {
+                          const ModuleOptions& module, const std::optional<BatchShard>& shard) {
     Json json = {{key::kTrack, track}};
     json.update(seed_fields(seeds, first_seed));
     json.update(module_settings(module));
     json[key::kModuleSha256] = module.module_sha256;
+    add_shard(json, shard);
     return json;
 }
 
 Json sweep_identity(const std::vector<std::uint64_t>& variables,
                     const std::vector<std::uint32_t>& ratios, std::uint64_t seeds,
-                    const challenges::satisfiability::Seed& first_seed,
-                    const ModuleOptions& module) {
+                    const challenges::satisfiability::Seed& first_seed, const ModuleOptions& module,
+                    const std::optional<BatchShard>& shard) {
     Json json = {{key::kVariables, variables}, {key::kRatios, ratios}};
     json.update(seed_fields(seeds, first_seed));
     json.update(module_settings(module));
     json[key::kModuleSha256] = module.module_sha256;
+    add_shard(json, shard);
     return json;
 }
 

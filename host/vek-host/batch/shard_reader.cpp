@@ -1,6 +1,7 @@
 #include "host/vek-host/batch/shard_reader.h"
 
 #include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/batch/summary_check.h"
 #include "host/vek-host/io/json_lines_reader.h"
@@ -10,11 +11,15 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 namespace vek::host {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// How many of the calls an output lacks a refusal names.
+constexpr std::size_t kNamedMissingCalls = 10;
 
 // The outputs of one input, `name` in refusals: its call lines are held until the summary line
 // after them, and then checked against it.
@@ -98,6 +103,13 @@ private:
             fail(what);
         });
         std::uint64_t calls = shard.size(batch.calls());
+        if (summary.has(record_key::kPartial)) {
+            if (std::optional<std::string> lacked = lacked_calls(shard, calls, calls_)) {
+                fail("the summary of shard " + shard.text() +
+                     " is partial, of a run that was interrupted: the output is not complete; " +
+                     *lacked);
+            }
+        }
         std::uint64_t expected = 0;
         for (auto& [line_number, line] : calls_) {
             line_number_ = line_number;
@@ -117,13 +129,49 @@ private:
         if (expected != calls) {
             fail("the summary of shard " + shard.text() + " follows " + std::to_string(expected) +
                  " call lines where the shard has " + std::to_string(calls) +
-                 ": the output is not complete");
+                 ": the output is not complete; " +
+                 lacked_calls(shard, calls, output.calls).value_or(""));
         }
         if (std::vector<std::string> differences = check.figure_differences(summary);
             !differences.empty()) {
             fail("the summary's counts differ from the call lines before it: " +
                  differences.front());
         }
+    }
+
+    // "it lacks the calls 5, 9 and 13 of the shard's 12", the first few of them: the shard's
+    // calls that none of the lines `held` is; none when it lacks none.
+    static std::optional<std::string>
+    lacked_calls(const BatchShard& shard, std::uint64_t calls,
+                 const std::vector<std::pair<std::uint64_t, ShardCallLine>>& held) {
+        std::set<std::uint64_t> present;
+        for (const auto& [position, line] : held) {
+            if (std::optional<std::uint64_t> found = call_index(line.call)) {
+                present.insert(*found);
+            }
+        }
+        std::vector<std::uint64_t> lacked;
+        std::uint64_t count = 0;
+        for (std::uint64_t k = 0; k < calls; ++k) {
+            if (!present.contains(shard.seed_index(k)) && ++count <= kNamedMissingCalls) {
+                lacked.push_back(shard.seed_index(k));
+            }
+        }
+        std::string text;
+        for (std::size_t i = 0; i < lacked.size(); ++i) {
+            text += (i == 0                                             ? ""
+                     : i + 1 == lacked.size() && count == lacked.size() ? " and "
+                                                                        : ", ") +
+                    std::to_string(lacked[i]);
+        }
+        if (count == 0) {
+            return std::nullopt;
+        }
+        if (count > lacked.size()) {
+            text += " and " + std::to_string(count - lacked.size()) + " more";
+        }
+        return "it lacks " + std::string(count == 1 ? "the call " : "the calls ") + text +
+               " of the shard's " + std::to_string(calls);
     }
 
     std::uint64_t index_of(const Json& call) const {

@@ -81,6 +81,15 @@ bool read_exactly(int fd, char* bytes, std::size_t size) {
     _exit(0);
 }
 
+// An interruption is the parent's to answer: it stops handing out tasks, receives no result
+// after it and ends the workers. A signal that reaches every process of the batch (a scheduler's
+// at a time limit, sent to one process after another) must not end a worker or its call first:
+// the parent would receive that call as an error of its own, and a resumed batch would keep it.
+void ignore_interruptions() noexcept {
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
+}
+
 struct Worker {
     pid_t pid = -1;
     int tasks = -1;   // the parent's end of the task socket
@@ -239,6 +248,7 @@ private:
         SignalsHeld held; // until the worker is registered to end with this process
         pid_t pid = ::fork();
         if (pid == 0) {
+            ignore_interruptions();
             held.release();
             end_with_parent(parent);
             // The other workers' ends: a copy of a task socket's end held here would keep that
