@@ -3,6 +3,7 @@
 #include "host/heap/host_heap.h"
 #include "host/vek-host/run/child_report.h"
 #include "host/vek-host/run/module_process.h"
+#include "host/vek-host/sys/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -20,26 +21,15 @@ int report_fd_of_call = -1;
 std::uint64_t lent_bytes_of_call = 0;
 std::uint64_t memory_limit_of_call = 0;
 
-void write_all(int fd, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            _exit(1);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // host_alloc_error: the request goes to the tool, and the process ends. What is in use is the
 // module's heap and the challenge together, as the limit counts them.
 [[noreturn]] void report_out_of_memory(std::uint64_t size, std::uint64_t alignment) {
     std::int64_t in_use =
         heap_figures().current_bytes + static_cast<std::int64_t>(lent_bytes_of_call);
-    write_all(report_fd_of_call,
-              encode_out_of_memory({size, alignment, memory_limit_of_call, in_use}));
+    if (!write_all(report_fd_of_call,
+                   encode_out_of_memory({size, alignment, memory_limit_of_call, in_use}))) {
+        _exit(1);
+    }
     std::fflush(nullptr);
     _exit(kOutOfMemoryStatus);
 }
@@ -69,14 +59,18 @@ bool run_call_body(const CallBody& body) noexcept {
         // the challenge, say) went through the same entry points.
         restart_heap_peak();
         std::int64_t allocations_before = heap_figures().allocations;
-        write_all(body.report_fd, encode_call_start(monotonic_ns()));
+        if (!write_all(body.report_fd, encode_call_start(monotonic_ns()))) {
+            _exit(1);
+        }
         ReturnedCall call;
         call.outcome = body.module->call(*body.challenge, options);
         call.end_ns = monotonic_ns();
         call.figures = body.module->figures();
         call.heap = heap_figures();
         call.heap.allocations -= allocations_before;
-        write_all(body.report_fd, encode_returned_call(call));
+        if (!write_all(body.report_fd, encode_returned_call(call))) {
+            _exit(1);
+        }
         return true;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());

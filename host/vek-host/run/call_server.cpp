@@ -4,6 +4,7 @@
 #include "host/vek-host/run/call_frame.h"
 #include "host/vek-host/run/serving_process.h"
 #include "host/vek-host/sys/byte_frame.h"
+#include "host/vek-host/sys/descriptor_io.h"
 #include "host/vek-host/sys/end_with_parent.h"
 #include "host/vek-host/sys/interruption.h"
 #include "host/vek-host/sys/memory_file.h"
@@ -138,21 +139,7 @@ void CallServer::start(const ResidentModule& module) {
 }
 
 bool CallServer::hand_over(const std::string& frame) {
-    std::string_view bytes = frame;
-    while (!bytes.empty()) {
-        ssize_t sent = ::send(calls_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) {
-            return false;
-        }
-        if (sent <= 0) {
-            throw_errno("cannot hand a call to the module's process");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
+    return send_all(calls_, frame, "cannot hand a call to the module's process");
 }
 
 CallServer::Wait CallServer::wait_for_answer(const CallRequest& request) {

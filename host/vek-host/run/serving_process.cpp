@@ -5,6 +5,7 @@
 #include "host/vek-host/run/call_frame.h"
 #include "host/vek-host/run/resident_module.h"
 #include "host/vek-host/sys/byte_frame.h"
+#include "host/vek-host/sys/descriptor_io.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,22 +21,6 @@ namespace {
 // (a fragmented heap, a mapping) stays bounded too.
 constexpr std::uint64_t kCallsPerProcess = 4096;
 constexpr long kResidentKibPerProcess = 1L << 20;
-
-// Reads exactly `size` bytes; false at the end of the stream.
-bool read_exactly(int fd, char* bytes, std::size_t size) noexcept {
-    while (size > 0) {
-        ssize_t count = ::read(fd, bytes, size);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
 
 // The next frame's bytes into `frame`; false when the tool has closed its end.
 bool read_frame(int calls, std::string& frame) {
