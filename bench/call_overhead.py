@@ -1,18 +1,22 @@
 #!/usr/bin/env python3
 """What a call costs around the module's own work, for one or more builds of vek-host in one run.
 
-For each build (a vek-host with its module beside it) it reports:
+For each build (a vek-host with its module beside it), and for a build that serves calls both
+with its calls served one after another and with --fresh-process (a process per call), it
+reports:
 
   - batch, 1 job, n = 1000 and n = 20: the core time per call beyond the module call itself, that
     is the batch's whole core time (every process of it) less the calls' own times, per call;
-  - batch, 8 jobs against 1 job, n = 1000: calls per second;
+  - batch, 8 jobs against 1 job, n = 1000: calls per second, and against 8 loops of the module's
+    call in process (8 over the in-process call's time);
+  - batch, 1 job, n = 20: calls per second;
   - `vek-host solve` as a process of its own, n = 1000, against the module's call in process
     (the latter from vek_host_bench, which loads the module and calls it).
 
 Every process runs pinned to the CPUs given: this script pins itself and starts vek-host directly,
 so that the figures are vek-host's own, without a launcher's process (taskset, a shell) of their
 own in every run. A solve's time runs from its start to the moment it has been reaped. Batches run
-each configuration --rounds times, the fastest round kept. On a shared machine only the ratios
+each configuration --rounds times; every round's figure is printed, the fastest round kept. On a shared machine only the ratios
 between builds measured in the same run hold.
 """
 
@@ -51,11 +55,11 @@ def children_core_seconds():
     return usage.ru_utime + usage.ru_stime
 
 
-def run_batch(vek_host, cpus, num_variables, seeds, jobs):
+def run_batch(vek_host, mode, cpus, num_variables, seeds, jobs):
     """(core seconds of every process, seconds of the calls themselves, elapsed seconds)."""
     pin(cpus)
     command = [vek_host, "batch", "--track", track(num_variables), "--seeds", str(seeds),
-               "--jobs", str(jobs), "--json", "--quiet"]
+               "--jobs", str(jobs), "--json", "--quiet", *mode]
     before = children_core_seconds()
     start = time.perf_counter()
     result = subprocess.run(command, capture_output=True, text=True, check=False)
@@ -69,8 +73,20 @@ def run_batch(vek_host, cpus, num_variables, seeds, jobs):
 
 
 def best_of(rounds, run, by=0):
-    """The round with the least core time (by=0) or elapsed time (by=2)."""
-    return min((run() for _ in range(rounds)), key=lambda figures: figures[by])
+    """The round with the least core time (by=0) or elapsed time (by=2), and every round."""
+    every = [run() for _ in range(rounds)]
+    return min(every, key=lambda figures: figures[by]), every
+
+
+def rounds_text(every, figure):
+    return "rounds: " + ", ".join(figure(round_figures) for round_figures in every)
+
+
+def serves_calls(vek_host):
+    """Whether the build serves calls one after another (and so takes --fresh-process)."""
+    result = subprocess.run([vek_host, "batch", "--help"], capture_output=True, text=True,
+                            check=False)
+    return "--fresh-process" in result.stdout
 
 
 def overhead_row(num_variables, seeds, figures):
@@ -80,11 +96,21 @@ def overhead_row(num_variables, seeds, figures):
             f"{core / seeds * 1e3:.3f} ms ({100 * (core - call_seconds) / core:.1f} %)")
 
 
-def ratio_row(num_variables, seeds, one_job, eight_jobs):
+def beyond_ms(seeds, figures):
+    return f"{(figures[0] - figures[1]) / seeds * 1e3:.3f} ms"
+
+
+def ratio_row(num_variables, seeds, one_job, eight_jobs, in_process_ms):
     one = seeds / one_job[2]
     eight = seeds / eight_jobs[2]
+    loops = 8 / (in_process_ms * 1e-3)
     return (f"n={num_variables}, 8 jobs against 1: {eight:.0f} against {one:.0f} calls/s, "
-            f"{eight / one:.2f}x")
+            f"{eight / one:.2f}x; against 8 loops of the call in process ({loops:.0f} calls/s): "
+            f"{100 * eight / loops:.1f} %")
+
+
+def rate_row(num_variables, seeds, figures):
+    return f"n={num_variables}, 1 job: {seeds / figures[2]:.0f} calls/s"
 
 
 def solve_row(vek_host, cpu, num_variables, runs):
@@ -114,6 +140,25 @@ def call_in_process_ms(host_bench, cpu):
     return json.loads(result.stdout)["benchmarks"][0]["call_in_process_ms"]
 
 
+def mode_rows(vek_host, mode, args, cpus, in_process):
+    large, large_rounds = best_of(
+        args.rounds, lambda: run_batch(vek_host, mode, args.cpu, 1000, args.seeds, 1))
+    small, small_rounds = best_of(
+        args.rounds, lambda: run_batch(vek_host, mode, args.cpu, 20, args.seeds, 1))
+    eight, eight_rounds = best_of(
+        args.rounds, lambda: run_batch(vek_host, mode, cpus, 1000, args.seeds, 8), 2)
+    print("  " + overhead_row(1000, args.seeds, large))
+    print("    " + rounds_text(large_rounds, lambda figures: beyond_ms(args.seeds, figures)))
+    print("  " + overhead_row(20, args.seeds, small))
+    print("    " + rounds_text(small_rounds, lambda figures: beyond_ms(args.seeds, figures)))
+    print("  " + ratio_row(1000, args.seeds, large, eight, in_process))
+    print("    " + rounds_text(eight_rounds,
+                               lambda figures: f"{args.seeds / figures[2]:.0f} calls/s"))
+    print("  " + rate_row(20, args.seeds, small))
+    print("    " + rounds_text(small_rounds,
+                               lambda figures: f"{args.seeds / figures[2]:.0f} calls/s"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -133,14 +178,12 @@ def main():
     in_process = call_in_process_ms(args.host_bench, args.cpu)
     print(f"module call in process, n=1000: {in_process:.2f} ms")
     for vek_host in args.vek_host:
-        print(vek_host)
-        large = best_of(args.rounds,
-                        lambda: run_batch(vek_host, args.cpu, 1000, args.seeds, 1))
-        small = best_of(args.rounds, lambda: run_batch(vek_host, args.cpu, 20, args.seeds, 1))
-        eight = best_of(args.rounds, lambda: run_batch(vek_host, cpus, 1000, args.seeds, 8), 2)
-        print("  " + overhead_row(1000, args.seeds, large))
-        print("  " + overhead_row(20, args.seeds, small))
-        print("  " + ratio_row(1000, args.seeds, large, eight))
+        modes = [("served", []), ("a process per call", ["--fresh-process"])]
+        if not serves_calls(vek_host):
+            modes = [("a process per call", [])]
+        for name, mode in modes:
+            print(f"{vek_host}, {name}")
+            mode_rows(vek_host, mode, args, cpus, in_process)
         solve = solve_row(vek_host, args.cpu, 1000, args.solve_runs)
         print(f"  solve as a process, n=1000: {solve:.2f} ms, {solve / in_process:.2f}x the call "
               "in process")

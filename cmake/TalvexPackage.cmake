@@ -1,7 +1,8 @@
 # The installed package: `cmake --install <build> --prefix P` puts the module, its header,
-# vek-host with its manual page, the report script as vek-report, the guides, the host heap, and
-# the CMake and pkg-config files that let another project use them. The installed tree is relocatable: every file finds the others
-# relative to itself.
+# vek-host and the report script as vek-report with their manual pages, the README and the guides
+# written for the installed tools, the examples they use, the browser check of a report, the host
+# heap, and the CMake and pkg-config files that let another project use them. The installed tree
+# is relocatable: every file finds the others relative to itself.
 include(GNUInstallDirs)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/talvex)
@@ -17,13 +18,51 @@ install(TARGETS vek_host_heap ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/host/heap/host_entry_points.list
         DESTINATION ${CMAKE_INSTALL_DATADIR}/talvex)
 install(TARGETS vek-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py DESTINATION ${CMAKE_INSTALL_BINDIR}
-        RENAME vek-report)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/batches-across-machines.md
-              ${CMAKE_SOURCE_DIR}/docs/records.md ${CMAKE_SOURCE_DIR}/docs/records.schema.json
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The report script with the package's version written in, so that the installed copy tells it
+# with no source tree beside it.
+configure_file(${CMAKE_SOURCE_DIR}/scripts/sweep-report.py ${CMAKE_BINARY_DIR}/package/vek-report
+               @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/package/vek-report DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(examples_dir ${CMAKE_INSTALL_DATADIR}/talvex/examples)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${examples_dir})
+set(browser_check ${CMAKE_INSTALL_DATADIR}/talvex/check-report-in-browser.sh)
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/check-report-in-browser.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/talvex)
 
-# The manual page, from the help of the vek-host just built and of the report script.
+# The README and the guides side by side in the documentation directory, each written for the
+# installed tools and examples (cmake/InstalledDocument.cmake), with the images and the schema
+# they name.
+file(RELATIVE_PATH doc_to_prefix ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}
+     ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" doc_to_prefix "${doc_to_prefix}")
+file(GLOB guides CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
+file(GLOB guide_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.png
+     ${CMAKE_SOURCE_DIR}/docs/*.json)
+set(installed_documents "")
+foreach(document IN ITEMS ${CMAKE_SOURCE_DIR}/README.md ${guides})
+  cmake_path(GET document FILENAME name)
+  set(installed ${CMAKE_BINARY_DIR}/doc/${name})
+  set(note_arguments "")
+  if(name STREQUAL "README.md")
+    set(note_arguments -DNOTE=${CMAKE_SOURCE_DIR}/cmake/installed-readme-note.md
+                       -DDOC_DIR=${CMAKE_INSTALL_DOCDIR} -DBIN_DIR=${CMAKE_INSTALL_BINDIR})
+  endif()
+  add_custom_command(
+    OUTPUT ${installed}
+    COMMAND ${CMAKE_COMMAND} -DINPUT=${document} -DOUTPUT=${installed}
+            -DEXAMPLES_DIR=${examples_dir} -DBROWSER_CHECK=${browser_check}
+            -DDOC_TO_PREFIX=${doc_to_prefix} ${note_arguments}
+            -P ${CMAKE_SOURCE_DIR}/cmake/InstalledDocument.cmake
+    DEPENDS ${document} ${CMAKE_SOURCE_DIR}/cmake/InstalledDocument.cmake
+            ${CMAKE_SOURCE_DIR}/cmake/installed-readme-note.md
+    COMMENT "Writing the installed ${name}"
+    VERBATIM)
+  list(APPEND installed_documents ${installed})
+endforeach()
+add_custom_target(installed_documents ALL DEPENDS ${installed_documents})
+install(FILES ${installed_documents} ${guide_files} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The manual pages, from the help of the vek-host just built and of the report script.
 set(manual ${CMAKE_BINARY_DIR}/man/vek-host.1)
 add_custom_command(
   OUTPUT ${manual}
@@ -37,8 +76,21 @@ add_custom_command(
           ${CMAKE_SOURCE_DIR}/cmake/vek-host-manual.h2m ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
   COMMENT "Writing the manual page of vek-host"
   VERBATIM)
-add_custom_target(vek_host_manual ALL DEPENDS ${manual})
-install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(report_manual ${CMAKE_BINARY_DIR}/man/vek-report.1)
+add_custom_command(
+  OUTPUT ${report_manual}
+  COMMAND ${CMAKE_COMMAND} -DREPORT_SCRIPT=${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
+          -DVERSION=${PROJECT_VERSION} -DOUTPUT=${report_manual}
+          -DINCLUDE=${CMAKE_SOURCE_DIR}/cmake/vek-report-manual.h2m
+          -DWORK_DIR=${CMAKE_BINARY_DIR}/man/report
+          -P ${CMAKE_SOURCE_DIR}/cmake/VekReportManual.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/VekReportManual.cmake
+          ${CMAKE_SOURCE_DIR}/cmake/vek-report-manual.h2m
+          ${CMAKE_SOURCE_DIR}/scripts/sweep-report.py
+  COMMENT "Writing the manual page of vek-report"
+  VERBATIM)
+add_custom_target(manual_pages ALL DEPENDS ${manual} ${report_manual})
+install(FILES ${manual} ${report_manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # Paths from the configuration files back to the prefix.
 file(RELATIVE_PATH TALVEX_PREFIX_FROM_CONFIG ${CMAKE_INSTALL_PREFIX}/${package_dir}

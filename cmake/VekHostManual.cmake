@@ -54,7 +54,7 @@ roff_text("${report_help}" report_help)
 string(APPEND include "[REPORTS]\n"
        "vek-report, installed beside vek-host, draws the report of sweep or batch --json "
        "output (a merged one too) as one HTML page; it runs on Debian's python3 with "
-       "python3-matplotlib.\n.PP\n.nf\n${report_help}.fi\n")
+       "python3-matplotlib. Its own manual page is vek-report(1).\n.PP\n.nf\n${report_help}.fi\n")
 
 file(READ ${EXAMPLES} examples)
 string(APPEND include "${examples}")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Opens a page of scripts/sweep-report.py in headless Chromium (Debian's chromium package, which
-# scripts/setup.sh leaves out for its size: apt-get install chromium) and fails unless every
-# image of the page loaded; then takes a screenshot of the page and checks that it decodes.
+# Opens a page of vek-report (scripts/sweep-report.py in the source tree) in headless Chromium
+# (Debian's chromium package, which scripts/setup.sh leaves out for its size: apt-get install
+# chromium) and fails unless every image of the page loaded; then takes a screenshot of the page
+# and checks that it decodes. The package installs it as share/talvex/check-report-in-browser.sh.
 #
-#   scripts/check-report-in-browser.sh REPORT.html [SCREENSHOT.png]
+#   check-report-in-browser.sh REPORT.html [SCREENSHOT.png]
 #
 # The screenshot defaults to REPORT.png beside the page. The browser runs with a new, empty
 # profile that is removed afterwards, and without the network features it would otherwise use.

@@ -27,8 +27,8 @@ packages=(
 )
 # The one-node Slurm cluster that runs the guide's job array in the tests; jq, through which
 # the tests pass records as users do; the records' schema test's validator, and pandas for the
-# README's recipe.
-test_packages=(slurm-wlm munge jq python3-jsonschema python3-pandas)
+# README's recipe; man, through which the package test finds the installed manual pages.
+test_packages=(slurm-wlm munge jq python3-jsonschema python3-pandas man-db)
 case "${1:-}" in
   --demo) ;;
   "") packages+=("${test_packages[@]}") ;;

@@ -29,13 +29,14 @@ appear in it, and an experiment found in several inputs is labelled with their l
 by "+". Two experiments may not share a label.
 
 Flagged on the page and on standard output: a batch interrupted (its summary says partial), a
-batch or sweep with fewer calls than its summary or header names, a last line cut short, and an
-input that mixes experiments. Records are read in either form: with no schema_version (64-bit
+batch or sweep with fewer calls than its summary or header names, a sweep's shard (sweep
+--shard) whose sweep's other shards are not among the inputs (read together, the shards are the
+sweep), a last line cut short, and an input that mixes experiments. Records are read in either form: with no schema_version (64-bit
 figures as JSON numbers) or schema_version 2 (a record kind on every line, 64-bit figures as
 decimal strings), both exactly. Percentiles are by nearest rank, as vek-host's own summaries
 are. --csv writes the table of experiments and tracks or files (also for one experiment),
---curve-png the first figure as PNG and SVG beside it, --figures-dir every figure as PNG and
-SVG, and --table-md the tables.
+--curve-png the first figure as PNG and as SVG and PDF beside it, --figures-dir every figure
+as PNG, SVG and PDF, and --table-md the tables.
 
 The interpreter is Debian's, whose python3-matplotlib draws the plots.
 """
@@ -60,10 +61,11 @@ import matplotlib.pyplot as plt  # noqa: E402  (the backend is chosen first)
 
 WILSON_Z = 1.959963984540054  # the two-sided 95% normal quantile
 PHASE_TRANSITION = 4.26
-# The images carry no creation time or software version, and the SVG's element ids come from a
-# fixed salt: the same input draws the same bytes.
-PNG_METADATA = {"Software": None}
-SVG_METADATA = {"Date": None, "Creator": None}
+# The forms a figure is written in, the page's own (PNG) first, each with the metadata that
+# leaves out creation time and software version; the SVG's element ids come from a fixed salt:
+# the same input draws the same bytes.
+FIGURE_FORMS = {"png": {"Software": None}, "svg": {"Date": None, "Creator": None},
+                "pdf": {"CreationDate": None, "Creator": None, "Producer": None}}
 matplotlib.rcParams["svg.hashsalt"] = "vek-host report"
 # The solver's fixed search budget; the module takes no setting that changes it.
 FLIPS_PER_VARIABLE = 35
@@ -74,12 +76,17 @@ FUEL_MEANING = ("fuel: the metered cost of the call, the sum of the costs of the
 # a count of what that assignment leaves unsatisfied says nothing of the call.
 REPORTS_NOTE = ("The module reports only its all-false start and, when it finds one, a "
                 "satisfying assignment, so no figure of how close an unsolved call came exists.")
+# The package's version, the one vek-host --version prints: the build writes it in here for the
+# installed copy. Run from a source tree, the script reads the version the project declares.
+INSTALLED_VERSION = "@PROJECT_VERSION@"
 # More files than this are drawn per family, one curve each.
 MAX_FILE_CURVES = 10
 # The dashes of the cactus plot's lines, one experiment after another.
 CACTUS_DASHES = ("-", "--", "-.", ":")
 # More tracks or files than this are drawn side by side without a label each.
 MAX_LABELLED_UNITS = 40
+# A log axis ticks each of up to this many decades; no figure's range comes near it.
+DECADES_TICKED = 64
 
 SCHEMA_VERSION = 2
 STATUSES = ("solved", "not_solved", "timed_out", "out_of_fuel", "out_of_memory", "error")
@@ -257,6 +264,19 @@ def whole(value):
     return isinstance(value, int) and not isinstance(value, bool) and value >= 0
 
 
+def shard_share(record, count, where, what):
+    """The calls of `count` that the shard a summary or sweep header names runs, all of them
+    when it names none."""
+    shard = record.get("shard")
+    if shard is None:
+        return count
+    match = re.fullmatch(r"([0-9]+)/([0-9]+)", shard) if isinstance(shard, str) else None
+    if not match or int(match[1]) >= int(match[2]):
+        raise ReportError(f"{where}: the {what}'s shard {json.dumps(shard)} is not I/N with I "
+                          "below N")
+    return len(range(int(match[1]), count, int(match[2])))
+
+
 def batch_call_count(summary, where):
     """How many calls the batch of this summary ran: its seeds, times its files, or a shard's
     share of them; None when the summary does not say."""
@@ -264,21 +284,16 @@ def batch_call_count(summary, where):
         return None
     files = summary.get("files")
     count = summary["seeds"] * (len(files) if isinstance(files, list) else 1)
-    shard = summary.get("shard")
-    if shard is None:
-        return count
-    match = re.fullmatch(r"([0-9]+)/([0-9]+)", shard) if isinstance(shard, str) else None
-    if not match or int(match[1]) >= int(match[2]):
-        raise ReportError(f"{where}: the summary's shard {json.dumps(shard)} is not I/N with I "
-                          "below N")
-    return len(range(int(match[1]), count, int(match[2])))
+    return shard_share(summary, count, where, "summary")
 
 
-def sweep_call_count(header):
-    """The calls of a sweep's grid: its seeds for every size and ratio."""
+def sweep_call_count(header, where):
+    """The calls of a sweep's grid: its seeds for every size and ratio, or a shard's share of
+    the seeds of each. The shards of a sweep read together are the whole sweep's calls."""
     variables, ratios = header.get("variables"), header.get("ratios")
     if whole(header.get("seeds")) and isinstance(variables, list) and isinstance(ratios, list):
-        return header["seeds"] * len(variables) * len(ratios)
+        share = shard_share(header, header["seeds"], where, "sweep header")
+        return share * len(variables) * len(ratios)
     return None
 
 
@@ -309,7 +324,7 @@ def segment_flag(path, segment):
     name = os.path.basename(path)
     calls = len(segment["calls"])
     if segment["sweep"] is not None:
-        expected = sweep_call_count(segment["sweep"])
+        expected = sweep_call_count(segment["sweep"], segment["sweep_where"])
         if expected is not None and calls < expected:
             return f"{name}: partial: {calls} of {expected} calls of the sweep's grid"
         return None
@@ -322,8 +337,8 @@ def segment_flag(path, segment):
             "after them")
 
 
-def new_segment(sweep=None):
-    return {"sweep": sweep, "summary": None, "calls": []}
+def new_segment(sweep=None, where=None):
+    return {"sweep": sweep, "sweep_where": where, "summary": None, "calls": []}
 
 
 def read_input(path):
@@ -338,7 +353,7 @@ def read_input(path):
             segments.append(segment)
             header = line["sweep"]
             exact_integer(header.get("fuel_budget"), "sweep.fuel_budget", BUDGET_RANGE, where)
-            segment = new_segment(header)
+            segment = new_segment(header, where)
         elif kind == "summary":
             summary = checked_summary(line["summary"], where)
             if segment["sweep"] is None:
@@ -348,13 +363,36 @@ def read_input(path):
         else:
             segment["calls"].append(call_of(line, where))
     segments.append(segment)
-    calls = []
+    calls, runs = [], set()
     for segment in segments:
         if segment["calls"] or segment["sweep"] is not None or segment["summary"] is not None:
             flags.append(segment_flag(path, segment))
             calls += segment["calls"]
-    return {"name": os.path.basename(path), "calls": calls,
-            "flags": [flag for flag in flags if flag]}
+            runs.add("sweep" if segment["sweep"] is not None else "batch")
+    shards = [segment["sweep"] for segment in segments
+              if segment["sweep"] is not None and segment["sweep"].get("shard") is not None]
+    return {"name": os.path.basename(path), "calls": calls, "runs": runs,
+            "flags": [flag for flag in flags if flag], "sweep_shards": shards}
+
+
+def flag_missing_shards(readings):
+    """Flags the shards of a sweep whose other shards are not among the inputs: read together,
+    a sweep's shards are its calls, and any one of them alone is a part of it."""
+    sweeps = {}
+    for reading in readings:
+        for header in reading["sweep_shards"]:
+            index, count = (int(part) for part in header["shard"].split("/"))
+            whole = json.dumps({key: value for key, value in header.items() if key != "shard"},
+                               sort_keys=True)
+            shards = sweeps.setdefault((whole, count), {})
+            shards.setdefault(index, reading)
+    for (_, count), shards in sweeps.items():
+        missing = [f"{index}/{count}" for index in range(count) if index not in shards]
+        for index, reading in sorted(shards.items()):
+            if missing:
+                reading["flags"].append(
+                    f"{reading['name']}: partial: shard {index}/{count} of a sweep whose shards "
+                    f"{', '.join(missing)} are not among the inputs")
 
 
 # Experiments.
@@ -586,6 +624,20 @@ def sample_text(rows):
     return f"{each}, {sum(row['calls'] for row in rows)} in all; " + " | ".join(budgets)
 
 
+def whole_decades(axes, which):
+    """A log axis that spans whole decades, with a labelled tick at every one and unlabelled
+    ticks at 2..9 times each between: a range within one decade would otherwise show one
+    labelled tick or none, and a range of many decades would skip some."""
+    low, high = getattr(axes, f"get_{which}lim")()
+    first, last = math.floor(math.log10(low)), math.ceil(math.log10(high))
+    getattr(axes, f"set_{which}lim")(10.0 ** first, 10.0 ** max(last, first + 1))
+    axis = getattr(axes, f"{which}axis")
+    axis.set_major_locator(matplotlib.ticker.LogLocator(base=10, numticks=DECADES_TICKED))
+    axis.set_minor_locator(matplotlib.ticker.LogLocator(base=10, subs=range(2, 10),
+                                                        numticks=DECADES_TICKED))
+    axis.set_minor_formatter(matplotlib.ticker.NullFormatter())
+
+
 def note(figure, text):
     figure.text(0.01, 0.005, text, fontsize=7.5, color="dimgrey", va="bottom", wrap=True)
 
@@ -647,6 +699,7 @@ def percentile_figure(rows, p50_key, p90_key, ylabel, title, cap_key=None):
                       label=f"{size_label(n)}, {FLIPS_PER_VARIABLE}·n flips used up "
                             "(median of the unsolved)")
     axes.set(xlabel="clause ratio m/n", ylabel=ylabel, yscale="log", title=title)
+    whole_decades(axes, "y")
     axes.grid(alpha=0.3, which="both")
     axes.legend(fontsize=8)
     figure.subplots_adjust(bottom=0.16)
@@ -675,8 +728,15 @@ def file_figures(path, calls):
     }
 
 
+def natural_key(name):
+    """A file name's sort key: its runs of digits by their value, so that gen-2 comes before
+    gen-10; the name itself breaks the tie between gen-2 and gen-02."""
+    parts = re.split(r"([0-9]+)", name)
+    return [int(part) if index % 2 else part for index, part in enumerate(parts)], name
+
+
 def file_rows_of(files):
-    return [file_figures(path, files[path].values()) for path in sorted(files)]
+    return [file_figures(path, files[path].values()) for path in sorted(files, key=natural_key)]
 
 
 def run_length_curves(file_rows):
@@ -720,6 +780,7 @@ def run_length_figure(file_rows):
              ylabel="fraction of runs solved within that fuel",
              title="Run-length distribution (dotted: median fuel of the runs that used up "
                    f"{FLIPS_PER_VARIABLE}·n flips)")
+    whole_decades(axes, "x")
     axes.title.set_fontsize(10)
     axes.grid(alpha=0.3, which="both")
     axes.legend(fontsize=8, loc="upper left")
@@ -743,7 +804,7 @@ def comparison_rows(experiments):
                          "experiment": experiment,
                          "unit": f"num_variables={n},clause_ratio={ratio}",
                          "unit_key": ("track", n, ratio), "short": f"n={n} r={ratio / 1000:g}"})
-        for path in sorted(experiment["files"]):
+        for path in sorted(experiment["files"], key=natural_key):
             row = file_figures(path, experiment["files"][path].values())
             rows.append({**row, "experiment": experiment, "unit": path,
                          "unit_key": ("file", path, row["formula_sha256"]),
@@ -752,9 +813,13 @@ def comparison_rows(experiments):
 
 
 def unit_order(row):
-    """Tracks by size and ratio, then files by name and digest (None, an unread file, first)."""
+    """Tracks by size and ratio, then files by name (in natural order) and digest (None, an
+    unread file, first)."""
     kind, *key = row["unit_key"]
-    return kind != "track", ["" if value is None else value for value in key]
+    if kind == "file":
+        path, digest = key
+        return True, natural_key(path), digest or ""
+    return False, key
 
 
 def unit_word(rows):
@@ -816,6 +881,7 @@ def cactus_panel(axes, experiments, value, xlabel):
             axes.plot([], [], label=label)
     if positive:
         axes.set_xscale("log")
+        whole_decades(axes, "x")
     axes.set(xlabel=xlabel, ylabel="calls solved within that much")
     axes.grid(alpha=0.3, which="both")
     axes.legend(fontsize=8, loc="upper left")
@@ -853,12 +919,13 @@ def fuel_scatter_figure(experiments, rows):
         logarithmic = min(drawn) > 0
         ends = ([min(drawn) / 1.25, max(drawn) * 1.25] if logarithmic else
                 [min(drawn) - 1, max(drawn) + 1])
-        axes.plot(ends, ends, color="grey", linestyle=":", label="equal fuel")
+        axes.set(xlim=ends, ylim=ends)
         if logarithmic:
             axes.set(xscale="log", yscale="log")
-            for axis in (axes.xaxis, axes.yaxis):
-                axis.set_minor_formatter(matplotlib.ticker.NullFormatter())
-        axes.set(xlim=ends, ylim=ends)
+            whole_decades(axes, "x")
+            whole_decades(axes, "y")
+        axes.plot(axes.get_xlim(), axes.get_ylim(), color="grey", linestyle=":",
+                  label="equal fuel")
     else:
         axes.text(0.5, 0.5, f"no {word} has a median fuel in two experiments", ha="center",
                   transform=axes.transAxes)
@@ -873,9 +940,9 @@ def fuel_scatter_figure(experiments, rows):
 
 
 def rendered(figure):
-    """The figure as PNG and as SVG."""
+    """The figure as PNG, SVG and PDF."""
     images = {}
-    for kind, metadata in (("png", PNG_METADATA), ("svg", SVG_METADATA)):
+    for kind, metadata in FIGURE_FORMS.items():
         buffer = io.BytesIO()
         figure.savefig(buffer, format=kind, dpi=100, metadata=metadata)
         images[kind] = buffer.getvalue()
@@ -1048,16 +1115,16 @@ def units_text(tracks, files):
                                        counted(files, "file") if files else "") if part)
 
 
-def html_page(summary, flags, images, tables):
+def html_page(title, summary, flags, images, tables):
     return f"""<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
-<title>vek-host sweep report</title>
+<title>{title}</title>
 {STYLE}
 </head>
 <body>
-<h1>vek-host sweep report</h1>
+<h1>{title}</h1>
 <p>{summary} A call is solved when the host's check accepts its last report. Error bars are
 Wilson 95% intervals; percentiles are by nearest rank. {html.escape(FUEL_MEANING)}; the search
 stops after {FLIPS_PER_VARIABLE} flips per variable and never restarts.</p>
@@ -1135,6 +1202,7 @@ class Report:
         self.experiments = experiments
         self.inputs = ", ".join(html.escape(reading["name"]) for reading in readings)
         self.flags = [flag for reading in readings for flag in reading["flags"]]
+        self.runs = set().union(*(reading["runs"] for reading in readings))
         self.rows = comparison_rows(experiments)
         units = {row["unit_key"] for row in self.rows}
         self.units = units_text(sum(key[0] == "track" for key in units),
@@ -1187,13 +1255,23 @@ class Report:
     def differences(self):
         return ", ".join(differing([experiment["identity"] for experiment in self.experiments]))
 
+    def title(self):
+        """What the page shows: the runs it draws (sweeps, batches or both) and over what, or
+        the experiments it sets side by side."""
+        calls = counted(sum(len(calls_of(experiment)) for experiment in self.experiments), "call")
+        if len(self.experiments) > 1:
+            return f"Comparison of {len(self.experiments)} experiments: {self.units}, {calls}"
+        runs = " and ".join(run for run in ("sweep", "batch") if run in self.runs)
+        return f"{runs.capitalize()} report: {self.units}, {calls}"
+
     def page(self):
-        return html_page(self.summary, self.flags, self.images, self.tables)
+        return html_page(html.escape(self.title()), self.summary, self.flags, self.images,
+                         self.tables)
 
     def text(self, output):
         """What the report says on standard output: where it went, each experiment, how they
         differ, what is flagged."""
-        lines = [f"sweep-report: {self.headline}; report written to {output}"]
+        lines = [f"vek-report: {self.headline}; report written to {output}"]
         lines += [experiment_line(experiment) for experiment in self.experiments]
         if len(self.experiments) > 1:
             lines.append(f"the experiments differ in {self.differences()}")
@@ -1212,7 +1290,8 @@ def write_outputs(args, report):
     write_file(args.output, report.page())
     if args.curve_png:
         write_file(args.curve_png, report.images[0]["png"])
-        write_file(os.path.splitext(args.curve_png)[0] + ".svg", report.images[0]["svg"])
+        for kind in list(FIGURE_FORMS)[1:]:
+            write_file(f"{os.path.splitext(args.curve_png)[0]}.{kind}", report.images[0][kind])
     if args.table_md:
         write_file(args.table_md, report.markdown)
     if args.csv:
@@ -1220,15 +1299,28 @@ def write_outputs(args, report):
     if args.figures_dir:
         os.makedirs(args.figures_dir, exist_ok=True)
         for image in report.images:
-            for kind in ("png", "svg"):
+            for kind in FIGURE_FORMS:
                 write_file(os.path.join(args.figures_dir, f"{image['name']}.{kind}"),
                            image[kind])
+
+
+def version():
+    if not INSTALLED_VERSION.startswith("@"):
+        return INSTALLED_VERSION
+    project = pathlib.Path(__file__).resolve().parent.parent / "CMakeLists.txt"
+    try:
+        declared = re.search(r"^project\(talvex VERSION (\S+)", project.read_text(), re.M)
+    except OSError:
+        declared = None
+    return declared.group(1) if declared else "unknown (neither installed nor in a source tree)"
 
 
 def arguments():
     description, _usage, *rest = __doc__.split("\n\n")
     parser = argparse.ArgumentParser(description=description, epilog="\n\n".join(rest[:-1]),
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--version", action="version", version=f"vek-report {version()}",
+                        help="print the version, the one vek-host --version prints, and exit")
     parser.add_argument("inputs", nargs="+",
                         help="JSON lines of vek-host sweep, batch --json or merge --json")
     parser.add_argument("--output", required=True, metavar="FILE", help="the HTML page to write")
@@ -1240,11 +1332,11 @@ def arguments():
                              "CSV file")
     parser.add_argument("--curve-png", metavar="FILE",
                         help="also write the first figure (the solve-rate curve; for files the "
-                             "run-length distribution) as this PNG, and as SVG beside it")
+                             "run-length distribution) as this PNG, and as SVG and PDF beside it")
     parser.add_argument("--table-md", metavar="FILE",
                         help="also write the figures as this Markdown table")
     parser.add_argument("--figures-dir", metavar="DIR",
-                        help="also write every figure into this directory, as PNG and SVG")
+                        help="also write every figure into this directory, as PNG, SVG and PDF")
     return parser.parse_args()
 
 
@@ -1253,17 +1345,18 @@ def main():
     try:
         labels = input_labels(args.inputs, args.label)
         readings = [read_input(path) for path in args.inputs]
+        flag_missing_shards(readings)
         experiments = experiments_of(readings, labels)
         if not experiments:
             raise ReportError("the input holds no calls")
     except ReportError as error:
-        print(f"sweep-report: {error}", file=sys.stderr)
+        print(f"vek-report: {error}", file=sys.stderr)
         return 2
     report = Report(experiments, readings)
     try:
         write_outputs(args, report)
     except OSError as error:
-        print(f"sweep-report: cannot write: {error}", file=sys.stderr)
+        print(f"vek-report: cannot write: {error}", file=sys.stderr)
         return 2
     sys.stdout.write(report.text(args.output))
     return 0

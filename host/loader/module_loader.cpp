@@ -155,6 +155,17 @@ void LoadedModule::set_signature(std::uint64_t signature) const {
     std::atomic_ref(*exports_.runtime_signature).store(signature, std::memory_order_relaxed);
 }
 
+void LoadedModule::set_figures(const MeteringFigures& figures) const {
+    auto store = [](auto* global, auto value) {
+        std::atomic_ref(*global).store(value, std::memory_order_relaxed);
+    };
+    store(exports_.fuel_remaining, figures.fuel_remaining);
+    store(exports_.runtime_signature, figures.runtime_signature);
+    store(exports_.current_memory, figures.current_memory);
+    store(exports_.peak_memory, figures.peak_memory);
+    store(exports_.total_memory, figures.total_memory);
+}
+
 ChallengeRecord::ChallengeRecord(const ChallengeData& challenge) {
     clauses_.reserve(challenge.clauses.size());
     for (const auto& clause : challenge.clauses) {

@@ -82,6 +82,9 @@ public:
     MeteringFigures figures() const;
     void set_fuel(std::int64_t fuel) const;
     void set_signature(std::uint64_t signature) const;
+    // Stores all five globals: a process that runs call after call puts them back to their load
+    // values before each.
+    void set_figures(const MeteringFigures& figures) const;
 
 private:
     struct Exports {

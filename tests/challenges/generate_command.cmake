@@ -90,7 +90,7 @@ function(expect_refusal name fragment)
 endfunction()
 
 set(track num_variables=20,clause_ratio=4000)
-string(REPEAT "0" 63 short_seed)
+string(REPEAT "a" 63 short_seed)
 expect_refusal("short seed" "invalid seed"
                --seed ${short_seed} --track ${track} --output ${work}/small.cnf)
 expect_refusal("bad seed digit" "is not a hexadecimal digit"

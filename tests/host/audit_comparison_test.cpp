@@ -1,6 +1,6 @@
-// audit compares each deterministic field of a record with its replay: every one of them,
-// altered alone, is reported as itself, and the host's own figures (wall time, host heap) and
-// the challenge's origin are not compared.
+// audit compares each deterministic field of a record with its replay, and those derived from
+// them: every one of them, altered alone, is reported as itself, and the host's own figures (wall
+// time, host heap), the limits the call ran under and the challenge's origin are not compared.
 #include "host/vek-host/batch/audit_comparison.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +46,8 @@ TEST(AuditComparisonTest, EachComparedFieldAlteredAloneIsReportedAsItself) {
     // would drop out of a derived table as well.
     const Alteration alterations[] = {
         {"/status", "status", "not_solved"},
+        {"/solved", "solved", false},
+        {"/error", "error", "scripted failure"},
         {"/reports", "reports", 3},
         {"/last_report", "last_report", {{"satisfies", false}, {"verdict", "satisfies"}}},
         {"/last_report/verdict", "last_report", "breaks clause 3"},
@@ -56,6 +58,8 @@ TEST(AuditComparisonTest, EachComparedFieldAlteredAloneIsReportedAsItself) {
         {"/memory/peak", "memory.peak", 12613},
         {"/memory/total", "memory.total", 13761},
         {"/solution", "solution", "KLUv/SAWsQAAAWQAAAAB"},
+        {"/challenge/num_variables", "challenge.num_variables", 1000000},
+        {"/challenge/num_clauses", "challenge.num_clauses", 349},
     };
     const Json replayed = solved_record();
     for (const Alteration& alteration : alterations) {
@@ -74,8 +78,9 @@ TEST(AuditComparisonTest, EachComparedFieldAlteredAloneIsReportedAsItself) {
 
 TEST(AuditComparisonTest, TheHostsFiguresAndTheOriginAreNotCompared) {
     const Json replayed = solved_record();
-    for (const char* pointer : {"/wall_time_ms", "/host_heap/peak", "/host_heap/allocations",
-                                "/challenge/file", "/module_sha256", "/solved", "/error"}) {
+    for (const char* pointer :
+         {"/wall_time_ms", "/host_heap/peak", "/host_heap/allocations", "/challenge/file",
+          "/module_sha256", "/timeout_s", "/memory_limit", "/out_of_memory"}) {
         Json claimed = solved_record();
         claimed[Json::json_pointer(pointer)] = "altered";
         EXPECT_EQ(differences(claimed, replayed), std::vector<std::string>{}) << pointer;
@@ -134,6 +139,33 @@ TEST(AuditComparisonTest, AMissingFieldIsNullAndDifferencesComeInTheFieldsOrder)
             "memory.peak: the record has null, the replay 12612",
             "memory.total: the record has null, the replay 13760",
             R"(solution: the record has "other", the replay "KLUv/SAWsQAAAWQAAAAA")"}));
+}
+
+TEST(AuditComparisonTest, TheSizeFieldsAreThoseTheRecordGivesWhereItGivesThem) {
+    using Fields = std::vector<std::string>;
+    EXPECT_EQ(vek::host::size_fields(solved_record()),
+              (Fields{"challenge.num_variables", "challenge.num_clauses"}));
+    Json line = Json::parse(R"({"index": 3, "track": "t", "clause_ratio": 4200,
+                                "num_variables": 50, "num_clauses": 210, "status": "solved"})");
+    EXPECT_EQ(vek::host::size_fields(line),
+              (Fields{"num_variables", "num_clauses", "clause_ratio"}));
+    // A file the call could not read has a size of null, which is a claim too.
+    line = Json::parse(R"({"index": 3, "file": "f", "num_variables": null, "num_clauses": null})");
+    EXPECT_EQ(vek::host::size_fields(line), (Fields{"num_variables", "num_clauses"}));
+    // Written before records named their challenge's size, a record claims none.
+    Json earlier = solved_record();
+    earlier["challenge"].erase("num_variables");
+    earlier["challenge"].erase("num_clauses");
+    EXPECT_EQ(vek::host::size_fields(earlier), Fields{});
+    EXPECT_EQ(differences(earlier, solved_record()), Fields{});
+}
+
+TEST(AuditComparisonTest, AValueIsShownWithItsControlsEscaped) {
+    Json claimed = solved_record();
+    claimed["error"] = "\x1b[8mhidden\xc2\x9b\n";
+    EXPECT_EQ(differences(claimed, solved_record()),
+              std::vector<std::string>{
+                  R"(error: the record has "\u001b[8mhidden\u009b\n", the replay null)"});
 }
 
 } // namespace

@@ -157,6 +157,8 @@ class ShardsTest(unittest.TestCase):
         edited_seed["seed"] = harness.batch_seed(FIRST_SEED, 99)
         edited_count = json.loads(lines[-1])
         edited_count["summary"]["solved"] += 1
+        edited_rank = json.loads(lines[-1])
+        edited_rank["summary"]["fuel_consumed"]["max"] += 1
 
         def edited_call(edit):
             call = json.loads(lines[0])
@@ -166,6 +168,8 @@ class ShardsTest(unittest.TestCase):
         os.makedirs(directory, exist_ok=True)
         huge_budget = json.loads(lines[-1])
         huge_budget["summary"]["fuel_budget"] = 1 << 63
+        partial = json.loads(lines[-1])
+        partial["summary"].update(partial=True, interrupted_by="SIGTERM")
         cases = [
             ("overlapping", [paths[0], paths[1], paths[2], paths[1]],
              "shard 1/3 is given twice"),
@@ -177,7 +181,12 @@ class ShardsTest(unittest.TestCase):
             ("another count", [paths[0], paths[1], self.shard_files(10, 2)[1]],
              "shard count 2 where"),
             ("cut short", [paths[0], variant("short", "".join(lines[:-2] + lines[-1:])),
-                           paths[2]], "the output is not complete"),
+                           paths[2]], "the output is not complete; it lacks the call 7 of the "
+                                      "shard's 3"),
+            ("interrupted", [paths[0], variant("partial", lines[1] + json.dumps(partial) + "\n"),
+                             paths[2]],
+             "line 2: the summary of shard 1/3 is partial, of a run that was interrupted: the "
+             "output is not complete; it lacks the calls 1 and 7 of the shard's 3"),
             ("a call left out", [paths[0], variant("gap", "".join(lines[1:])), paths[2]],
              "line 1: seed index 4 where shard 1/3 of 10 seeds has 1"),
             ("no summary", [paths[0], variant("headless", "".join(lines[:-1])), paths[2]],
@@ -189,9 +198,18 @@ class ShardsTest(unittest.TestCase):
              "line 1: the seed of index 1 is not the batch's seed rule's"),
             ("counts edited", [paths[0], variant("counts", "".join(lines[:-1]) +
                                                  json.dumps(edited_count) + "\n"), paths[2]],
-             "the summary's counts differ"),
+             "the summary's counts differ from the call lines before it: solved: the summary "
+             "has"),
+            ("a percentile edited", [paths[0], variant("rank", "".join(lines[:-1]) +
+                                                       json.dumps(edited_rank) + "\n"), paths[2]],
+             "the summary's counts differ from the call lines before it: fuel_consumed.max: the "
+             "summary has"),
             ("not json", [paths[0], variant("text", "solved 3 of 4\n"), paths[2]],
              "line 1: not a JSON line of batch --json"),
+            ("a key given twice", [paths[0], variant("twice", lines[0].rstrip("\n")[:-1]
+                                                     + ',"status":"error"}\n'
+                                                     + "".join(lines[1:])), paths[2]],
+             'line 1: not a JSON line of batch --json: it gives the key "status" twice'),
             ("not a call", [paths[0], variant("bare", json.dumps(
                 {"index": 1, "seed": harness.batch_seed(FIRST_SEED, 1)}) + "\n"
                 + "".join(lines[1:])), paths[2]], "line 1: not a call's line of batch --json"),

@@ -1,4 +1,4 @@
-// Models in the SAT competition's output form, as verify reads them.
+// Models in the SAT competition's output form and in a result file, as verify reads them.
 #include "host/vek-host/io/competition_model.h"
 #include "host/vek-host/sys/errors.h"
 #include "tests/host/repeating_source.h"
@@ -22,6 +22,10 @@ TEST(CompetitionModelTest, TheFormIsToldByTheFirstWord) {
     EXPECT_TRUE(vek::host::is_competition_output("c comment\ns SATISFIABLE\n"));
     EXPECT_TRUE(vek::host::is_competition_output("\n  s UNKNOWN"));
     EXPECT_TRUE(vek::host::is_competition_output("v 1 0\n"));
+    EXPECT_TRUE(vek::host::is_competition_output("SAT\n1 0\n"));
+    EXPECT_TRUE(vek::host::is_competition_output("UNSAT\n"));
+    EXPECT_TRUE(vek::host::is_competition_output("INDET"));
+    EXPECT_FALSE(vek::host::is_competition_output("SATISFIABLE\n"));
     EXPECT_FALSE(vek::host::is_competition_output("KLUv/SAKUQAAAQQAAAAAAAAAAg=="));
     EXPECT_FALSE(vek::host::is_competition_output("vKLU"));
     EXPECT_FALSE(vek::host::is_competition_output(""));
@@ -37,6 +41,8 @@ TEST(CompetitionModelTest, AModelGivesEveryVariableOneValue) {
         {"s SATISFIABLE\r\nv 4 -3\r\nv 2\r\nv 1 0\r\n", {1, 1, 0, 1}},
         {"s SATISFIABLE\nv -1 2 -3 -4\nv 0", {0, 1, 0, 0}},
         {"c\n\ns  SATISFIABLE \nc between\nv\t1 -2 3 4 0\nc after\n", {1, 0, 1, 1}},
+        {"SAT\n-1 2 -3 -4 0\n", {0, 1, 0, 0}},
+        {"\nSAT\r\n4 -3\r\n\n2 1 0", {1, 1, 0, 1}},
     };
     for (const Case& c : cases) {
         CompetitionModel model = read_competition_model(c.text, 4);
@@ -51,6 +57,9 @@ TEST(CompetitionModelTest, AnOutputWithoutAFullModelIsRefusedWithItsReason) {
         {"s SATISFIABLE\nv 1 2 3 0\n", "the model gives variable 4 no value"},
         {"s SATISFIABLE\nv 1 2 -2 3 4 0\n", "the model gives variable 2 a value twice"},
         {"s SATISFIABLE\nv 1 2 3 4 -5 0\n", "the model names variable 5, but the challenge has 4"},
+        {"UNSAT\n", "the output states 'UNSAT', not a model"},
+        {"INDET\n", "the output states 'INDET', not a model"},
+        {"SAT\n1 2 3 0\n", "the model gives variable 4 no value"},
     };
     for (const auto& [text, refusal] : cases) {
         CompetitionModel model = read_competition_model(text, 4);
@@ -76,16 +85,35 @@ TEST(CompetitionModelTest, OutputOfAnotherFormIsAnInputError) {
         {"s SATISFIABLE\nv " + std::string(1000000, '1') + " 0\n",
          "line 2: '" + std::string(64, '1') + "...' is not a literal"},
         {"s " + std::string(70000, 'S') + "\n", "line 1: a status line longer than 65536 bytes"},
+        // A result file's words only begin one.
+        {"s SATISFIABLE\nSAT\n1 2 3 4 0\n", "line 2 is neither a comment"},
+        {"c x\nSAT\n1 2 3 4 0\n", "line 2 is neither a comment"},
     };
-    for (const auto& [text, message] : cases) {
+    // A result file: the first line's status, then literals alone.
+    const std::pair<std::string, std::string> result_cases[] = {
+        {"SAT\n1 2 3 4\n", "the model does not end with 0"},
+        {"SAT\nv 1 2 3 4 0\n", "line 2: 'v' is not a literal"},
+        {"SAT\nc solved\n1 2 3 4 0\n", "line 2: 'c' is not a literal"},
+        {"SAT\n1 2 0\n3 4 0\n", "line 3: literals after the model's closing 0"},
+        {"UNSAT\n1 2 3 4 0\n", "a model under the status 'UNSAT'"},
+        {"SAT\nSAT\n", "line 2: 'SAT' is not a literal"},
+    };
+    auto check = [](const std::string& text, const std::string& message,
+                    std::string_view expectation) {
         try {
             read_competition_model(text, 4);
             ADD_FAILURE() << "accepted: " << text;
         } catch (const vek::host::InputError& error) {
             EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
-            EXPECT_EQ(std::string(error.what()).find(vek::host::kCompetitionFormExpectation), 0u);
+            EXPECT_EQ(std::string(error.what()).find(expectation), 0u) << error.what();
             EXPECT_LT(std::string(error.what()).size(), 300u);
         }
+    };
+    for (const auto& [text, message] : cases) {
+        check(text, message, vek::host::kCompetitionFormExpectation);
+    }
+    for (const auto& [text, message] : result_cases) {
+        check(text, message, vek::host::kResultFileExpectation);
     }
 }
 

@@ -106,17 +106,27 @@ TEST(RecordLinesTest, ASweepNamesItselfAndItsTracksInTheirOrders) {
     const std::string settings = "\"fuel_budget\":\"500\",\"hyperparameters\":\"{\\\"walk\\\":1}\","
                                  "\"timeout_s\":0.5,\"memory_limit\":2048,\"module_sha256\":\"ab\","
                                  "\"metering_sha256\":\"ef\"}";
-    EXPECT_EQ(vek::host::sweep_track_identity("t", 3, first_seed, options).dump(),
+    EXPECT_EQ(vek::host::sweep_track_identity("t", 3, first_seed, options, std::nullopt).dump(),
               "{\"track\":\"t\",\"seeds\":3,\"first_seed\":\"" + kSeed + "\"," + kRule + "," +
                   settings);
-    EXPECT_EQ(vek::host::sweep_identity({1000, 2000}, {4200}, 3, first_seed, options).dump(),
+    EXPECT_EQ(vek::host::sweep_identity({1000, 2000}, {4200}, 3, first_seed, options, std::nullopt)
+                  .dump(),
               "{\"variables\":[1000,2000],\"ratios\":[4200],\"seeds\":3,\"first_seed\":\"" + kSeed +
                   "\"," + kRule + "," + settings);
+    // A sweep of one shard names it last, in its header and in its tracks' summaries.
+    const vek::host::BatchShard shard{1, 4};
+    EXPECT_EQ(vek::host::sweep_track_identity("t", 3, first_seed, options, shard).dump(),
+              "{\"track\":\"t\",\"seeds\":3,\"first_seed\":\"" + kSeed + "\"," + kRule + "," +
+                  settings.substr(0, settings.size() - 1) + ",\"shard\":\"1/4\"}");
+    EXPECT_EQ(vek::host::sweep_identity({1000}, {4200}, 3, first_seed, options, shard)
+                  .at("shard")
+                  .get<std::string>(),
+              "1/4");
     vek::host::ModuleOptions plain = options;
     plain.hyperparameters.reset();
     plain.timeout_seconds.reset();
     plain.memory_limit.clear();
-    Json identity = vek::host::sweep_identity({1000}, {4200}, 3, first_seed, plain);
+    Json identity = vek::host::sweep_identity({1000}, {4200}, 3, first_seed, plain, std::nullopt);
     EXPECT_EQ(Json({identity["hyperparameters"], identity["timeout_s"], identity["memory_limit"]}),
               Json({nullptr, nullptr, nullptr}));
 }

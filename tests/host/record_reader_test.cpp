@@ -5,6 +5,7 @@
 #include "host/vek-host/batch/record_fields.h"
 #include "host/vek-host/batch/record_lines.h"
 #include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/batch/record_values.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/errors.h"
 
@@ -192,33 +193,70 @@ TEST(RecordReaderTest, ASummaryIsRefusedInMergesWords) {
     }
 }
 
-TEST(RecordReaderTest, ASummarysCountsAreComparedUpToTheFirstThatDiffers) {
-    vek::host::BatchCounts counts;
-    counts.solved = 2;
-    counts.out_of_fuel = 1;
-    counts.errors = 0;
-    auto claims = [&](const Json& written) {
+TEST(RecordReaderTest, ASummarysFiguresAreComparedWithTheLinesOneByOne) {
+    vek::host::BatchTally tally;
+    tally.add(0, vek::host::CallFigures{"solved", 10, 1.5, ""});
+    tally.add(1, vek::host::CallFigures{"solved", 30, 0.5, ""});
+    tally.add(2, vek::host::CallFigures{"out_of_fuel", std::nullopt, 2.0, ""});
+    tally.add(3, vek::host::CallFigures{"timed_out", std::nullopt, 4.0, ""});
+    const Json counted = as_read(tally.figures_json());
+    auto differences = [&](const Json& written) {
         const Json summary = as_read(written);
-        std::string result;
+        std::vector<std::string> found;
         std::string refused = refusal([&] {
-            result = vek::host::BatchTally::claims_counts(
-                         RecordFields(summary, "out line 4", "the summary",
-                                      RecordFields::Wording::no_valid_field),
-                         counts)
-                         ? "claims"
-                         : "differs";
+            found = tally.figure_differences(RecordFields(summary, "out line 4", "the summary",
+                                                          RecordFields::Wording::no_valid_field),
+                                             "");
         });
-        return refused == "accepted" ? result : refused;
+        return refused == "accepted" ? found : std::vector<std::string>{refused};
     };
-    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 1}, {"errors", 0}}), "claims");
-    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 1}, {"errors", 1}}), "differs");
-    EXPECT_EQ(claims({{"solved", 2}, {"out_of_fuel", 0}, {"errors", 0}}), "differs");
-    // A count that differs ends the comparison before a later one is read.
-    EXPECT_EQ(claims({{"solved", 3}}), "differs");
-    EXPECT_EQ(claims({{"solved", 2}, {"errors", 0}}),
-              "out line 4: the summary has no valid \"out_of_fuel\"");
-    EXPECT_EQ(claims({{"solved", 2.0}, {"out_of_fuel", 1}, {"errors", 0}}),
-              "out line 4: the summary has no valid \"solved\"");
+    auto edited = [&](const char* pointer, const Json& value) {
+        Json summary = counted;
+        summary[Json::json_pointer(pointer)] = value;
+        return summary;
+    };
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(differences(counted), Lines{});
+    // Each figure altered alone is reported as itself, a percentile's ranks each on its own.
+    EXPECT_EQ(differences(edited("/solved", 4)), Lines{"solved: the summary has 4, the lines 2"});
+    EXPECT_EQ(differences(edited("/solve_rate", 1.0)),
+              Lines{"solve_rate: the summary has 1.0, the lines 0.5"});
+    EXPECT_EQ(differences(edited("/not_solved", 1)),
+              Lines{"not_solved: the summary has 1, the lines 0"});
+    EXPECT_EQ(differences(edited("/timed_out", 0)),
+              Lines{"timed_out: the summary has 0, the lines 1"});
+    EXPECT_EQ(differences(edited("/out_of_fuel", 0)),
+              Lines{"out_of_fuel: the summary has 0, the lines 1"});
+    EXPECT_EQ(differences(edited("/out_of_memory", 1)),
+              Lines{"out_of_memory: the summary has 1, the lines 0"});
+    EXPECT_EQ(differences(edited("/errors", 1)), Lines{"errors: the summary has 1, the lines 0"});
+    EXPECT_EQ(differences(edited("/fuel_consumed/p50", 30)),
+              Lines{"fuel_consumed.p50: the summary has 30, the lines 10"});
+    EXPECT_EQ(differences(edited("/fuel_consumed/p90", 10)),
+              Lines{"fuel_consumed.p90: the summary has 10, the lines 30"});
+    EXPECT_EQ(differences(edited("/wall_time_ms/max", 2.0)),
+              Lines{"wall_time_ms.max: the summary has 2.0, the lines 4.0"});
+    EXPECT_EQ(
+        differences(edited("/fuel_consumed", nullptr)),
+        Lines{R"(fuel_consumed: the summary has null, the lines {"p50":10,"p90":30,"max":30})"});
+    // A percentile's ranks are compared by their names, in whatever order the summary has them.
+    EXPECT_EQ(differences(edited("/wall_time_ms", {{"max", 4.0}, {"p90", 4.0}, {"p50", 1.5}})),
+              Lines{});
+    // Schema version 1 has no "timed_out", and counts the timed-out calls as not solved.
+    Json first_version = counted;
+    first_version.erase("timed_out");
+    first_version["not_solved"] = 1;
+    EXPECT_EQ(differences(first_version), Lines{});
+    first_version["not_solved"] = 0;
+    EXPECT_EQ(differences(first_version), Lines{"not_solved: the summary has 0, the lines 1"});
+    // Every summary gives these three; what it gives must be of its type.
+    Json without = counted;
+    without.erase("out_of_fuel");
+    EXPECT_EQ(differences(without), Lines{"out line 4: the summary has no valid \"out_of_fuel\""});
+    EXPECT_EQ(differences(edited("/solved", 2.0)),
+              Lines{"out line 4: the summary has no valid \"solved\""});
+    EXPECT_EQ(differences(edited("/fuel_consumed/p90", "30")),
+              Lines{"out line 4: the summary has no valid \"p90\""});
 }
 
 // --- Records, as audit reads them ---
@@ -508,6 +546,75 @@ TEST(RecordReaderTest, ARecordIsRefusedInAuditsWords) {
         Json line = track_line();
         test.edit(line);
         EXPECT_EQ(record_refusal(as_read(line)), test.message) << test.name;
+    }
+}
+
+// A call line as batch --json writes it.
+Json written_call_line() {
+    return Json::parse(R"({"record":"call","schema_version":2,"index":0,"seed":")" + kSeed +
+                       R"(","track":"num_variables=50,clause_ratio=4200","clause_ratio":4200,
+        "num_variables":50,"num_clauses":210,"module_sha256":")" +
+                       std::string(64, 'a') +
+                       R"(","hyperparameters":null,"timeout_s":null,"memory_limit":null,
+        "status":"not_solved","solved":false,"error":null,"reports":1,
+        "last_report":{"satisfies":false,"verdict":"unsatisfied","unsatisfied_clauses":28,
+                       "first_unsatisfied_clause":2},
+        "fuel":{"budget":"9223372036854775807","consumed":284928,
+                "remaining":"9223372036854490879"},
+        "runtime_signature":"16160087130908429106","memory":{"current":0,"peak":7306,"total":7904},
+        "host_heap":{"peak":7594,"allocations":13},"wall_time_ms":0.19,"solution":null})");
+}
+
+TEST(RecordReaderTest, ARecordHoldsOnlyValuesAsVekHostWritesThem) {
+    const std::string at = "records line 3: the record's ";
+    auto set = [](const char* pointer, Json value) {
+        return [=](Json& line) { line[Json::json_pointer(pointer)] = value; };
+    };
+    const std::vector<Case> cases = {
+        {"as written", [](Json&) {}, "accepted"},
+        {"a field of nobody's", set("/verified", true),
+         at + "field \"verified\" is none that vek-host writes"},
+        {"a field of nobody's within one", set("/fuel/spent", 3),
+         at + "field \"fuel.spent\" is none that vek-host writes"},
+        {"an empty seed", set("/seed", ""), at + "seed \"\" is not a seed, 64 hexadecimal digits"},
+        {"an empty track", set("/track", ""),
+         at + "track \"\" is not a name, not empty: an empty one would name the default"},
+        {"a NUL in a name", set("/track", std::string("t\0.cnf", 6)),
+         at + "track \"t\\u0000.cnf\" is not a name without a NUL byte: a path is read only up "
+              "to one"},
+        {"a count beyond 2^64-1", set("/reports", 18446744073709551616.0),
+         at + "reports 1.8446744073709552e+19 is not null or a count, a whole number in "
+              "0..18446744073709551615"},
+        {"fuel consumed beyond 2^63-1", set("/fuel/consumed", 9223372036854775808u),
+         at + "fuel.consumed 9223372036854775808 is not null or a count in "
+              "0..9223372036854775807"},
+        {"a memory figure beyond 2^63-1", set("/memory/peak", 9223372036854775808u),
+         at + "memory.peak 9223372036854775808 is not a whole number in "
+              "-9223372036854775808..9223372036854775807"},
+        {"a ratio beyond 2^32-1", set("/clause_ratio", 4294967296u),
+         at + "clause_ratio 4294967296 is not a clause ratio in thousandths, a whole number in "
+              "0..4294967295"},
+        {"solved not a boolean", set("/solved", "yes"), at + "solved \"yes\" is not true or false"},
+        {"a status of nobody's", set("/status", "won"),
+         at + "status \"won\" is not a status: solved, not_solved, out_of_fuel, out_of_memory, "
+              "timed_out or error"},
+        {"a negative wall time", set("/wall_time_ms", -1),
+         at + "wall_time_ms -1 is not a number of milliseconds from 0"},
+        {"a digest of another form", set("/module_sha256", "AB"),
+         at + "module_sha256 \"AB\" is not a SHA-256 digest, 64 lower-case hexadecimal digits"},
+        {"a memory limit of none", set("/memory_limit", 0),
+         at + "memory_limit 0 is not null or a byte count, a whole number in "
+              "1..18446744073709551615"},
+        {"a verdict of nobody's", set("/last_report/verdict", "fine"),
+         at + "last_report.verdict \"fine\" is not a verdict: satisfies, unsatisfied, "
+              "wrong_length or invalid_value"},
+    };
+    for (const Case& test : cases) {
+        Json line = written_call_line();
+        test.edit(line);
+        EXPECT_EQ(refusal([&] { vek::host::check_record_values(record_fields(as_read(line))); }),
+                  test.message)
+            << test.name;
     }
 }
 

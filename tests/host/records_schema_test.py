@@ -62,11 +62,13 @@ class SchemaTest(harness.ScratchTestCase):
         unreadable = self.write("cut.cnf", "p cnf 3 2\n1 2 0\n")
         challenge = self.path("drawn.json")
         self.vek("generate", "--track", TRACK, "--format", "json", "--output", challenge)
-        sweep = self.path("sweep.jsonl")
-        self.vek("sweep", "--variables", "20", "--ratios", "4000,4300", "--seeds", "2",
-                 "--quiet", "--timeout", "30", "--output", sweep)
-        with open(sweep) as file:
-            outputs = [("sweep", file.read())]
+        outputs = []
+        for name, shard in (("sweep", []), ("sweep shard", ["--shard", "1/2"])):
+            sweep = self.path(name + ".jsonl")
+            self.vek("sweep", "--variables", "20", "--ratios", "4000,4300", "--seeds", "3",
+                     "--quiet", "--timeout", "30", "--output", sweep, *shard)
+            with open(sweep) as file:
+                outputs.append((name, file.read()))
         for args in (("--track", TRACK), (cnf,), ("--challenge", challenge),
                      ("--track", TRACK, "--fuel", "1000"),
                      ("--track", TRACK, "--hyperparameters", "nope")):
@@ -79,6 +81,10 @@ class SchemaTest(harness.ScratchTestCase):
         outputs += [("shard", shard) for shard in shards]
         shard_files = [self.write(f"shard{i}.jsonl", shard) for i, shard in enumerate(shards)]
         outputs.append(("merge", self.vek("merge", *shard_files, "--json")))
+        batch_output = self.path("batch.jsonl")
+        self.vek("batch", "--track", TRACK, "--seeds", "3", "--quiet", "--output", batch_output)
+        with open(batch_output) as file:
+            outputs.append(("batch --output", file.read()))
         for script in ("exhaust", "crash", "fail", "short-report", "allocate-huge", "hang"):
             outputs.append((f"scripted {script}",
                             self.vek("batch", "--track", SCRIPTED_TRACK, "--seeds", "2", "--json",

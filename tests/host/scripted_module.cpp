@@ -13,10 +13,23 @@
 //   "allocate-huge" asks the host heap for 2^40 bytes and, refused, calls host_alloc_error
 //   "wait-for:PATH" waits until the file PATH exists, then solves as with no text: a test
 //                   holds calls under way for as long as it needs, and lets them go at once
+//   "leak"          solves as with no text, and keeps 64 bytes of the host heap for the rest of
+//                   its process, counted in __curr_memory_usage; __max_memory_usage is what it
+//                   keeps in its process, so a process that served an earlier "leak" call
+//                   shows more than a fresh one
+//   "count-calls"   solves as with no text, consuming one more unit of fuel than the call before
+//                   it in the same process: state that calls without this text do not show
+//
+// A call that returns success gives its text's buffer back, counting the release as the
+// contract says: __curr_memory_usage ends the call lower by the capacity. With
+// VEK_SCRIPTED_KEEPS_STATE set in its environment, whatever the text, every call consumes one
+// more unit of fuel than the call before it in the same process:
+// figures that depend on earlier calls, for the tool to detect.
 #include <talvex/module.h>
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +49,11 @@ namespace {
 
 constexpr std::uint64_t kLargestSearched = 20;
 constexpr std::int64_t kFuelPerCall = 1000;
+constexpr std::uint64_t kLeakedBytes = 64;
+
+// Calls made in this process so far, and the bytes "leak" calls have kept in it.
+std::int64_t earlier_calls = 0;
+std::int64_t kept_bytes = 0;
 
 struct ScriptedError {
     TalvexError header;
@@ -143,20 +161,33 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
             ::pause();
         }
     }
+    if (script == "leak") {
+        host_alloc(kLeakedBytes, 8);
+        kept_bytes += static_cast<std::int64_t>(kLeakedBytes);
+        __curr_memory_usage += static_cast<std::int64_t>(kLeakedBytes);
+    }
     if (script == "short-report") {
         report(callback_data, callback_operations,
                std::vector<uint8_t>(challenge->num_variables - 1, 0));
     } else {
         solve(*challenge, callback_data, callback_operations);
     }
+    // Read before the text's buffer goes back.
+    bool counts_calls =
+        script == "count-calls" || std::getenv("VEK_SCRIPTED_KEEPS_STATE") != nullptr;
     // The text's buffer is the module's from the call on.
     if (hyperparameters->capacity != TALVEX_NO_HYPERPARAMETERS && hyperparameters->capacity != 0) {
         host_dealloc(hyperparameters->bytes, hyperparameters->capacity, 1);
+        __curr_memory_usage -= static_cast<std::int64_t>(hyperparameters->capacity);
     }
     __fuel_remaining -= kFuelPerCall;
+    if (counts_calls) {
+        __fuel_remaining -= earlier_calls;
+    }
+    ++earlier_calls;
     __runtime_signature = __runtime_signature * 31 + challenge->num_clauses;
     __total_memory_usage += 64;
-    __max_memory_usage = 64;
+    __max_memory_usage = kept_bytes > 0 ? kept_bytes : 64;
     return TALVEX_SUCCESS;
 }
 

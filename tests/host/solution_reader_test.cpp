@@ -36,6 +36,7 @@ TEST(SolutionReaderTest, EitherFormIsReadFromAStream) {
         {" \r\n\t" + kText + "\r\n", false},
         {"c a comment\ns SATISFIABLE\nv 1 -2 3 0\n", true},
         {"\n\nv 3\nv -2 1 0\ns SATISFIABLE\n", true},
+        {"SAT\n1 -2 3 0\n", true},
     };
     for (const auto& [text, competition] : cases) {
         vek::host::TextOfString source(text, "solution.txt");

@@ -182,9 +182,11 @@ class RefusalTest(CliTestCase):
         sequence = self.write("sequence.json", "[[1, 2]]")
         unknown = self.write("unknown.json", '{"seed": "%s", "foo": 1}' % ZERO_SEED)
         missing = self.path("missing.cnf")
+        fifo = self.path("module.fifo")
+        os.mkfifo(fifo)
         track = ["--track", SMALL_TRACK]
         cases = [
-            (["solve", "--seed", "12"], "--seed: invalid seed '12': expected exactly 64 hexadecimal"),
+            (["solve", "--seed", "12ab"], "--seed: invalid seed '12ab': expected 64 hex digits"),
             (["solve", "--track", "num_variables=10"],
              "expected a string of the form 'key=value,key=value'"),
             (["solve", "--track", "num_variables=0,clause_ratio=5"],
@@ -201,12 +203,16 @@ class RefusalTest(CliTestCase):
             (["solve", "--fuel", "plenty"], "--fuel"),
             (["solve", "--module", self.path("none.so")], "cannot load the module"),
             # The text form reads the module file without taking its digest, the JSON form
-            # takes it: both refuse a file they cannot read alike.
+            # takes it: both refuse a file they cannot read alike, and one that is no regular
+            # file by its kind, rather than wait for a FIFO's writer or read a device forever.
             *[(["solve", *track, *form, "--module", module], "cannot load the module " + module +
                ": " + reason)
               for form in ([], ["--json"])
               for module, reason in ((self.path("none.so"), "No such file or directory"),
-                                     (self.work, "read error"))],
+                                     (self.work, "it is a directory, not a regular file"),
+                                     (fifo, "it is a FIFO, not a regular file"),
+                                     ("/dev/zero", "it is a character device, not a regular "
+                                                   "file"))],
             (["solve", *track, "--solution-output", self.path("no/such/dir")],
              "cannot create the output file"),
             (["solve", "--unknown"], "--unknown"),
@@ -214,8 +220,8 @@ class RefusalTest(CliTestCase):
             (["batch", "--seeds", "3"], "--track is required"),
             (["batch", *track, "--seeds", "0"], "--seeds"),
             (["batch", *track, "--seeds", "2", "--jobs", "0"], "--jobs"),
-            (["batch", *track, "--seeds", "2", "--first-seed", "00"],
-             "--first-seed: invalid seed '00'"),
+            (["batch", *track, "--seeds", "2", "--first-seed", "0g"],
+             "--first-seed: invalid seed '0g'"),
             (["batch", "--track", "clause_ratio=1", "--seeds", "2"], "--track"),
             (["batch", *track, "--seeds", "2", "--module", self.path("none.so")],
              "cannot load the module"),

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """vek-host as the SAT tools are used: the formula as a positional argument or on standard
 input, compressed forms told by content, the competition output form with its exit statuses, the
-wall-clock limit, --quiet, the default seed and the warning for a seed the solver cannot use; and
-every shell command of the README, run as written.
+wall-clock limit, --quiet, the short options, decimal seeds, the version, the progress's prefix,
+the default seed and the warnings for a seed the solver cannot use and for a default challenge
+nobody asked for; and every shell command of the README, run as written.
 
     vek_host_conventions_test.py --vek-host PATH --work-dir DIR --source-dir DIR
                                  [--scripted-module PATH] [--emulator ARG]... CLASS
@@ -34,6 +35,19 @@ WARNING = "warning: {}: seed bytes 0..7 are all zero"
 SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
 COMPRESSORS = {"plain": lambda data: data, "gzip": gzip.compress, "xz": lzma.compress,
                "bzip2": bz2.compress}
+# Standard input of a habit's row that is a terminal.
+TERMINAL = "terminal"
+
+
+def on_a_terminal(command, **options):
+    """Runs the command with standard input a terminal of its own, which nothing writes to."""
+    controller, terminal = os.openpty()
+    try:
+        return subprocess.run(command, stdin=terminal, capture_output=True, timeout=600,
+                              **options)
+    finally:
+        os.close(terminal)
+        os.close(controller)
 
 
 def clauses_of(dimacs_text):
@@ -186,17 +200,93 @@ class ConventionsTest(ToolTestCase):
             ([], b"s SATISFIABLE\nv 1 2 3\n", 2, "the model does not end with 0"),
             (["--model", self.path("missing.out")], None, 2, "--model: cannot open"),
             ([], None, 2, "give the solution with --solution"),
+            # A result file: SAT, then the literals; UNSAT and INDET state there is no model.
+            (["--model", self.write("result.out", "SAT\n-1 2 -3 -4 0\n")], None, 0,
+             "model          4 values"),
+            ([], b"SAT\n-1 -2 -3 -4 0\n", 1, "invalid: clause 5 [2] is not satisfied"),
+            ([], b"UNSAT\n", 1, "invalid: the output states 'UNSAT', not a model"),
+            (["--model", self.write("indet.out", "INDET\n")], None, 1,
+             "invalid: the output states 'INDET', not a model"),
+            ([], b"SAT\n-1 2 -3 -4\n", 2, "expected a result file ('SAT' alone on the first "
+             "line, then literals ended by 0): the model does not end with 0"),
+            # Outside text in a message keeps it on one line.
+            (["--model", self.path("odd\nname")], None, 2,
+             "--model: cannot open " + self.path("odd\\x0aname")),
         ]
         for args, stdin, status, expected in cases:
             with self.subTest(args=args, stdin=stdin):
                 result = self.vek("verify", cnf, *args, stdin=stdin)
                 self.assertEqual(result.returncode, status, result.stderr)
                 self.assertIn(expected, self.text(result)[0 if status < 2 else 1])
+                self.assertLessEqual(self.text(result)[1].count("\n"), 1, result.stderr)
         both = self.vek("verify", "-", "--model", "-", stdin=SMALL_CNF.encode())
         self.assertEqual(both.returncode, 2)
         self.assertIn("cannot both come from standard input", self.text(both)[1])
         quiet = self.vek("verify", cnf, "--quiet", stdin=printed)
         self.assertEqual((quiet.returncode, quiet.stdout), (0, b""))
+
+    def test_the_habits_of_the_sat_tools(self):
+        cnf = self.write("small.cnf", SMALL_CNF)
+        # A batch's record names its file as given: relative to the directory it ran in.
+        recorded = subprocess.run(
+            self.vek_command("batch", "small.cnf", "--seeds", "2", "--json", "-q", "--module",
+                             harness.ARGS.scripted_module),
+            cwd=self.work, capture_output=True, stdin=subprocess.DEVNULL, timeout=600)
+        self.assertEqual(recorded.returncode, 0, recorded.stderr)
+        records = self.write("records.jsonl", recorded.stdout)
+        elsewhere = self.path("elsewhere")
+        os.makedirs(elsewhere)
+        track = ["--track", "num_variables=4,clause_ratio=1000"]
+        batch = ["batch", *track, "--seeds", "20"]
+        seed = '"seed":"{}"'.format
+        # (arguments, standard input, status, stream, a regular expression it matches)
+        cases = [
+            (["-V"], None, 0, "out", r"^vek-host \d+\.\d+\.\d+\nmodule "),
+            (["--version"], None, 0, "out", r"^vek-host \d+\.\d+\.\d+\nmodule "),
+            (["solve", cnf, "-q"], None, 0, "out", r"^$"),
+            (["verify", cnf, "-q", "--solution", "KLUv/SAKUQAAAQQAAAAAAAAAAg=="], None, 0, "out",
+             r"^$"),
+            (["solve", cnf, "--hyperparameters", "hang", "-t", "0.5"], None, 1, "out",
+             r"\nresult +timed out"),
+            # A decimal seed N is N in bytes 0..7, little-endian; 64 characters stay hex.
+            (["solve", cnf, "--seed", "7", "--json"], None, 0, "out", seed("07" + "0" * 62)),
+            (["solve", cnf, "--seed", str(2**64 - 1), "--json"], None, 0, "out",
+             seed("ff" * 8 + "0" * 48)),
+            (["solve", cnf, "--seed", str(2**64)], None, 2, "err",
+             r"a decimal seed is at most 2\^64-1 \(18446744073709551615\)"),
+            (["solve", cnf, "--seed", "1" * 64, "--json"], None, 0, "out", seed("1" * 64)),
+            (["solve", cnf, "--seed", "0x7"], None, 2, "err", r"or a decimal number N up to"),
+            ([*batch, "--first-seed", "258", "--json", "-q"], None, 0, "out",
+             seed("0201" + "0" * 60) + r'.*\n.*"seed":"0301'),
+            # Not on a terminal: a line at every tenth, or with -v at every call.
+            ([*batch, "-v"], None, 0, "err",
+             r"^(batch: done \d+ of 20, solved \d+, not solved [^\n]* calls/s[^\n]*\n){20}$"),
+            ([*batch, "--progress-prefix", "node-a"], None, 0, "err",
+             r"^(node-a batch: done [^\n]*\n){10}$"),
+            ([*batch, "--shard", "1/2"], None, 0, "err", r"^(1/2 batch: done [^\n]*\n){10}$"),
+            (["batch", *track, "--seeds", "1", "--progress-prefix", "a\tb"], None, 0, "err",
+             r"^a\\x09b batch: done 1 of 1"),
+            # No formula, and standard input neither a terminal nor a formula.
+            (["solve", "--hyperparameters", "fail"], None, 1, "err",
+             r"^vek-host: warning: no formula given .* solving the default challenge, track "
+             + DEFAULT_TRACK + r"\n$"),
+            (["solve", "--hyperparameters", "fail"], TERMINAL, 1, "err", r"^$"),
+            (["audit", records, "--base", self.work], None, 0, "out", r"\nagree +2\n"),
+            (["audit", records], None, 2, "out", r"refused: .*cannot open small\.cnf"),
+        ]
+        for args, stdin, status, stream, pattern in cases:
+            with self.subTest(args=args, stdin=stdin):
+                command = self.vek_command(*args)
+                if args[0] in ("solve", "batch", "audit"):
+                    command += ["--module", harness.ARGS.scripted_module]
+                if stdin == TERMINAL:
+                    result = on_a_terminal(command, cwd=elsewhere)
+                else:
+                    result = subprocess.run(command, cwd=elsewhere, capture_output=True,
+                                            stdin=subprocess.DEVNULL, timeout=600)
+                self.assertEqual(result.returncode, status, result.stderr)
+                text = self.text(result)[0 if stream == "out" else 1]
+                self.assertRegex(text, "(?s)" + pattern)
 
     def test_the_timeout_ends_the_call(self):
         cnf = self.write("small.cnf", SMALL_CNF)
@@ -323,7 +413,7 @@ class ConventionsTest(ToolTestCase):
 
 class InterruptTest(ToolTestCase):
     """SIGINT and SIGTERM, to the tool alone (kill, a scheduler) or to its whole process group
-    (a terminal's interrupt): solve --competition still prints its report and "s UNKNOWN",
+    (a terminal's interrupt): solve still prints its report (with --competition and "s UNKNOWN"),
     batch and sweep the summary of the calls that ended, marked partial; then the signal ends
     the tool (130 or 143 in a shell), with nothing it started left running."""
 
@@ -373,6 +463,13 @@ class InterruptTest(ToolTestCase):
                     self.assertEqual((status, values), (["s UNKNOWN"], []))
                     self.assertIn("c result         error: the call was interrupted by " + name +
                                   ", and its process was ended", comments)
+                with self.subTest(signal=name, group=group, command="plain solve"):
+                    process = self.start("solve", *self.TRACK, "--hyperparameters", "hang")
+                    harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 2,
+                                       "the call is under way")
+                    stdout, _ = self.interrupt(process, signal_number, group)
+                    self.assertIn("\nresult         error: the call was interrupted by " + name +
+                                  ", and its process was ended\n", stdout)
                 with self.subTest(signal=name, group=group, command="batch"):
                     process = self.start("batch", *self.TRACK, "--seeds", "1000", "--jobs", "2",
                                          *self.HANG, "--json", "--quiet")
@@ -470,11 +567,11 @@ def readme_commands(readme_text):
 
 
 class ReadmeExamplesTest(ToolTestCase):
-    """Each shell command of the README, pasted into a shell at the root of a checkout: the
-    checkout's examples and this build, in a directory of its own. A command may report that a
-    challenge was not solved (status 1) but not fail (2 bad usage or input, 126 and up: not found
-    or killed), and the commands write only under build/ (this build's files stay untouched: the
-    checkout's build/native holds links to them)."""
+    """Each shell command of the README, pasted into a shell on a terminal at the root of a
+    checkout: the checkout's examples and this build, in a directory of its own. A command may
+    report that a challenge was not solved (status 1) but not fail (2 bad usage or input, 126 and
+    up: not found or killed), and the commands write only under build/ (this build's files stay
+    untouched: the checkout's build/native holds links to them)."""
 
     def test_the_readme_commands_run_as_written(self):
         root = self.path("checkout")
@@ -493,10 +590,9 @@ class ReadmeExamplesTest(ToolTestCase):
                  "echo \"failed with status $status: $BASH_COMMAND\" >&2; exit 99; fi' ERR\n")
         for commands in blocks:
             with self.subTest(commands=commands[0]):
-                result = subprocess.run(["bash", "-o", "pipefail", "-c",
-                                         guard + "\n".join(commands) + "\n:"],
-                                        cwd=root, capture_output=True, text=True, timeout=600,
-                                        stdin=subprocess.DEVNULL)
+                result = on_a_terminal(["bash", "-o", "pipefail", "-c",
+                                        guard + "\n".join(commands) + "\n:"],
+                                       cwd=root, text=True)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertNotIn("vek-host:", result.stderr)
                 self.assertEqual(sorted(os.listdir(root)), sorted(["build", *CHECKOUT_ENTRIES]))

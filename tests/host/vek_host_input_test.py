@@ -263,8 +263,8 @@ class InputTableTest(harness.ScratchTestCase):
             (["batch", "--files-from", empty, "--seeds", "1"], None, 2,
              "--files-from " + empty + ": the list is empty (no line names a file)", 50),
             # A value quoted in a refusal is cut to its first 64 bytes.
-            (["solve", "--seed", "0" * 100000], None, 2,
-             "invalid seed '" + "0" * 64 + "...': expected exactly 64", 50),
+            (["solve", "--seed", "x" * 100000], None, 2,
+             "invalid seed '" + "x" * 64 + "...': expected 64 hex digits", 50),
             ([*batch, "--jobs", "1" * 100000], None, 2,
              "--jobs: expected a decimal count in 1..4096, found '" + "1" * 64 + "...'", 50),
             (["solve", cnf, "--timeout", "0x10"], None, 2,

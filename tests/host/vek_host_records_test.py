@@ -3,9 +3,12 @@
 call line names its file and the digest of its decoded text, agrees with a single solve, and the
 shards merge back), and audit, which replays records with the same build and compares them
 exactly: agreement on real records of every kind, each tampered field reported as itself, records
-of another build or input refused, and the seeded sample.
+of another build or input refused, the seeded sample, a file's lines checked against one another
+and against its summary, records that are none of vek-host's refused, replays bounded in time and
+audit interrupted.
 
-    vek_host_records_test.py --vek-host PATH --work-dir DIR [--emulator ARG]... CLASS
+    vek_host_records_test.py --vek-host PATH --scripted-module PATH --work-dir DIR
+                             [--emulator ARG]... CLASS
 """
 
 import hashlib
@@ -13,6 +16,7 @@ import json
 import lzma
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -22,6 +26,8 @@ import vek_host_harness as harness
 TRACK = "num_variables=100,clause_ratio=3500"
 FIRST_SEED = "05" + "0" * 62
 SMALL_CNF = "c four variables\np cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
+# Small enough that a batch of it takes no time, hard enough that only some of its calls solve.
+CLAIMS_TRACK = "num_variables=50,clause_ratio=4200"
 # What two calls on the same challenge need not share: timing, the kind of record, and where the
 # challenge came from and how large it is, which a solve names in its "challenge" and a call line
 # in its head.
@@ -71,10 +77,53 @@ def described(text):
     return "\n".join(lines) + "\n"
 
 
+def compact(value):
+    """A value as audit shows it."""
+    return json.dumps(value, separators=(",", ":"))
+
+
+def nearest_ranks(values):
+    """A summary's percentiles: the p-th of n values is the ceil(p/100 * n)-th smallest."""
+    if not values:
+        return None
+    values = sorted(values)
+    return {"p50": values[max(-(-50 * len(values) // 100), 1) - 1],
+            "p90": values[max(-(-90 * len(values) // 100), 1) - 1], "max": values[-1]}
+
+
+def summary_figures(calls):
+    """The figures a summary of these call lines has, worked out here on their own."""
+    statuses = [call["status"] for call in calls]
+    figures = {"solved": statuses.count("solved"),
+               "solve_rate": statuses.count("solved") / len(calls)}
+    for key, status in (("not_solved", "not_solved"), ("timed_out", "timed_out"),
+                        ("out_of_fuel", "out_of_fuel"), ("out_of_memory", "out_of_memory"),
+                        ("errors", "error")):
+        figures[key] = statuses.count(status)
+    figures["fuel_consumed"] = nearest_ranks([call["fuel"]["consumed"] for call in calls
+                                              if call["fuel"]["consumed"] is not None])
+    figures["wall_time_ms"] = nearest_ranks([call["wall_time_ms"] for call in calls])
+    return figures
+
+
+def figure_faults(line, summary, calls):
+    """audit's lines for each figure of `summary`, on line `line`, that the calls have not."""
+    faults = []
+    for key, counted in summary_figures(calls).items():
+        claimed = summary[key]
+        pairs = ([("%s.%s" % (key, rank), claimed[rank], counted[rank]) for rank in counted]
+                 if isinstance(claimed, dict) and isinstance(counted, dict)
+                 else [(key, claimed, counted)])
+        faults += ["line %d: %s: the summary has %s, the lines %s"
+                   % (line, name, compact(was), compact(now))
+                   for name, was, now in pairs if was != now]
+    return faults
+
+
 class RecordsTestCase(harness.ScratchTestCase):
-    def vek(self, *args, stdin=None):
+    def vek(self, *args, stdin=None, timeout=900):
         return subprocess.run(self.vek_command(*args), capture_output=True, text=True,
-                              timeout=900, input=stdin)
+                              timeout=timeout, input=stdin)
 
     def write(self, name, data):
         with open(self.path(name), "wb") as file:
@@ -103,8 +152,8 @@ class RecordsTestCase(harness.ScratchTestCase):
         self.assertIn(result.returncode, (0, 1), result.stderr)
         return result
 
-    def audit(self, *args, stdin=None):
-        return self.vek("audit", "--jobs", "3", *args, stdin=stdin)
+    def audit(self, *args, stdin=None, timeout=900):
+        return self.vek("audit", "--jobs", "3", *args, stdin=stdin, timeout=timeout)
 
     def module(self):
         """The module vek-host loads by default, as --version names it."""
@@ -433,6 +482,184 @@ class AuditTest(RecordsTestCase):
                 self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
                 self.assertIn(message, result.stderr)
                 self.assertEqual(result.stdout, "")
+
+    def test_each_mutation_of_a_batch_file_has_its_verdict(self):
+        batch = self.vek("batch", "--track", CLAIMS_TRACK, "--seeds", "20", "--first-seed",
+                         FIRST_SEED, "--json", "--quiet")
+        self.assertEqual(batch.returncode, 0, batch.stderr)
+        texts = batch.stdout.splitlines()
+        calls, summary = [json.loads(text) for text in texts[:-1]], json.loads(texts[-1])
+        figures = summary["summary"]
+        solved = [call for call in calls if call["solved"]]
+        unsolved = [call["index"] for call in calls if not call["solved"]]
+        self.assertTrue(0 < len(solved) < 10, "only a few of the calls solve")
+        fifo = self.path("formula.fifo")
+        os.mkfifo(fifo)
+
+        def lines_of(lines, **claimed):
+            """Call lines as texts, then the summary with the figures it is made to claim."""
+            edited = json.loads(texts[-1])
+            edited["summary"].update(claimed)
+            return [line if isinstance(line, str) else json.dumps(line) for line in lines] + [
+                json.dumps(edited)]
+
+        def replaced(index, call):
+            return lines_of(calls[:index] + [call] + calls[index + 1:])
+
+        def edited(index, **fields):
+            return dict(calls[index], **fields)
+
+        def as_file(index, name):
+            call = {}
+            for key, value in calls[index].items():
+                if key == "track":
+                    call.update(file=name, formula_sha256="ab" * 32)
+                elif key != "clause_ratio":
+                    call[key] = value
+            return call
+
+        def place(index):
+            return "@ line %d (%s, index %d)" % (index + 1, CLAIMS_TRACK, index)
+
+        def seed_fault(index, seed):
+            return ("line %d: the seed of index %d is not the batch's seed rule's: the line has "
+                    "\"%s\", the rule gives \"%s\"" % (index + 1, index, seed,
+                                                       harness.batch_seed(FIRST_SEED, index)))
+
+        # Every unsolved line replaced by a copy of a solved one, its index kept, and the
+        # summary made to claim 20 of 20.
+        twenty = {"solved": 20, "solve_rate": 1.0, "not_solved": 0}
+        copies = {index: solved[n % len(solved)] for n, index in enumerate(unsolved)}
+        forged = [dict(copies[call["index"]], index=call["index"])
+                  if call["index"] in copies else call for call in calls]
+        other_seed = "09" + "0" * 62
+        other = self.vek("batch", "--track", CLAIMS_TRACK, "--seeds", "20", "--first-seed",
+                         other_seed, "--json", "--quiet")
+        foreign = calls[:5] + [json.loads(other.stdout.splitlines()[5])] + calls[6:]
+        wrapped = texts[1].replace('"budget":"9223372036854775807"',
+                                   '"budget":18446744073709551615')
+        self.assertNotEqual(wrapped, texts[1])
+        escape, shown = CLAIMS_TRACK + "\x1b[8m", CLAIMS_TRACK + "\\x1b[8m"
+        contradicted = unsolved[0]
+        whole = "claims agree (20 call lines, 1 summary)"
+        forgery = "claims differ (20 call lines, 1 summary)"
+        # Each case: the file's lines, audit's status, the verdicts that are not "agrees" (a
+        # record's, the file's claims, each difference under it) or what stands in for them.
+        cases = [
+            ("as the batch wrote it", texts, 0, [whole], []),
+            ("solved lines copied over the others, 20 of 20 claimed",
+             lines_of(forged, **twenty), 1,
+             [forgery] + [seed_fault(index, copies[index]["seed"]) for index in unsolved]
+             + figure_faults(21, dict(figures, **twenty), forged), []),
+            ("only the summary forged", lines_of(calls, **twenty), 1,
+             [forgery] + figure_faults(21, dict(figures, **twenty), calls), []),
+            ("a line dropped", texts[:7] + texts[8:], 1,
+             ["claims differ (19 call lines, 1 summary)",
+              "line 20: the summary covers 20 calls, and no line has index 7"]
+             + figure_faults(20, figures, calls[:7] + calls[8:]), []),
+            ("a line given twice", texts[:4] + texts[3:], 1,
+             ["claims differ (21 call lines, 1 summary)",
+              "line 5: index 3 is given twice, first on line 4"], []),
+            ("another batch's line with its seed", lines_of(foreign), 1,
+             [forgery, seed_fault(5, harness.batch_seed(other_seed, 5))]
+             + figure_faults(21, figures, foreign), []),
+            ("solved beside not_solved", replaced(contradicted, edited(contradicted, solved=True)),
+             1, [place(contradicted) + ": differs:",
+                 "solved: the record has true, the replay false", whole], []),
+            ("10^6 variables on a 50-variable track",
+             replaced(1, edited(1, num_variables=1000000)), 1,
+             [place(1) + ": differs:", "num_variables: the record has 1000000, the replay 50",
+              whole], []),
+            ("escape bytes in a track", replaced(1, edited(1, track=escape)), 2,
+             ["@ line 2 (%s, index 1): refused: --track: invalid track '%s': expected a string "
+              "of the form 'key=value,key=value', but the value '4200\\x1b[8m' of clause_ratio "
+              "is not an unsigned decimal number" % (shown, shown), forgery,
+              "line 2: the call 1 names another track than the summary has for it"], []),
+            ("a FIFO for a file", replaced(1, as_file(1, fifo)), 2,
+             ["@ line 2 (%s, index 1): refused: %s: it is a FIFO, not a regular file"
+              % (fifo, fifo), forgery,
+              "line 2: the call 1 names another track than the summary has for it"], []),
+            # Records that are none of vek-host's: refused before anything is replayed.
+            ("a budget beyond 2^63-1", [texts[0], wrapped] + texts[2:], 2, [],
+             ["@ line 2: the record's fuel.budget 18446744073709551615 is outside "
+              "0..9223372036854775807"]),
+            ("a key given twice", [texts[0], texts[1][:-1] + ',"status":"solved"}'] + texts[2:],
+             2, [], ['@ line 2: the line gives the key "status" twice: not a record of vek-host, '
+                     'whose readers may take either']),
+            ("an empty seed", replaced(1, edited(1, seed="")), 2, [],
+             ['@ line 2: the record\'s seed "" is not a seed, 64 hexadecimal digits']),
+            ("a NUL in a file's name", replaced(1, as_file(1, "formula\0.cnf")), 2, [],
+             ['@ line 2: the record\'s file "formula\\u0000.cnf" is not a name without a NUL '
+              'byte: a path is read only up to one']),
+        ]
+        for name, lines, status, verdicts, refusals in cases:
+            with self.subTest(name):
+                path = self.write("mutated.jsonl", "\n".join(lines) + "\n")
+                # Bounded: a FIFO opened for reading would wait for a writer without end.
+                result = self.audit(path, timeout=120)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertNotIn("\x1b", result.stdout + result.stderr)
+                self.assertEqual(result.stderr.splitlines(),
+                                 ["vek-host: " + text.replace("@", path) for text in refusals])
+                if refusals:
+                    self.assertEqual(result.stdout, "")
+                    continue
+                expected = [text.replace("@", path) if text.startswith("@") else
+                            path + ": " + text if text.startswith("claims") else "    " + text
+                            for text in verdicts]
+                reported = result.stdout.split("\naudit ")[0].splitlines()
+                self.assertEqual([text for text in reported if not text.endswith(": agrees")],
+                                 expected)
+                differ = int(any(text.startswith("claims differ") for text in verdicts))
+                self.assertIn("claims         of 1 file: %d agree, %d differ\n"
+                              % (1 - differ, differ), result.stdout)
+
+    def test_replays_and_inputs_that_would_hang_are_bounded(self):
+        scripted = ["--module", harness.ARGS.scripted_module]
+        small = "num_variables=10,clause_ratio=4200"
+        hang = self.vek("solve", "--track", small, *scripted, "--hyperparameters", "hang",
+                        "--timeout", "0.5", "--json")
+        self.assertEqual(json.loads(hang.stdout)["status"], "timed_out", hang.stderr)
+        hanging = self.write("hang.json", hang.stdout)
+        fifo = self.path("no-writer.fifo")
+        os.mkfifo(fifo)
+        cases = [
+            (["--timeout", "0.5", *scripted, hanging], 1,
+             hanging + " line 1: not replayed: timed out (--timeout 0.5)\n"),
+            (["--timeout", "0.5", *scripted, hanging], 1,
+             "timed out      1 (not replayed within --timeout 0.5)\n"),
+            (["--sample", "0", hanging], 2,
+             "--sample: expected a decimal count in 1..18446744073709551615, found '0'"),
+            (["--module", fifo, hanging], 2,
+             "vek-host: cannot load the module %s: it is a FIFO, not a regular file\n" % fifo),
+            (["--module", "/dev/zero", hanging], 2, "vek-host: cannot load the module /dev/zero: "
+             "it is a character device, not a regular file\n"),
+            ([fifo], 2, "vek-host: cannot open %s: it is a FIFO, not a regular file\n" % fifo),
+        ]
+        for args, status, text in cases:
+            with self.subTest(args=args):
+                result = self.audit(*args, timeout=120)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                self.assertIn(text, result.stdout + result.stderr)
+
+    def test_an_interrupted_audit_prints_the_summary_of_what_it_replayed(self):
+        scripted = ["--module", harness.ARGS.scripted_module]
+        small = ["--track", "num_variables=10,clause_ratio=4200"]
+        quick = self.vek("solve", *small, *scripted, "--json")
+        hang = self.vek("solve", *small, *scripted, "--hyperparameters", "hang", "--timeout",
+                        "0.5", "--json")
+        records = self.write("two.jsonl", quick.stdout + hang.stdout)
+        process = subprocess.Popen(self.vek_command("audit", "--jobs", "1", *scripted, records),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # The first record agrees while the second one's replay hangs.
+        self.assertEqual(process.stdout.readline(), records + " line 1: agrees\n")
+        process.send_signal(signal.SIGTERM)
+        rest, errors = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, -signal.SIGTERM, errors)
+        self.assertIn("partial        interrupted by SIGTERM: the figures are those of the 1 "
+                      "replay that ended before\n", rest)
+        self.assertIn("agree          1\n", rest)
+
 
     def test_a_sample_draws_the_same_records_for_the_same_seed(self):
         batch = self.write("batch.json", self.vek("batch", "--track", TRACK, "--seeds", "8",

@@ -21,6 +21,7 @@ import io
 import json
 import math
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -153,6 +154,33 @@ class SweepTest(SweepTestCase):
                                  comparable(before[(line["track"], line["index"])]))
 
 
+    def test_the_shards_of_a_sweep_are_the_sweep(self):
+        whole = self.path("whole.jsonl")
+        self.sweep(whole)
+        calls = {}
+        for index in range(2):
+            output = self.path(f"shard-{index}.jsonl")
+            result = self.sweep(output, "--shard", f"{index}/2")
+            self.assertIn(f"shard          {index}/2: on every track the", result.stdout)
+            lines = read_lines(output)
+            self.assertEqual(lines[0]["sweep"]["shard"], f"{index}/2")
+            shard_calls = [line for line in lines[1:] if "summary" not in line]
+            self.assertEqual(sorted((call["track"], call["index"]) for call in shard_calls),
+                             sorted((track, i) for track in TRACKS for i in range(SEEDS)
+                                    if i % 2 == index))
+            summaries = [line["summary"] for line in lines if "summary" in line]
+            self.assertEqual(sorted(summary["track"] for summary in summaries), sorted(TRACKS))
+            for summary in summaries:
+                self.assertEqual(summary["shard"], f"{index}/2")
+                self.assertEqual(sum(summary[count] for count in (
+                    "solved", "not_solved", "timed_out", "out_of_fuel", "out_of_memory",
+                    "errors")), len(range(index, SEEDS, 2)))
+            calls.update({(call["track"], call["index"]): comparable(call)
+                          for call in shard_calls})
+        self.assertEqual(calls, {(line["track"], line["index"]): comparable(line)
+                                 for line in read_lines(whole)[1:] if "summary" not in line})
+
+
 class SweepRefusalTest(SweepTestCase):
     """Bad grids, output files that are not this sweep's, and this sweep's file in either form
     of its figures, with any module."""
@@ -229,6 +257,15 @@ class SweepRefusalTest(SweepTestCase):
         with open(made) as file:
             before = file.read()
         self.assert_refused(self.vek(*self.scripted_sweep(3), "--output", made), "(its seeds is 2, not 3)")
+        # A shard's file is that shard's: neither another shard's nor the whole sweep's.
+        self.assert_refused(self.vek(*sweep, "--shard", "1/2", "--output", made),
+                            '(its shard is missing, not "1/2")')
+        shard = self.path("shard.jsonl")
+        self.assertEqual(self.vek(*sweep, "--shard", "1/2", "--output", shard).returncode, 0)
+        self.assert_refused(self.vek(*sweep, "--shard", "0/2", "--output", shard),
+                            '(its shard is "1/2", not "0/2")')
+        self.assert_refused(self.vek(*sweep, "--output", shard),
+                            '(its shard is "1/2", where this sweep has none)')
         # Another sweep writing the file at the same time.
         with open(made) as file:
             fcntl.flock(file, fcntl.LOCK_EX)
@@ -279,6 +316,7 @@ class ImageSources(html.parser.HTMLParser):
         super().__init__()
         self.images, self.links, self.cells, self.headings = [], [], [], []
         self.items, self.tables, self.image_ids, self.text = [], [], [], []
+        self.titles = []
         self._in = None
 
     def handle_starttag(self, tag, attrs):
@@ -300,6 +338,8 @@ class ImageSources(html.parser.HTMLParser):
             self.cells.append(data)
         if self._in == "h2":
             self.headings.append(data)
+        if self._in in ("title", "h1"):
+            self.titles.append(data)
         if self._in == "li":
             self.items.append(data)
 
@@ -323,6 +363,15 @@ CSV_HEADER = ["experiment", "module_sha256", "fuel_budget", "hyperparameters", "
               "fuel_p50", "fuel_p90", "wall_ms_p50"]
 REPORTS_NOTE = ("The module reports only its all-false start and, when it finds one, a "
                 "satisfying assignment, so no figure of how close an unsolved call came exists.")
+FIGURE_FORMS = ("png", "svg", "pdf")
+
+
+def decades_labelled(svg_path):
+    """The exponents of the 10^k tick labels of a figure's SVG, which names each text it draws
+    in a comment."""
+    with open(svg_path) as file:
+        return [int(k) for k in re.findall(r"<!-- \$\\mathdefault\{10\^\{(-?\d+)\}\}\$ -->",
+                                           file.read())]
 
 
 def nearest_rank(values, percent):
@@ -425,12 +474,13 @@ class ReportTest(SweepTestCase):
         for shown in (text, stdout):
             self.assertNotIn("unsatisfied", shown.lower())
 
-    def check_page(self, page, headings, figure_files):
+    def check_page(self, page, headings, figure_files, title):
         from PIL import Image
 
         with open(page) as file:
             parser = ImageSources()
             parser.feed(file.read())
+        self.assertEqual(parser.titles, [title, title])
         self.assertEqual(parser.links, [])
         self.assertEqual(len(parser.images), len(headings))
         self.assertEqual(parser.headings[:len(headings)], headings)
@@ -446,13 +496,16 @@ class ReportTest(SweepTestCase):
                                            for name in figure_files]
         self.assertEqual(sorted(os.listdir(self.path("figures"))),
                          sorted(f"{name}.{kind}" for name in figure_files
-                                for kind in ("png", "svg")))
+                                for kind in FIGURE_FORMS))
         for stem in written:
             with self.subTest(figure=stem):
                 with Image.open(stem + ".png") as image:
                     self.assertEqual(image.format, "PNG")
                 root = ElementTree.parse(stem + ".svg").getroot()
                 self.assertEqual(root.tag, "{http://www.w3.org/2000/svg}svg")
+                with open(stem + ".pdf", "rb") as file:
+                    pdf = file.read()
+                self.assertTrue(pdf.startswith(b"%PDF-") and pdf.rstrip().endswith(b"%%EOF"))
         return parser
 
     def rows_of(self, cells, columns):
@@ -463,8 +516,9 @@ class ReportTest(SweepTestCase):
         self.sweep(output)
         result, page = self.report(output)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(f"sweep-report: {len(TRACKS)} tracks; report written to", result.stdout)
-        parser = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES)
+        self.assertIn(f"vek-report: {len(TRACKS)} tracks; report written to", result.stdout)
+        parser = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES,
+                                 f"Sweep report: {len(TRACKS)} tracks, {len(TRACKS) * SEEDS} calls")
         # The last tracks' calls went unsolved, and their last reports count what the
         # all-false start leaves unsatisfied: none of it shows.
         self.assert_honest(parser, result.stdout)
@@ -481,6 +535,38 @@ class ReportTest(SweepTestCase):
                                         str(summary["fuel_consumed"]["p90"])])
         with open(self.path("table.md")) as file:
             self.assertEqual(len(file.read().splitlines()), 2 + len(TRACKS))
+        # The fuel axis is labelled at every decade from below the least fuel drawn to above
+        # the most.
+        fuel = [summary["fuel_consumed"][key] for summary in summaries for key in ("p50", "p90")]
+        decades = decades_labelled(os.path.join(self.path("figures"), "fuel.svg"))
+        self.assertEqual(decades, list(range(decades[0], decades[0] + len(decades))))
+        self.assertLessEqual(10 ** decades[0], min(fuel))
+        self.assertGreaterEqual(10 ** decades[-1], max(fuel))
+
+    def test_the_shards_of_a_sweep_report_as_the_sweep(self):
+        # Read together, the shards are the sweep's calls: the same table but for the wall
+        # times (its last two columns), nothing flagged.
+        def timeless_rows(page):
+            title = f"Sweep report: {len(TRACKS)} tracks, {len(TRACKS) * SEEDS} calls"
+            cells = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES, title).cells
+            return [row[:-2] for row in self.rows_of(cells, TRACK_COLUMNS)]
+        whole = self.path("sweep.jsonl")
+        self.sweep(whole)
+        result, page = self.report(whole)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        expected = timeless_rows(page)
+        shards = [self.path(f"shard-{index}.jsonl") for index in range(3)]
+        for index, shard in enumerate(shards):
+            self.sweep(shard, "--shard", f"{index}/3")
+        result, page = self.report(*shards)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("partial", result.stdout)
+        self.assertEqual(timeless_rows(page), expected)
+        # Shards without the others are a part of the sweep, and flagged so.
+        result, _ = self.report(shards[0], shards[2])
+        for index in (0, 2):
+            self.assertIn(f"shard-{index}.jsonl: partial: shard {index}/3 of a sweep whose "
+                          "shards 1/3 are not among the inputs", result.stdout)
 
     def test_batch_output_and_repeated_calls(self):
         # Calls of a batch written before they named their track: the summary after them does.
@@ -501,7 +587,8 @@ class ReportTest(SweepTestCase):
                 file.write(text)
         result, page = self.report(first, second)
         self.assertEqual(result.returncode, 0, result.stderr)
-        parser = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES)
+        parser = self.check_page(page, TRACK_FIGURES, TRACK_FIGURE_FILES,
+                                 "Batch report: 1 track, 4 calls")
         self.assertEqual(parser.cells, ["20", "4.000", "4", "3", "0.750", "0.301–0.954", "200",
                                         "900", "2.50", "4.50"])
         self.assertIn("4 calls, 3 solved, 4 repeated calls counted once", result.stdout)
@@ -518,10 +605,10 @@ class ReportTest(SweepTestCase):
 
     def test_experiments_are_told_apart_and_flagged(self):
         # Per case: the inputs, their --label names, the experiments the report names in
-        # order, the flags, what the experiments differ in, and the CSV's rows. Figures by hand:
-        # FEW_SOLVED is 2 of 4 solved (Wilson 95% 0.150039-0.849961), fuel p50 300 and p90 700
-        # over the calls that returned, wall p50 1.5 ms; MOST_SOLVED 3 of 4 (0.300642-0.954413),
-        # fuel p50 700, p90 4000.
+        # order, the flags, what the experiments differ in, the page's title and the CSV's
+        # rows. Figures by hand: FEW_SOLVED is 2 of 4 solved (Wilson 95% 0.150039-0.849961),
+        # fuel p50 300 and p90 700 over the calls that returned, wall p50 1.5 ms; MOST_SOLVED 3
+        # of 4 (0.300642-0.954413), fuel p50 700, p90 4000.
         few = "4 2 0.500000 0.150039 0.849961 0 0 2 0 0 300 700 1.5"
         most = "4 3 0.750000 0.300642 0.954413 1 0 0 0 0 700 4000 1.5"
         timed_out = [("solved", 300), ("timed_out", None), ("solved", 700), ("out_of_fuel", None)]
@@ -533,37 +620,42 @@ class ReportTest(SweepTestCase):
              ["budgets/1", "budgets/2"],
              ["budgets.jsonl: mixed: calls of 2 experiments (budgets/1, budgets/2), which "
               "differ in fuel budget"], "fuel budget",
+             "Comparison of 2 experiments: 1 track, 8 calls",
              [csv_row("budgets/1", BUILD_A, 1000, few), csv_row("budgets/2", BUILD_A, 5000, most)]),
             ("two builds, labelled",
              {"old.jsonl": batch_records(2, MOST_SOLVED, 5000, timeout=30),
               "new.jsonl": batch_records(2, timed_out, 5000, BUILD_B, timeout=30)},
              {"old.jsonl": "before", "new.jsonl": "after"}, ["before", "after"], [], "build",
+             "Comparison of 2 experiments: 1 track, 8 calls",
              [csv_row("before", BUILD_A, 5000, most, "30"),
               csv_row("after", BUILD_B, 5000, "4 2 0.500000 0.150039 0.849961 0 1 1 0 0 300 700 "
                                               "1.5", "30")]),
             ("a batch interrupted after 3 of its 5 calls",
              {"cut.jsonl": batch_records(2, MOST_SOLVED[:3], 5000, seeds=5, partial=True)}, {},
              ["cut"], ["cut.jsonl line 4: partial: interrupted by SIGINT, 3 of 5 calls"], None,
+             "Batch report: 1 track, 3 calls",
              [csv_row("cut", BUILD_A, 5000, "3 3 1.000000 0.438503 1.000000 0 0 0 0 0 700 2500 "
                                             "1.5")]),
             ("a batch killed while it wrote its fourth call: no summary, a line cut short",
              {"killed.jsonl": "\n".join(killed[:3] + [killed[3][:40]])}, {}, ["killed"],
              ["killed.jsonl: partial: line 4, the last, is cut short",
               "killed.jsonl: partial: 3 calls with no summary line of their batch after them"],
-             None, [csv_row("killed", BUILD_A, 5000, "3 3 1.000000 0.438503 1.000000 0 0 0 0 0 700 "
-                                                     "2500 1.5")]),
+             None, "Batch report: 1 track, 3 calls",
+             [csv_row("killed", BUILD_A, 5000, "3 3 1.000000 0.438503 1.000000 0 0 0 0 0 700 "
+                                               "2500 1.5")]),
             ("the same calls in either form are one experiment, counted once",
              {"v1.jsonl": batch_records(1, FEW_SOLVED, 1000),
               "v2.jsonl": batch_records(2, FEW_SOLVED, 1000)}, {}, ["v1+v2"], [], None,
-             [csv_row("v1+v2", BUILD_A, 1000, few)]),
+             "Batch report: 1 track, 4 calls", [csv_row("v1+v2", BUILD_A, 1000, few)]),
             ("a sweep that ran one of its two tracks",
              {"sweep.jsonl": sweep_records(MOST_SOLVED[2:], [4000, 4200])}, {}, ["sweep"],
              ["sweep.jsonl: partial: 2 of 4 calls of the sweep's grid"], None,
+             "Sweep report: 1 track, 2 calls",
              [csv_row("sweep", BUILD_A, NO_FUEL_LIMIT, "2 1 0.500000 0.094531 0.905469 1 0 0 0 0 "
                                                        "700 4000 0.5")]),
         ]
         outputs = {}
-        for number, (name, inputs, names, labels, flags, differ, rows) in enumerate(cases):
+        for number, (name, inputs, names, labels, flags, differ, title, rows) in enumerate(cases):
             with self.subTest(case=name):
                 paths = {file: self.write_records(os.path.join(f"case-{number}", file), lines)
                          for file, lines in inputs.items()}
@@ -583,7 +675,7 @@ class ReportTest(SweepTestCase):
                 several = len(labels) > 1
                 parser = self.check_page(page, COMPARISON_FIGURES if several else TRACK_FIGURES,
                                          COMPARISON_FIGURE_FILES if several
-                                         else TRACK_FIGURE_FILES)
+                                         else TRACK_FIGURE_FILES, title)
                 self.assertEqual(parser.items, flags)
                 self.assertEqual("cactus" in parser.image_ids, several)
                 self.assert_honest(parser, result.stdout)
@@ -625,8 +717,9 @@ class ReportTest(SweepTestCase):
         and a table row per file whose figures are those of its call lines."""
         result, page = self.report(*inputs)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(f"sweep-report: {len(files)} files; report written to", result.stdout)
-        parser = self.check_page(page, ["Run-length distribution"], ["run-length"])
+        self.assertIn(f"vek-report: {len(files)} files; report written to", result.stdout)
+        parser = self.check_page(page, ["Run-length distribution"], ["run-length"],
+                                 f"Batch report: {len(files)} files, {len(lines)} calls")
         self.assertEqual(parser.tables, ["files"])
         rows = {row[0]: row for row in self.rows_of(parser.cells, FILE_COLUMNS)}
         self.assertEqual(sorted(rows), sorted(files))
@@ -644,11 +737,17 @@ class ReportTest(SweepTestCase):
                                                     *expected_fuel])
                 # A curve per file, named with its solved runs.
                 self.assertIn(f"{name}: {solved} of {len(calls)} runs solved", parser.items)
+        return list(rows), [item.split(": ")[0] for item in parser.items]
 
     def test_the_report_of_a_batch_over_files(self):
-        files = ["uf20-01.cnf", "uf20-02.cnf.xz", "flat30-1.cnf", "missing.cnf"]
+        files = ["uf20-10.cnf", "flat30-1.cnf", "uf20-2.cnf.xz", "missing.cnf"]
         lines = self.file_batch_lines(files, 3)
-        self.check_file_report([self.write_lines("files.jsonl", lines)], lines, files)
+        table, curves = self.check_file_report([self.write_lines("files.jsonl", lines)], lines,
+                                               files)
+        # Natural order: by the value of each run of digits, not character by character.
+        natural = ["flat30-1.cnf", "missing.cnf", "uf20-2.cnf.xz", "uf20-10.cnf"]
+        self.assertEqual(table, natural)
+        self.assertEqual(curves, natural)
 
     def test_the_report_of_a_real_batch_over_files(self):
         files = []
@@ -673,12 +772,20 @@ class ReportTest(SweepTestCase):
         lines = self.file_batch_lines(files, 2)
         result, page = self.report(self.write_lines("many.jsonl", lines))
         self.assertEqual(result.returncode, 0, result.stderr)
-        parser = self.check_page(page, ["Run-length distribution"], ["run-length"])
+        parser = self.check_page(page, ["Run-length distribution"], ["run-length"],
+                                 f"Batch report: {len(files)} files, {len(lines)} calls")
         for family, count in (("uf50", 8), ("flat50", 6)):
             solved = sum(line["solved"] for line in lines if line["file"].startswith(family))
             self.assertIn(f"{family} ({count} files): {solved} of {2 * count} runs solved",
                           parser.items)
         self.assertEqual(len(parser.cells), FILE_COLUMNS * len(files))
+
+    def test_the_version_is_vek_host_s(self):
+        version = self.vek("--version").stdout.splitlines()[0]
+        result = subprocess.run([harness.ARGS.report_script, "--version"], capture_output=True,
+                                text=True, timeout=300)
+        self.assertEqual((result.returncode, result.stdout),
+                         (0, version.replace("vek-host", "vek-report") + "\n"))
 
     def test_bad_input_is_refused(self):
         def text(lines):

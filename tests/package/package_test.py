@@ -4,18 +4,20 @@ prefix, moves the prefix elsewhere (the tree must be relocatable), builds the ho
 consumer/ against it, with find_package and through pkg-config with several compilers and
 flags, and runs each on one challenge that needs much fuel, comparing the counters it reads with
 what the installed vek-host reports. Also checks that the installed vek-host finds the installed
-module and names its digest, checks the manual page, and draws a sweep's report with the
-installed tools alone.
+module and names its digest, checks the manual pages, that every path the installed README
+names is installed, and draws a sweep's report with the installed tools alone.
 
     package_test.py --build-dir DIR --work-dir DIR --cxx-compiler PATH
                     [--toolchain-file PATH --target TRIPLE] [--emulator ARG]...
 """
 
 import argparse
+import glob
 import hashlib
 import json
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -45,6 +47,33 @@ HOST_BUILDS = {
                                  ["-std=c++20", "-fno-pie", "-no-pie", "-fuse-ld=lld"]),
     "gcc C host": ("gcc", "consumer.c", ["talvex"], ["-rdynamic"]),
 }
+
+
+# A word of the README that names a path under the prefix: a relative path whose first part is
+# a directory's name (not an option's value such as I/N), or one under $P, the prefix as the
+# installed README names it.
+PREFIX_PATH = re.compile(r"(\$P/[a-z]|[a-z][a-z0-9_.-]+/)[A-Za-z0-9_.*/-]*")
+
+
+def words_of(text):
+    """The words of a line of text or of a command, as the shell splits them where it can."""
+    try:
+        return shlex.split(text, comments=True)
+    except ValueError:
+        return text.split()
+
+
+def named_paths(readme):
+    """The paths the README names, in its code (blocks and spans) and in its links (relative to
+    the README itself)."""
+    blocks = re.findall(r"^```[a-z]*\n(.*?)^```", readme, re.S | re.M)
+    prose = re.sub(r"^```[a-z]*\n.*?^```", "", readme, flags=re.S | re.M)
+    code = [line for block in blocks for line in block.splitlines()]
+    code += re.findall(r"`([^`\n]+)`", prose)
+    words = {word for text in code for word in words_of(text) if PREFIX_PATH.fullmatch(word)}
+    links = {link for link in re.findall(r"\]\(([^)\s]+)\)", prose)
+             if not link.startswith(("#", "http:", "https:"))}
+    return words, links
 
 
 def run(*command, env=None):
@@ -168,9 +197,18 @@ class InstalledPackageTest(unittest.TestCase):
         for command in commands:
             self.assertIn(f'.SS "vek-host {command}"', page)
         self.assertIn("--shard", page)
-        for section in ["REPORTS", "EXAMPLES", "SEE ALSO"]:
+        for section in ["REPORTS", "SIGNALS", "EXIT STATUS", "RECORDS", "EXAMPLES", "SEE ALSO"]:
             self.assertRegex(page, f'\n\\.SH "?{section}"?\n')
         self.assertIn("usage: vek-report", page)
+        # The exit statuses of every command, and the record format's installed pages.
+        statuses = re.search(r'\n\.SH "EXIT STATUS"\n(.*?)\n\.SH ', page, re.S)[1]
+        described = {command for heading in re.findall(r"^\.B (.*)$", statuses, re.M)
+                     for command in heading.replace("\\-", "-").split(", ")}
+        self.assertTrue(set(commands) <= described, described)
+        records = re.search(r"\n\.SH RECORDS\n(.*?)\n\.SH ", page, re.S)[1]
+        for path in ["share/doc/talvex/records.md", "share/doc/talvex/records.schema.json"]:
+            self.assertIn(path, records)
+            self.assertTrue(os.path.isfile(self.installed(path)), path)
         # Every path that SEE ALSO names is installed.
         see_also = page.split('.SH "SEE ALSO"')[1]
         named = re.findall(r"^\.B (.*)$", see_also, re.M)
@@ -178,6 +216,42 @@ class InstalledPackageTest(unittest.TestCase):
         for paths in named:
             for path in paths.replace("\\-", "-").split(", "):
                 self.assertTrue(os.path.exists(self.installed(path)), path)
+
+    def test_every_path_the_installed_readme_names_is_installed(self):
+        docs = self.installed("share", "doc", "talvex")
+        with open(os.path.join(docs, "README.md")) as file:
+            words, links = named_paths(file.read())
+        # The tools by their installed names, the examples, the guides beside the README.
+        self.assertTrue({"$P/share/talvex/examples/small.cnf", "bin/vek-report",
+                         "$P/share/talvex/check-report-in-browser.sh"} <= words, words)
+        self.assertTrue({"records.md", "phase-transition.md", "run-length-distributions.md",
+                         "batches-across-machines.md"} <= links, links)
+        for word in words:
+            path = word.replace("$P/", self.prefix + "/", 1) if word.startswith("$P/") else \
+                self.installed(word)
+            self.assertTrue(glob.glob(path), f"the installed README names {word}")
+        for link in links:
+            self.assertTrue(os.path.exists(os.path.join(docs, link)),
+                            f"the installed README links to {link}")
+
+    def test_man_finds_both_manual_pages(self):
+        manuals = self.installed("share", "man")
+        env = dict(os.environ, MANPATH=manuals)
+        for name in ["vek-host", "vek-report"]:
+            with self.subTest(page=name):
+                self.assertEqual(run("man", "-w", name, env=env).strip(),
+                                 os.path.join(manuals, "man1", name + ".1"))
+        with open(os.path.join(manuals, "man1", "vek-report.1")) as file:
+            page = file.read()
+        self.assertRegex(page, r'\.TH VEK-REPORT "1" "[^"]+" "vek-report \d+\.\d+\.\d+"')
+        self.assertRegex(page, r"\n\.SH SYNOPSIS\n\.B vek-report\n")
+        # Every option of the installed tool's help, each under its own heading.
+        options = re.findall(r"^  (?:-\w, )?(--[a-z-]+)",
+                             run(self.installed("bin", "vek-report"), "--help"), re.M)
+        self.assertIn("--figures-dir", options)
+        for option in options:
+            roff = option.replace("-", "\\-")
+            self.assertIn(f"\\fB{roff}\\fR", page)
 
     def test_installed_tools_alone_draw_a_sweep_s_report(self):
         if ARGS.toolchain_file:
@@ -189,6 +263,10 @@ class InstalledPackageTest(unittest.TestCase):
         run(self.installed("bin", "vek-host"), "sweep", "--variables", "50", "--ratios",
             "3000,4000", "--seeds", "3", "--first-seed", SEED, "--output", sweep, env=env)
         run("vek-report", sweep, "--output", report, env=env)
+        # The version is written into the installed script: no source tree tells it.
+        version = run("vek-host", "--version", env=env).splitlines()[0]
+        self.assertEqual(run("vek-report", "--version", env=env),
+                         version.replace("vek-host", "vek-report") + "\n")
         with open(report) as file:
             page = file.read()
         self.assertTrue("2 tracks, 6 calls" in page and "<img" in page, page[:2000])

@@ -9,8 +9,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The value at a dotted path, null where any part is missing.
-Json at_path(const Json& record, const std::string& path) {
+// The value at a dotted path, none where any part is missing.
+const Json* find_path(const Json& record, const std::string& path) {
     const Json* value = &record;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -25,7 +25,18 @@ Json at_path(const Json& record, const std::string& path) {
         }
         start = end + 1;
     }
-    return *value;
+    return value;
+}
+
+// The same, null where any part is missing.
+Json at_path(const Json& record, const std::string& path) {
+    const Json* value = find_path(record, path);
+    return value ? *value : Json();
+}
+
+// A value as a verdict shows it: compact JSON, every character beyond printable ASCII escaped.
+std::string shown(const Json& value) {
+    return value.dump(-1, ' ', true);
 }
 
 // The compared fields that are 64-bit figures, which a record may give in either form.
@@ -57,9 +68,21 @@ const std::vector<std::string>& audited_fields() {
     // For a call that ran out of fuel, the status stands for the module's exit inside the call
     // and the signature is the one of its exhaustion line; the other fields are null.
     static const std::vector<std::string> fields = {
-        "status",         "reports",           "last_report",    "fuel.consumed",
-        "fuel.remaining", "runtime_signature", "memory.current", "memory.peak",
-        "memory.total",   "solution"};
+        "status",         "solved",        "error",          "reports",
+        "last_report",    "fuel.consumed", "fuel.remaining", "runtime_signature",
+        "memory.current", "memory.peak",   "memory.total",   "module_stderr",
+        "solution"};
+    return fields;
+}
+
+std::vector<std::string> size_fields(const Json& record) {
+    std::vector<std::string> fields;
+    for (const char* path : {"num_variables", "num_clauses", "clause_ratio",
+                             "challenge.num_variables", "challenge.num_clauses"}) {
+        if (find_path(record, path)) {
+            fields.emplace_back(path);
+        }
+    }
     return fields;
 }
 
@@ -68,17 +91,20 @@ Json audited_values(const Json& record) {
     for (const std::string& field : audited_fields()) {
         values[field] = comparable(field, at_path(record, field));
     }
+    for (const std::string& field : size_fields(record)) {
+        values[field] = at_path(record, field);
+    }
     return values;
 }
 
 std::vector<std::string> record_differences(const Json& claimed, const Json& replayed) {
     std::vector<std::string> differences;
-    for (const std::string& field : audited_fields()) {
-        const Json& was = claimed.at(field);
-        const Json& now = replayed.at(field);
+    for (const auto& [field, was] : claimed.items()) {
+        static const Json none;
+        const Json& now = replayed.contains(field) ? replayed.at(field) : none;
         if (was != now) {
-            differences.push_back(field + ": the record has " + was.dump() + ", the replay " +
-                                  now.dump());
+            differences.push_back(field + ": the record has " + shown(was) + ", the replay " +
+                                  shown(now));
         }
     }
     return differences;

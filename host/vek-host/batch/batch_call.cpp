@@ -8,7 +8,7 @@
 #include "host/vek-host/io/drawn_challenge.h"
 #include "host/vek-host/io/formula_input.h"
 #include "host/vek-host/run/call_record.h"
-#include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/call_server.h"
 #include "host/vek-host/run/resident_module.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
@@ -85,9 +85,8 @@ BatchCallResult solve_batch_call(const ModuleOptions& module, const BatchCallInp
         failure.load_failure = resident.load_failure();
         return failure;
     }
-    RunOutcome outcome = ModuleProcess({&resident, challenge, module.fuel, module.hyperparameters,
-                                        module.timeout_seconds})
-                             .wait();
+    RunOutcome outcome = run_module_call(
+        {&resident, challenge, module.fuel, module.hyperparameters, module.timeout_seconds});
     return call_result(head, module, call_result_json(*challenge, module.fuel, outcome));
 }
 

@@ -1,9 +1,12 @@
-// The progress of a batch on standard error: a bar redrawn in place on a terminal, and
-// otherwise a plain line at every tenth of the batch, so that logs stay short.
+// The progress of a batch on standard error: a bar redrawn in place on a terminal, as wide as the
+// terminal lets it be, and otherwise a plain line at every tenth of the batch, so that logs stay
+// short (at every call when more detail is asked for).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace vek::host {
@@ -22,22 +25,40 @@ struct BatchCounts {
     }
 };
 
+// What the command line asks of the progress.
+struct ProgressOptions {
+    bool quiet = false;
+    // Every count and the pace on the bar, and a log line at every call.
+    bool verbose = false;
+    // Begins every line, so that the lines of several batches (shards, say) written to one
+    // terminal or log are told apart; none when not given.
+    std::optional<std::string> prefix;
+};
+
 class BatchProgress {
 public:
-    // `label` begins the plain lines ("batch: done 3 of 10, solved 2, ...").
-    BatchProgress(std::ostream& out, std::uint64_t total, bool terminal,
-                  std::string_view label = "batch") noexcept
-        : out_(out), total_(total), terminal_(terminal), label_(label) {}
+    // On standard error, a bar when that is a terminal; none when `options` ask for quiet.
+    // `label` names the command in the log lines ("batch: done 3 of 10, solved 2, ...").
+    static std::optional<BatchProgress>
+    on_standard_error(std::uint64_t total, const ProgressOptions& options, std::string_view label);
+
+    // `terminal_fd`: the terminal `out` writes to, whose width bounds the bar, or -1 for a log.
+    BatchProgress(std::ostream& out, std::uint64_t total, const ProgressOptions& options,
+                  std::string_view label, int terminal_fd);
 
     void update(const BatchCounts& counts, double elapsed_seconds);
     // Ends the bar's line on a terminal, leaving its last state in view.
     void finish();
 
 private:
-    std::ostream& out_;
+    // A pointer, so that a command may assign its progress once it knows whether to show one.
+    std::ostream* out_;
     std::uint64_t total_;
-    bool terminal_;
+    bool verbose_;
+    // The prefix as it is printed, its control bytes shown as text.
+    std::string prefix_;
     std::string_view label_;
+    int terminal_fd_;
     std::uint64_t tenths_shown_ = 0;
 };
 

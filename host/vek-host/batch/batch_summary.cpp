@@ -94,9 +94,38 @@ void BatchSummary::record(std::uint64_t index, const CallFigures& call,
     }
 }
 
+std::vector<std::string> BatchSummary::figure_differences(const RecordFields& summary) const {
+    std::vector<std::string> differences = tally_.figure_differences(summary, "");
+    if (batch_.files.empty() || !summary.has(key::kPerFile)) {
+        return differences;
+    }
+    const Json& entries = summary.member(key::kPerFile);
+    if (!entries.is_array() || entries.size() != batch_.files.size()) {
+        differences.push_back(std::string(key::kPerFile) + ": the summary has " +
+                              shown_value(entries) + ", where its files are " +
+                              std::to_string(batch_.files.size()));
+        return differences;
+    }
+    for (std::size_t file = 0; file < batch_.files.size(); ++file) {
+        std::string prefix = std::string(key::kPerFile) + "[" + std::to_string(file) + "].";
+        RecordFields entry = summary.nested(entries[file]);
+        for (const auto& [name, counted] : {std::pair{key::kFile, Json(batch_.files[file])},
+                                            std::pair{key::kFormulaSha256, file_digests_[file]}}) {
+            if (entry.member(name) != counted) {
+                differences.push_back(prefix + name + ": the summary has " +
+                                      shown_value(entry.member(name)) + ", the lines " +
+                                      shown_value(counted));
+            }
+        }
+        std::vector<std::string> figures = file_tallies_[file].figure_differences(entry, prefix);
+        differences.insert(differences.end(), figures.begin(), figures.end());
+    }
+    return differences;
+}
+
 int BatchSummary::report(std::ostream& out, bool json) const {
     if (json) {
-        print_json(out);
+        out << json_line() << '\n';
     } else {
         print(out);
     }
@@ -117,7 +146,8 @@ void BatchSummary::print(std::ostream& out) const {
     if (interrupted_by_ != 0) {
         lines.line("partial", "interrupted by " + signal_name(interrupted_by_) +
                                   ": the figures are those of the " +
-                                  count_of(counts.done, "call", "calls") + " that ended before");
+                                  count_of(counts.done, "call", "calls") + " that ended before" +
+                                  (output_ ? "; run the same batch again to resume it" : ""));
     }
     lines.line("module", "sha256 " + batch_.module_sha256);
     lines.line("seeds", "first seed " + seed_hex(batch_.first_seed));
@@ -129,6 +159,7 @@ void BatchSummary::print(std::ostream& out) const {
                                 " whose index i has i mod " + std::to_string(shard.count) + " = " +
                                 std::to_string(shard.index));
     }
+    print_output(lines);
     lines.line("solved", std::to_string(counts.solved) + " of " + std::to_string(counts.done) +
                              " (" + format_percent(counts.solved, counts.done) + ")");
     lines.line("not solved", std::to_string(counts.not_solved()));
@@ -145,6 +176,15 @@ void BatchSummary::print(std::ostream& out) const {
     lines.line("fuel", percentile_row(tally_.fuel_consumed(), fuel_text));
     lines.line("wall time", percentile_row(tally_.wall_time_ms(), wall_text));
     print_files(lines);
+}
+
+// Where the lines went, and how much of the batch an earlier run had done.
+void BatchSummary::print_output(LabelledLines& lines) const {
+    if (!output_) {
+        return;
+    }
+    lines.line("calls", std::to_string(output_->ran) + " run now, " +
+                            std::to_string(output_->found) + " found in '" + output_->path + "'");
 }
 
 // A row per file that has calls here: its solve rate and fuel percentiles.
@@ -187,7 +227,7 @@ Json BatchSummary::files_json() const {
     return files;
 }
 
-void BatchSummary::print_json(std::ostream& out) const {
+std::string BatchSummary::json_line() const {
     Json json = batch_identity(batch_);
     json.update(tally_.figures_json());
     json[key::kElapsedMs] = recorded_milliseconds(elapsed_seconds_);
@@ -198,7 +238,7 @@ void BatchSummary::print_json(std::ostream& out) const {
         json[key::kPartial] = true;
         json[key::kInterruptedBy] = signal_name(interrupted_by_);
     }
-    out << summary_line(std::move(json)).dump() << '\n';
+    return summary_line(std::move(json)).dump();
 }
 
 } // namespace vek::host

@@ -37,6 +37,12 @@ public:
     void record(std::uint64_t index, const CallFigures& call,
                 const nlohmann::ordered_json& formula_sha256);
     void set_elapsed_seconds(double seconds) noexcept { elapsed_seconds_ = seconds; }
+    void set_jobs(std::uint64_t jobs) noexcept { batch_.jobs = jobs; }
+    // The batch writes its lines to the output file `path`, where it found `found` of its calls
+    // from an earlier run and ran `ran` now: the text summary says so.
+    void set_output(std::string path, std::uint64_t found, std::uint64_t ran) {
+        output_ = Output{std::move(path), found, ran};
+    }
     // The batch was interrupted by `signal`: the summary is of the calls that ended before it,
     // and says so.
     void set_interrupted_by(int signal) noexcept { interrupted_by_ = signal; }
@@ -48,14 +54,28 @@ public:
         return file_digests_.at(file);
     }
 
+    // A summary's figures read back through `summary` against those of the calls recorded here
+    // (see BatchTally::figure_differences), and for a batch of files each entry of its
+    // "per_file", where it has one: its file, the digest the calls' lines name for it (null when
+    // none names one), and its figures, as "per_file[<i>].<figure>: ...".
+    std::vector<std::string> figure_differences(const RecordFields& summary) const;
+
     // Prints the summary, as the one "summary" JSON line or as labelled lines for people, and
     // returns the command's exit status: 0 when every call ran, 1 when some call ended in an
     // error.
     int report(std::ostream& out, bool json) const;
+    // The summary line that report prints for json.
+    std::string json_line() const;
 
 private:
+    struct Output {
+        std::string path;
+        std::uint64_t found = 0;
+        std::uint64_t ran = 0;
+    };
+
     void print(std::ostream& out) const;
-    void print_json(std::ostream& out) const;
+    void print_output(LabelledLines& lines) const;
 
     void print_files(LabelledLines& lines) const;
     nlohmann::ordered_json files_json() const;
@@ -69,6 +89,7 @@ private:
     std::vector<std::uint64_t> changed_calls_;
     double elapsed_seconds_ = 0;
     int interrupted_by_ = 0;
+    std::optional<Output> output_;
 };
 
 } // namespace vek::host

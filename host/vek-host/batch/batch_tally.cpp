@@ -10,10 +10,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 using Status = Assessment::Status;
 
-// The counts of figures_json that merge reads back from a shard's summary.
+// The figures of figures_json, as they are read back from a summary.
 constexpr const char* kSolved = "solved";
+constexpr const char* kSolveRate = "solve_rate";
+constexpr const char* kNotSolved = "not_solved";
+constexpr const char* kTimedOut = "timed_out";
 constexpr const char* kOutOfFuel = "out_of_fuel";
+constexpr const char* kOutOfMemory = "out_of_memory";
 constexpr const char* kErrors = "errors";
+constexpr const char* kFuelConsumed = "fuel_consumed";
+constexpr const char* kWallTimeMs = "wall_time_ms";
 
 template <class T>
 std::optional<Percentiles<T>> percentiles_of(const std::vector<T>& values) {
@@ -56,10 +62,46 @@ void BatchTally::add(std::uint64_t index, const CallFigures& call) {
     }
 }
 
-bool BatchTally::claims_counts(const RecordFields& figures, const BatchCounts& counts) {
-    return figures.count(kSolved) == counts.solved &&
-           figures.count(kOutOfFuel) == counts.out_of_fuel &&
-           figures.count(kErrors) == counts.errors;
+std::vector<std::string> BatchTally::figure_differences(const RecordFields& figures,
+                                                        const std::string& prefix) const {
+    Json counted = figures_json();
+    if (!figures.has(kTimedOut)) {
+        counted[kNotSolved] = counts_.not_solved() + counts_.timed_out;
+    }
+    std::vector<std::string> differences;
+    auto compare = [&](const std::string& name, const Json& claimed, const Json& lines) {
+        if (claimed != lines) {
+            differences.push_back(prefix + name + ": the summary has " + shown_value(claimed) +
+                                  ", the lines " + shown_value(lines));
+        }
+    };
+    for (const auto& [key, value] : counted.items()) {
+        const char* name = key.c_str();
+        bool always_given = key == kSolved || key == kOutOfFuel || key == kErrors;
+        if (!always_given && !figures.has(name)) {
+            continue;
+        }
+        if (key == kSolveRate) {
+            figures.number(name);
+        } else if (key == kFuelConsumed || key == kWallTimeMs) {
+            if (!figures.member(name).is_null()) {
+                RecordFields claimed = figures.object(name);
+                for (const char* rank : {"p50", "p90", "max"}) {
+                    claimed.number(rank);
+                    if (!value.is_null()) {
+                        compare(key + "." + rank, claimed.member(rank), value.at(rank));
+                    }
+                }
+                if (!value.is_null()) {
+                    continue;
+                }
+            }
+        } else {
+            figures.count(name);
+        }
+        compare(key, figures.member(name), value);
+    }
+    return differences;
 }
 
 std::optional<Percentiles<std::int64_t>> BatchTally::fuel_consumed() const {
@@ -73,16 +115,16 @@ std::optional<Percentiles<double>> BatchTally::wall_time_ms() const {
 Json BatchTally::figures_json() const {
     return {
         {kSolved, counts_.solved},
-        {"solve_rate", counts_.done == 0 ? 0.0
-                                         : static_cast<double>(counts_.solved) /
-                                               static_cast<double>(counts_.done)},
-        {"not_solved", counts_.not_solved()},
-        {"timed_out", counts_.timed_out},
+        {kSolveRate, counts_.done == 0
+                         ? 0.0
+                         : static_cast<double>(counts_.solved) / static_cast<double>(counts_.done)},
+        {kNotSolved, counts_.not_solved()},
+        {kTimedOut, counts_.timed_out},
         {kOutOfFuel, counts_.out_of_fuel},
-        {"out_of_memory", counts_.out_of_memory},
+        {kOutOfMemory, counts_.out_of_memory},
         {kErrors, counts_.errors},
-        {"fuel_consumed", percentiles_json(fuel_consumed())},
-        {"wall_time_ms", percentiles_json(wall_time_ms())},
+        {kFuelConsumed, percentiles_json(fuel_consumed())},
+        {kWallTimeMs, percentiles_json(wall_time_ms())},
     };
 }
 

@@ -30,10 +30,15 @@ public:
     void add(std::uint64_t index, const nlohmann::ordered_json& call) {
         add(index, call_figures(call));
     }
-    // Whether the counts of figures_json read back through `figures` are `counts`: its
-    // "solved", "out_of_fuel" and "errors", each refused through `figures` when it is not a
-    // count, read up to the first that differs.
-    static bool claims_counts(const RecordFields& figures, const BatchCounts& counts);
+    // The figures of figures_json read back through `figures` (a summary, or a file's entry in
+    // it) against this tally's: "<prefix><figure>: the summary has X, the lines Y" for each that
+    // differs, in figures_json's order, a percentile's p50, p90 and max each on its own. The
+    // summary claims them all, and every figure it gives is compared: "solved", "out_of_fuel"
+    // and "errors" it must give, as every summary has them; a summary of schema version 1 has no
+    // "timed_out", and its "not_solved" counts the timed-out calls as well. A figure given that
+    // is not of its type is refused through `figures`.
+    std::vector<std::string> figure_differences(const RecordFields& figures,
+                                                const std::string& prefix) const;
 
     const BatchCounts& counts() const noexcept { return counts_; }
     // The error of the call with the lowest seed index that ended in one.

@@ -18,6 +18,16 @@ std::string name_of(const char* key, std::string_view name) {
 
 } // namespace
 
+std::string shown_value(const Json& value) {
+    constexpr std::size_t kShownBytes = 80;
+    std::string shown = value.dump(-1, ' ', true);
+    if (shown.size() > kShownBytes) {
+        shown.resize(kShownBytes);
+        shown += "...";
+    }
+    return shown;
+}
+
 void RecordFields::refuse(const std::string& what) const {
     throw InputError(where_ + ": " + what);
 }

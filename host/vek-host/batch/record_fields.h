@@ -18,6 +18,12 @@
 
 namespace vek::host {
 
+// A value of a line as a refusal or a verdict quotes it: as compact JSON with every character
+// beyond printable ASCII escaped, so that it reaches a terminal as text, and cut short after 80
+// bytes with "...", which a seed or a digest in its quotes fits in: a line may hold a value of
+// any length.
+std::string shown_value(const nlohmann::ordered_json& value);
+
 class RecordFields {
 public:
     enum class Wording {
@@ -37,12 +43,16 @@ public:
 
     [[noreturn]] void refuse(const std::string& what) const;
 
+    // The object itself.
+    const nlohmann::ordered_json& whole() const noexcept { return object_; }
     bool has(const char* key) const { return object_.is_object() && object_.contains(key); }
     // The field, of any type.
     const nlohmann::ordered_json& member(const char* key) const;
     // The field as an object whose fields are read and refused alike.
-    RecordFields object(const char* key) const {
-        return RecordFields(member(key), where_, subject_, wording_);
+    RecordFields object(const char* key) const { return nested(member(key)); }
+    // A value within the object (an element of a field's list), read and refused alike.
+    RecordFields nested(const nlohmann::ordered_json& value) const {
+        return RecordFields(value, where_, subject_, wording_);
     }
 
     std::string text(const char* key) const;

@@ -31,6 +31,13 @@ Json build_fields(const ModuleOptions& module) {
             {key::kMeteringSha256, value_or_null(module.metering_sha256)}};
 }
 
+// {"shard": "I/N"} for one shard; nothing for the whole.
+void add_shard(Json& json, const std::optional<BatchShard>& shard) {
+    if (shard) {
+        json[key::kShard] = shard->text();
+    }
+}
+
 Json module_settings(const ModuleOptions& module) {
     return call_settings(module.fuel, module.hyperparameters, module.timeout_seconds,
                          explicit_memory_limit(module));
@@ -66,9 +73,7 @@ Json batch_identity(const BatchDescription& batch) {
     json.update(seed_fields(batch.seeds, batch.first_seed));
     json[key::kModuleSha256] = batch.module_sha256;
     json[key::kMeteringSha256] = value_or_null(batch.metering_sha256);
-    if (batch.shard) {
-        json[key::kShard] = batch.shard->text();
-    }
+    add_shard(json, batch.shard);
     json[key::kJobs] = batch.jobs;
     json.update(call_settings(batch.fuel_budget, batch.hyperparameters, batch.timeout_s,
                               batch.memory_limit));
@@ -77,22 +82,24 @@ Json batch_identity(const BatchDescription& batch) {
 
 Json sweep_track_identity(const std::string& track, std::uint64_t seeds,
                           const challenges::satisfiability::Seed& first_seed,
-                          const ModuleOptions& module) {
+                          const ModuleOptions& module, const std::optional<BatchShard>& shard) {
     Json json = {{key::kTrack, track}};
     json.update(seed_fields(seeds, first_seed));
     json.update(module_settings(module));
     json.update(build_fields(module));
+    add_shard(json, shard);
     return json;
 }
 
 Json sweep_identity(const std::vector<std::uint64_t>& variables,
                     const std::vector<std::uint32_t>& ratios, std::uint64_t seeds,
-                    const challenges::satisfiability::Seed& first_seed,
-                    const ModuleOptions& module) {
+                    const challenges::satisfiability::Seed& first_seed, const ModuleOptions& module,
+                    const std::optional<BatchShard>& shard) {
     Json json = {{key::kVariables, variables}, {key::kRatios, ratios}};
     json.update(seed_fields(seeds, first_seed));
     json.update(module_settings(module));
     json.update(build_fields(module));
+    add_shard(json, shard);
     return json;
 }
 

@@ -50,17 +50,21 @@ nlohmann::ordered_json call_line(const CallLineHead& head, const ModuleOptions& 
 nlohmann::ordered_json batch_identity(const BatchDescription& batch);
 
 // What a sweep's summary of one track names of it: {"track", "seeds", "first_seed",
-// "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}.
+// "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}, and {"shard"} for a
+// sweep of one shard.
 nlohmann::ordered_json sweep_track_identity(const std::string& track, std::uint64_t seeds,
                                             const challenges::satisfiability::Seed& first_seed,
-                                            const ModuleOptions& module);
+                                            const ModuleOptions& module,
+                                            const std::optional<BatchShard>& shard);
 
 // What a sweep's results depend on, the whole of its header: {"variables", "ratios", "seeds",
-// "first_seed", "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}.
+// "first_seed", "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}, and {"shard"} for a sweep
+// of one shard.
 nlohmann::ordered_json sweep_identity(const std::vector<std::uint64_t>& variables,
                                       const std::vector<std::uint32_t>& ratios, std::uint64_t seeds,
                                       const challenges::satisfiability::Seed& first_seed,
-                                      const ModuleOptions& module);
+                                      const ModuleOptions& module,
+                                      const std::optional<BatchShard>& shard);
 
 // What every call of a batch or sweep was run with, as its summaries and a sweep's header name
 // it: {"fuel_budget" (a 64-bit figure's string), "hyperparameters" (the text or null),

@@ -89,6 +89,48 @@ std::optional<std::uint64_t> read_memory_limit(const RecordFields& summary) {
     return bytes;
 }
 
+// {"seeds", "module_sha256", "seed_rule", "first_seed"}: the seeds, as many for each file.
+void read_seeds_and_build(const RecordFields& summary, BatchDescription& batch) {
+    batch.seeds = summary.count(key::kSeeds);
+    if (batch.seeds == 0 || batch.seeds > std::numeric_limits<std::uint64_t>::max() /
+                                              std::max<std::size_t>(1, batch.files.size())) {
+        summary.refuse("the summary's seeds is no count of this vek-host's batches");
+    }
+    batch.module_sha256 = summary.text(key::kModuleSha256);
+    batch.metering_sha256 = summary.text_unless_null(key::kMeteringSha256);
+    if (summary.text(key::kSeedRule) != kBatchSeedRule) {
+        summary.refuse("the summary's seed rule is not this vek-host's: " +
+                       std::string(kBatchSeedRule));
+    }
+    try {
+        batch.first_seed = parse_seed_hex(summary.text(key::kFirstSeed));
+    } catch (const std::invalid_argument& error) {
+        summary.refuse(std::string("the summary's first_seed: ") + error.what());
+    }
+}
+
+// The call settings: {"fuel_budget", "hyperparameters", "timeout_s", "memory_limit"}.
+void read_call_settings(const RecordFields& summary, BatchDescription& batch) {
+    batch.fuel_budget = summary.figure(key::kFuelBudget, FigureType::budget).get<std::int64_t>();
+    batch.hyperparameters = summary.text_unless_null(key::kHyperparameters);
+    batch.timeout_s = read_timeout(summary);
+    batch.memory_limit = read_memory_limit(summary);
+}
+
+// A list of counts, none of them beyond T's range.
+template <class T>
+std::vector<T> read_counts(const RecordFields& header, const char* key) {
+    const Json& list = header.member(key);
+    if (!list.is_array() || list.empty() ||
+        !std::all_of(list.begin(), list.end(), [](const Json& v) {
+            return v.is_number_unsigned() &&
+                   v.get<std::uint64_t>() <= std::numeric_limits<T>::max();
+        })) {
+        header.refuse("the header's " + std::string(key) + " is not a list of counts");
+    }
+    return list.get<std::vector<T>>();
+}
+
 // A batch, sweep or merge call line: {"index", "seed", "track"} or {.., "file",
 // "formula_sha256"}, the index read last.
 void read_call_input(const RecordFields& line, RecordedInput& input) {
@@ -207,35 +249,31 @@ bool describes_calls(const Json& line) {
     return about == 1;
 }
 
-SummarisedBatch read_batch_summary(const RecordFields& summary) {
-    SummarisedBatch read;
-    BatchDescription& batch = read.batch;
+BatchDescription read_call_description(const RecordFields& summary) {
+    BatchDescription batch;
     if (summary.has(key::kFiles)) {
         batch.files = read_files(summary);
     } else {
         batch.track = summary.text(key::kTrack);
     }
-    batch.seeds = summary.count(key::kSeeds);
-    if (batch.seeds == 0 || batch.seeds > std::numeric_limits<std::uint64_t>::max() /
-                                              std::max<std::size_t>(1, batch.files.size())) {
-        summary.refuse("the summary's seeds is no count of this vek-host's batches");
-    }
-    batch.module_sha256 = summary.text(key::kModuleSha256);
-    batch.metering_sha256 = summary.text_unless_null(key::kMeteringSha256);
-    if (summary.text(key::kSeedRule) != kBatchSeedRule) {
-        summary.refuse("the summary's seed rule is not this vek-host's: " +
-                       std::string(kBatchSeedRule));
-    }
-    try {
-        batch.first_seed = parse_seed_hex(summary.text(key::kFirstSeed));
-    } catch (const std::invalid_argument& error) {
-        summary.refuse(std::string("the summary's first_seed: ") + error.what());
-    }
-    batch.jobs = summary.count(key::kJobs);
-    batch.fuel_budget = summary.figure(key::kFuelBudget, FigureType::budget).get<std::int64_t>();
-    batch.hyperparameters = summary.text_unless_null(key::kHyperparameters);
-    batch.timeout_s = read_timeout(summary);
-    batch.memory_limit = read_memory_limit(summary);
+    read_seeds_and_build(summary, batch);
+    read_call_settings(summary, batch);
+    return batch;
+}
+
+SweepHeader read_sweep_header(const RecordFields& header) {
+    SweepHeader read;
+    read.variables = read_counts<std::uint64_t>(header, key::kVariables);
+    read.ratios = read_counts<std::uint32_t>(header, key::kRatios);
+    read_seeds_and_build(header, read.calls);
+    read_call_settings(header, read.calls);
+    return read;
+}
+
+SummarisedBatch read_batch_summary(const RecordFields& summary) {
+    SummarisedBatch read;
+    read.batch = read_call_description(summary);
+    read.batch.jobs = summary.count(key::kJobs);
     read.elapsed_ms = summary.number(key::kElapsedMs);
     if (read.elapsed_ms < 0) {
         summary.refuse("the summary's elapsed_ms is negative");

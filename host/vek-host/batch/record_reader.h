@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vek::host {
 
@@ -83,6 +84,19 @@ struct SummarisedBatch {
     double elapsed_ms = 0;
 };
 SummarisedBatch read_batch_summary(const RecordFields& summary);
+
+// What a summary names of the calls it covers, a batch's or a sweep's track's: the track or the
+// files, the seeds and their rule, the build and the call settings, refused as
+// read_batch_summary refuses them; no jobs, shard or time, which a sweep's summaries have not.
+BatchDescription read_call_description(const RecordFields& summary);
+
+// A sweep's header: its grid, and what the calls of every track share (no track).
+struct SweepHeader {
+    std::vector<std::uint64_t> variables;
+    std::vector<std::uint32_t> ratios;
+    BatchDescription calls;
+};
+SweepHeader read_sweep_header(const RecordFields& header);
 
 // What a record, solve's or a call line, names of the call's input: the challenge to load again,
 // and the digest of a file's decoded text as the record has it (empty for a drawn challenge, or

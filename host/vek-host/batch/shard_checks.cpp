@@ -21,9 +21,9 @@ std::string setting_text(const std::optional<T>& value) {
 
 } // namespace
 
-void check_same_batch(const ShardOutput& first, const ShardOutput& other) {
-    auto describe = [](const ShardOutput& output) {
-        const BatchDescription& batch = output.batch;
+std::optional<BatchDifference> batch_difference(const BatchDescription& expected,
+                                                const BatchDescription& found) {
+    auto describe = [](const BatchDescription& batch) {
         return std::vector<std::string>{batch.module_sha256,
                                         batch.track,
                                         Json(batch.files).dump(),
@@ -32,20 +32,31 @@ void check_same_batch(const ShardOutput& first, const ShardOutput& other) {
                                         std::to_string(batch.fuel_budget),
                                         setting_text(batch.hyperparameters),
                                         setting_text(batch.timeout_s),
-                                        setting_text(batch.memory_limit),
-                                        std::to_string(output.shard.count)};
+                                        setting_text(batch.memory_limit)};
     };
-    std::vector<std::string> expected = describe(first);
-    std::vector<std::string> found = describe(other);
-    constexpr std::array<const char*, 10> kNames = {
-        "module build", "track",           "files",   "seeds",        "first seed",
-        "fuel budget",  "hyperparameters", "timeout", "memory limit", "shard count"};
+    std::vector<std::string> wanted = describe(expected);
+    std::vector<std::string> given = describe(found);
+    constexpr std::array<const char*, 9> kNames = {"module build",    "track",      "files",
+                                                   "seeds",           "first seed", "fuel budget",
+                                                   "hyperparameters", "timeout",    "memory limit"};
     for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (expected[i] != found[i]) {
-            throw InputError(other.name + " is of another batch than " + first.name + ": " +
-                             kNames[i] + " " + found[i] + " where " + first.name + " has " +
-                             expected[i]);
+        if (wanted[i] != given[i]) {
+            return BatchDifference{kNames[i], given[i], wanted[i]};
         }
+    }
+    return std::nullopt;
+}
+
+void check_same_batch(const ShardOutput& first, const ShardOutput& other) {
+    std::optional<BatchDifference> difference = batch_difference(first.batch, other.batch);
+    if (!difference && first.shard.count != other.shard.count) {
+        difference = BatchDifference{"shard count", std::to_string(other.shard.count),
+                                     std::to_string(first.shard.count)};
+    }
+    if (difference) {
+        throw InputError(other.name + " is of another batch than " + first.name + ": " +
+                         difference->what + " " + difference->found + " where " + first.name +
+                         " has " + difference->expected);
     }
 }
 

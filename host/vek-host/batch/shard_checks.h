@@ -5,9 +5,22 @@
 
 #include "host/vek-host/batch/shard_reader.h"
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace vek::host {
+
+// The first thing in which `found` describes its calls otherwise than `expected`: its build,
+// track, files, seeds, first seed, budget, hyperparameter text, timeout or memory limit, each
+// named ("first seed") and shown as a refusal shows it ("none" for a setting not given).
+struct BatchDifference {
+    std::string what;
+    std::string found;
+    std::string expected;
+};
+std::optional<BatchDifference> batch_difference(const BatchDescription& expected,
+                                                const BatchDescription& found);
 
 // Shards of one batch agree on what the batch is, and on how many shards it has: an InputError
 // naming the first thing `other` has otherwise than `first`.

@@ -1,23 +1,25 @@
 #include "host/vek-host/batch/shard_reader.h"
 
-#include "host/vek-host/batch/batch_seeds.h"
-#include "host/vek-host/batch/batch_summary.h"
-#include "host/vek-host/batch/batch_tally.h"
 #include "host/vek-host/batch/record_fields.h"
+#include "host/vek-host/batch/record_keys.h"
 #include "host/vek-host/batch/record_reader.h"
+#include "host/vek-host/batch/summary_check.h"
 #include "host/vek-host/io/json_lines_reader.h"
-#include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <set>
 
 namespace vek::host {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// How many of the calls an output lacks a refusal names.
+constexpr std::size_t kNamedMissingCalls = 10;
 
 // The outputs of one input, `name` in refusals: its call lines are held until the summary line
 // after them, and then checked against it.
@@ -80,6 +82,9 @@ private:
             fail("not a JSON line of batch --json: " + line.parser_error);
         case JsonLine::Fault::not_an_object:
             fail("not a JSON object, as every line of batch --json is");
+        case JsonLine::Fault::duplicate_key:
+            fail("not a JSON line of batch --json: it gives the key " +
+                 shown_value(*line.duplicate_key) + " twice");
         }
         held_bytes_ += parsed_line_bytes(lines.text().size());
         check_schema_version(line.object, where());
@@ -87,14 +92,24 @@ private:
     }
 
     // The call lines must be exactly the shard's seeds, in seed order, and agree with the
-    // summary's counts: otherwise the output was cut short or put together by hand. `summary`
-    // refuses on the summary's line.
+    // summary: otherwise the output was cut short or put together by hand. `summary` refuses on
+    // the summary's line.
     void check_calls(const RecordFields& summary, ShardOutput& output) {
         std::uint64_t summary_line = line_number_;
         const BatchShard& shard = output.shard;
-        BatchSummary counted(output.batch);
         const BatchDescription& batch = output.batch;
+        SummaryCheck check(batch, [this](std::uint64_t line, const std::string& what) {
+            line_number_ = line;
+            fail(what);
+        });
         std::uint64_t calls = shard.size(batch.calls());
+        if (summary.has(record_key::kPartial)) {
+            if (std::optional<std::string> lacked = lacked_calls(shard, calls, calls_)) {
+                fail("the summary of shard " + shard.text() +
+                     " is partial, of a run that was interrupted: the output is not complete; " +
+                     *lacked);
+            }
+        }
         std::uint64_t expected = 0;
         for (auto& [line_number, line] : calls_) {
             line_number_ = line_number;
@@ -106,21 +121,7 @@ private:
                      " of " + std::to_string(batch.calls()) + " " + unit + "s has " +
                      (k < calls ? std::to_string(shard.seed_index(k)) : std::string("no more")));
             }
-            if (named_seed(line.call) !=
-                seed_hex(batch_seed(batch.first_seed, batch.seed_index(index)))) {
-                fail("the seed of index " + std::to_string(index) +
-                     " is not the batch's seed rule's");
-            }
-            if (!figures_in_range(line.call)) {
-                fail("not a call's line of batch --json: its fuel consumed or wall time is "
-                     "missing, negative or beyond 2^63-1");
-            }
-            try {
-                counted.record(index, line.call);
-            } catch (const Json::exception&) {
-                fail("not a call's line of batch --json");
-            }
-            check_named_input(batch, index, line.call);
+            check.check_call(line_number, index, line.call);
             output.calls.emplace_back(index, std::move(line));
         }
         calls_.clear();
@@ -128,26 +129,49 @@ private:
         if (expected != calls) {
             fail("the summary of shard " + shard.text() + " follows " + std::to_string(expected) +
                  " call lines where the shard has " + std::to_string(calls) +
-                 ": the output is not complete");
+                 ": the output is not complete; " +
+                 lacked_calls(shard, calls, output.calls).value_or(""));
         }
-        if (!BatchTally::claims_counts(summary, counted.counts())) {
-            fail("the summary's counts differ from the call lines before it");
+        if (std::vector<std::string> differences = check.figure_differences(summary);
+            !differences.empty()) {
+            fail("the summary's counts differ from the call lines before it: " +
+                 differences.front());
         }
     }
 
-    // A call line names the file it solved, or the track, and the build that ran it, as the
-    // summary does.
-    void check_named_input(const BatchDescription& batch, std::uint64_t index,
-                           const Json& call) const {
-        if (batch.files.empty() ? named_track(call) != batch.track
-                                : named_file(call) != batch.files[index / batch.seeds]) {
-            fail("the call " + std::to_string(index) + " names another " +
-                 (batch.files.empty() ? "track" : "file") + " than the summary has for it");
+    // "it lacks the calls 5, 9 and 13 of the shard's 12", the first few of them: the shard's
+    // calls that none of the lines `held` is; none when it lacks none.
+    static std::optional<std::string>
+    lacked_calls(const BatchShard& shard, std::uint64_t calls,
+                 const std::vector<std::pair<std::uint64_t, ShardCallLine>>& held) {
+        std::set<std::uint64_t> present;
+        for (const auto& [position, line] : held) {
+            if (std::optional<std::uint64_t> found = call_index(line.call)) {
+                present.insert(*found);
+            }
         }
-        if (named_module_sha256(call) != batch.module_sha256) {
-            fail("the call " + std::to_string(index) +
-                 " names another module build than the summary");
+        std::vector<std::uint64_t> lacked;
+        std::uint64_t count = 0;
+        for (std::uint64_t k = 0; k < calls; ++k) {
+            if (!present.contains(shard.seed_index(k)) && ++count <= kNamedMissingCalls) {
+                lacked.push_back(shard.seed_index(k));
+            }
         }
+        std::string text;
+        for (std::size_t i = 0; i < lacked.size(); ++i) {
+            text += (i == 0                                             ? ""
+                     : i + 1 == lacked.size() && count == lacked.size() ? " and "
+                                                                        : ", ") +
+                    std::to_string(lacked[i]);
+        }
+        if (count == 0) {
+            return std::nullopt;
+        }
+        if (count > lacked.size()) {
+            text += " and " + std::to_string(count - lacked.size()) + " more";
+        }
+        return "it lacks " + std::string(count == 1 ? "the call " : "the calls ") + text +
+               " of the shard's " + std::to_string(calls);
     }
 
     std::uint64_t index_of(const Json& call) const {

@@ -90,6 +90,11 @@ std::vector<std::uint32_t> parse_ratio_list(std::string_view text) {
     return ratios;
 }
 
+std::string sweep_track_text(std::uint64_t num_variables, std::uint32_t clause_ratio) {
+    return "num_variables=" + std::to_string(num_variables) +
+           ",clause_ratio=" + std::to_string(clause_ratio);
+}
+
 std::vector<SweepTrack> sweep_tracks(const std::vector<std::uint64_t>& variables,
                                      const std::vector<std::uint32_t>& ratios) {
     if (variables.size() * ratios.size() > kMaxSweepTracks) {
@@ -104,8 +109,7 @@ std::vector<SweepTrack> sweep_tracks(const std::vector<std::uint64_t>& variables
     std::set<std::pair<std::uint64_t, std::uint32_t>> seen;
     for (std::uint64_t num_variables : variables) {
         for (std::uint32_t ratio : ratios) {
-            std::string text = "num_variables=" + std::to_string(num_variables) +
-                               ",clause_ratio=" + std::to_string(ratio);
+            std::string text = sweep_track_text(num_variables, ratio);
             if (!seen.emplace(num_variables, ratio).second) {
                 throw InputError("the grid of --variables and --ratios names the track " + text +
                                  " twice");

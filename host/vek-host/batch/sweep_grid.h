@@ -25,6 +25,9 @@ std::vector<std::uint64_t> parse_variable_list(std::string_view text);
 // value or FIRST:LAST:STEP, LAST included when the steps reach it.
 std::vector<std::uint32_t> parse_ratio_list(std::string_view text);
 
+// A track of the grid as batch --track takes it, and as the sweep's lines name it.
+std::string sweep_track_text(std::uint64_t num_variables, std::uint32_t clause_ratio);
+
 // The tracks of the grid, each checked as batch checks its --track; throws InputError on a
 // track the generator cannot draw, a track named twice, or a grid of more than kMaxSweepTracks.
 std::vector<SweepTrack> sweep_tracks(const std::vector<std::uint64_t>& variables,

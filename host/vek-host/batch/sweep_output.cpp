@@ -6,20 +6,10 @@
 #include "host/vek-host/batch/record_reader.h"
 #include "host/vek-host/batch/wide_figure.h"
 #include "host/vek-host/io/json_lines_reader.h"
-#include "host/vek-host/io/text_within_limit.h"
 #include "host/vek-host/sys/errors.h"
-#include "host/vek-host/sys/parent_only_descriptors.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace vek::host {
 namespace {
@@ -28,53 +18,6 @@ using Json = nlohmann::ordered_json;
 
 std::string in_quotes(const std::string& path) {
     return "'" + path + "'";
-}
-
-[[noreturn]] void throw_system(const std::string& what, const std::string& path) {
-    throw OutputError("cannot " + what + " " + in_quotes(path) + ": " + std::strerror(errno));
-}
-
-std::string read_all(int descriptor, const std::string& path) {
-    std::string text;
-    char chunk[1 << 16];
-    while (true) {
-        ssize_t count = ::read(descriptor, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count < 0) {
-            throw_system("read", path);
-        }
-        if (count == 0) {
-            return text;
-        }
-        append_within_memory_limit(text, {chunk, static_cast<std::size_t>(count)}, 0,
-                                   in_quotes(path));
-    }
-}
-
-// The output file, opened or created, never through a symbolic link: one planted at the path
-// would make the sweep write, or create, a file it was not given. A file created between the
-// two attempts (another sweep starting) is opened by the second.
-int open_without_following(const std::string& path) {
-    constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        int descriptor = ::open(path.c_str(), kFlags);
-        if (descriptor < 0 && errno == ENOENT) {
-            descriptor = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-        }
-        if (descriptor >= 0) {
-            return descriptor;
-        }
-        if (errno == ELOOP) {
-            throw OutputError(in_quotes(path) +
-                              " is a symbolic link; a sweep writes only a file at the path itself");
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    throw_system("open", path);
 }
 
 // An argument of a header as headers are compared: the fuel budget as a JSON integer, whichever
@@ -117,7 +60,7 @@ std::optional<std::string> first_difference(const Json& found, const Json& wante
     if (found.is_object()) {
         for (const auto& [name, value] : found.items()) {
             if (!wanted.contains(name)) {
-                return "it holds more arguments than this sweep's";
+                return "its " + name + " is " + value.dump() + ", where this sweep has none";
             }
         }
     }
@@ -148,53 +91,21 @@ void check_header(const std::optional<Json>& header, const std::string& place, c
 
 SweepOutput::SweepOutput(std::string path, const Json& sweep,
                          const std::vector<std::string>& tracks, std::uint64_t seeds,
-                         const EarlierCall& earlier_call)
-    : path_(std::move(path)) {
-    if (path_.empty()) {
-        throw OutputError("the output file name is empty");
-    }
-    descriptor_ = open_without_following(path_);
-    keep_from_children(descriptor_);
-    try {
-        struct stat status{};
-        if (::fstat(descriptor_, &status) != 0) {
-            throw_system("examine", path_);
-        }
-        if (!S_ISREG(status.st_mode)) {
-            throw OutputError(in_quotes(path_) + " is not a regular file");
-        }
-        if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-            if (errno == EWOULDBLOCK) {
-                throw OutputError(in_quotes(path_) + " is being written by another sweep");
-            }
-            throw_system("lock", path_);
-        }
-        output_.emplace(descriptor_, in_quotes(path_));
-        std::string text = read_all(descriptor_, path_);
-        if (text.empty()) {
-            write_line(sweep_header_line(sweep));
-        } else {
-            read_back(std::move(text), sweep, tracks, seeds, earlier_call);
-        }
-    } catch (...) {
-        stop_keeping_from_children(descriptor_);
-        ::close(descriptor_);
-        throw;
+                         const std::optional<BatchShard>& shard, const EarlierCall& earlier_call)
+    : file_(std::move(path), "sweep") {
+    if (file_.size() == 0) {
+        write_line(sweep_header_line(sweep));
+    } else {
+        read_back(sweep, tracks, seeds, shard.value_or(BatchShard{}), earlier_call);
     }
 }
 
-SweepOutput::~SweepOutput() {
-    stop_keeping_from_children(descriptor_);
-    ::close(descriptor_);
-}
-
-void SweepOutput::read_back(std::string text, const Json& sweep,
-                            const std::vector<std::string>& tracks, std::uint64_t seeds,
+void SweepOutput::read_back(const Json& sweep, const std::vector<std::string>& tracks,
+                            std::uint64_t seeds, const BatchShard& shard,
                             const EarlierCall& earlier_call) {
-    // The file's text is held whole while its lines are read.
-    const std::uint64_t held_bytes = text.size();
-    std::istringstream in(std::move(text));
-    JsonLinesReader lines(in, in_quotes(path_), held_bytes, JsonLinesReader::Naming::line_of_input);
+    const std::uint64_t held_bytes = 0;
+    JsonLinesReader lines(file_.text(), file_.quoted(), held_bytes,
+                          JsonLinesReader::Naming::line_of_input);
     std::optional<Json> header;
     std::string header_place;
     if (lines.next() && lines.ended_by_line_break()) {
@@ -204,7 +115,7 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
             header = std::move(line.object);
         }
     }
-    check_header(header, header_place, sweep, path_);
+    check_header(header, header_place, sweep, file_.path());
     std::map<std::string, std::size_t> position;
     for (std::size_t track = 0; track < tracks.size(); ++track) {
         position.emplace(tracks[track], track);
@@ -217,6 +128,10 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
         JsonLine parsed = lines.parse();
         if (parsed.fault == JsonLine::Fault::nested_too_deep) {
             refuse("is " + nested_too_deep_text() + ": not a line of a sweep");
+        }
+        if (parsed.fault == JsonLine::Fault::duplicate_key) {
+            refuse("gives the key " + shown_value(*parsed.duplicate_key) +
+                   " twice: not a line of a sweep");
         }
         if (parsed.fault != JsonLine::Fault::none) {
             refuse("is not a JSON object");
@@ -239,7 +154,7 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
             continue;
         }
         std::optional<std::uint64_t> index = call_index(line);
-        if (!index || !holds_call_figures(line) || *index >= seeds) {
+        if (!index || !holds_call_figures(line) || *index >= seeds || !shard.contains(*index)) {
             refuse("is not a call of this sweep");
         }
         check_wide_figures(
@@ -251,21 +166,16 @@ void SweepOutput::read_back(std::string text, const Json& sweep,
         ++calls_of_track[track];
     }
     for (std::size_t track : summarised_) {
-        if (calls_of_track[track] != seeds) {
-            throw InputError(in_quotes(path_) + " summarises the track " + tracks[track] +
+        if (calls_of_track[track] != shard.size(seeds)) {
+            throw InputError(file_.quoted() + " summarises the track " + tracks[track] +
                              " but lacks some of its calls");
         }
     }
-    if (lines.line_offset() != held_bytes &&
-        ::ftruncate(descriptor_, static_cast<off_t>(lines.line_offset())) != 0) {
-        throw_system("truncate", path_);
-    }
+    file_.truncate(lines.line_offset());
 }
 
 void SweepOutput::write_line(const Json& line) {
-    output_->append(line.dump());
-    output_->append("\n");
-    output_->flush();
+    file_.append_line(line.dump());
 }
 
 } // namespace vek::host

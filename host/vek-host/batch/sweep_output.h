@@ -3,12 +3,12 @@
 // line on its track, in the order the calls ended) and one per finished track ({"record":
 // "summary", ..., "summary": {"track", ...}}). Opening an existing file reads back what an
 // earlier run of the same sweep wrote, so that only what is missing runs again; each line is
-// written whole and at once, so an interrupted run loses at most the line it was writing, which
-// the next run drops. One sweep at a time writes a file: it holds an exclusive lock on it while
-// it is open.
+// written whole and at once (see resumable_file.h), and the next run drops a line that an
+// interrupted one left unfinished.
 #pragma once
 
-#include "host/vek-host/io/buffered_output.h"
+#include "host/vek-host/batch/batch_shard.h"
+#include "host/vek-host/batch/resumable_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,13 +34,12 @@ public:
     // is this sweep's when its arguments are by value, the budget in either form and one that
     // a header written before the argument lacks null), a line of a newer vek-host, or a call
     // line whose 64-bit figures are in neither form; OutputError when it cannot be read,
-    // written or locked. `tracks` are the grid's track texts, `seeds` the count of each.
+    // written or locked. `tracks` are the grid's track texts, `seeds` the count of each, of
+    // which a sweep of one shard runs the indexes of `shard`: a call line of another index is
+    // none of its calls.
     SweepOutput(std::string path, const nlohmann::ordered_json& sweep,
                 const std::vector<std::string>& tracks, std::uint64_t seeds,
-                const EarlierCall& earlier_call);
-    SweepOutput(const SweepOutput&) = delete;
-    SweepOutput& operator=(const SweepOutput&) = delete;
-    ~SweepOutput();
+                const std::optional<BatchShard>& shard, const EarlierCall& earlier_call);
 
     // Whether the file held the call, or the summary of the track, when it was opened.
     bool has_call(std::size_t track, std::uint64_t index) const {
@@ -51,16 +50,13 @@ public:
     // Appends one line and writes it out; an OutputError when that fails.
     void write_line(const nlohmann::ordered_json& line);
 
-    const std::string& path() const noexcept { return path_; }
+    const std::string& path() const noexcept { return file_.path(); }
 
 private:
-    void read_back(std::string text, const nlohmann::ordered_json& sweep,
-                   const std::vector<std::string>& tracks, std::uint64_t seeds,
-                   const EarlierCall& earlier_call);
+    void read_back(const nlohmann::ordered_json& sweep, const std::vector<std::string>& tracks,
+                   std::uint64_t seeds, const BatchShard& shard, const EarlierCall& earlier_call);
 
-    std::string path_;
-    int descriptor_ = -1;
-    std::optional<BufferedOutput> output_;
+    ResumableFile file_;
     std::set<std::pair<std::size_t, std::uint64_t>> earlier_calls_;
     std::set<std::size_t> summarised_;
 };

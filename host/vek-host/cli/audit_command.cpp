@@ -1,10 +1,12 @@
 // `vek-host audit`: replays recorded calls and compares what they claim with what the same build
 // does now. The records come from files or standard input; each is replayed in a pool of worker
 // processes as batch runs its calls, with the record's challenge, budget and hyperparameter
-// text, and compared exactly (see audit_comparison.h). Records name the build that made them and
-// its metering identity: by default only records of the build this vek-host loads, or of a build
-// of the same metering (another architecture's build of the same source), are replayed, since
-// fuel and signatures are properties of the metering.
+// text, and compared exactly (see audit_comparison.h); each file's lines are checked against one
+// another and against its summaries before any replay (audit_claims.h). Records name the build
+// that made them and its metering identity: by default only records of the build this vek-host
+// loads, or of a build of the same metering (another architecture's build of the same source),
+// are replayed, since fuel and signatures are properties of the metering.
+// Interrupted, audit prints what it has, as batch does, and ends by the signal.
 #include "host/vek-host/batch/audit_comparison.h"
 #include "host/vek-host/batch/audit_record.h"
 #include "host/vek-host/batch/audit_replay.h"
@@ -13,16 +15,23 @@
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/memory_limit_option.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/process_flags.h"
+#include "host/vek-host/io/descriptor_stream.h"
+#include "host/vek-host/io/escaped_text.h"
 #include "host/vek-host/io/report_text.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/metering_identity.h"
+#include "host/vek-host/run/reuse_probe.h"
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
+#include "host/vek-host/sys/interruption.h"
+#include "host/vek-host/sys/regular_file.h"
 #include "host/vek-host/sys/standard_streams.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -42,7 +51,24 @@ struct AuditOptions {
     std::optional<std::uint64_t> sample;
     std::uint64_t sample_seed = 0;
     std::string memory_limit;
+    // Where the records' relative file paths are taken from; empty for the current directory.
+    std::string base;
+    // --timeout as given, and in seconds.
+    std::string timeout_text;
+    std::optional<double> timeout;
+    bool reuse_processes = false;
 };
+
+// A record's relative file paths taken from `base`: a record names a file as the command that
+// wrote it was given it, relative to the directory that command ran in.
+AuditRecord from_base(AuditRecord record, const std::string& base) {
+    for (std::string* path : {&record.challenge.formula_file, &record.challenge.challenge_file}) {
+        if (!base.empty() && !path->empty() && !std::filesystem::path(*path).is_absolute()) {
+            *path = (std::filesystem::path(base) / *path).string();
+        }
+    }
+    return record;
+}
 
 RecordStore read_records(const std::vector<std::string>& files) {
     if (std::count(files.begin(), files.end(), "-") > 1) {
@@ -54,10 +80,13 @@ RecordStore read_records(const std::vector<std::string>& files) {
             records.read(std::cin, "standard input");
             continue;
         }
-        std::ifstream in(file);
-        if (!in) {
-            throw InputError("cannot open " + file + ": " + std::strerror(errno));
+        // A FIFO or a device would be waited on, or read without end: records are files, or
+        // standard input.
+        RegularFile opened = open_regular_file(file);
+        if (opened.descriptor < 0) {
+            throw InputError("cannot open " + file + ": " + opened.failure);
         }
+        DescriptorStream in(opened.descriptor);
         records.read(in, file);
     }
     return records;
@@ -67,8 +96,13 @@ struct AuditCounts {
     std::uint64_t agree = 0;
     std::uint64_t differ = 0;
     std::uint64_t refused = 0;
+    std::uint64_t timed_out = 0;
     // Replays whose worker died before it delivered them.
     std::uint64_t not_replayed = 0;
+
+    std::uint64_t done() const noexcept {
+        return agree + differ + refused + timed_out + not_replayed;
+    }
 };
 
 // What stands for a replay whose worker died: {"not_replayed": why}.
@@ -80,16 +114,28 @@ public:
         : options_(options), records_(records), drawn_(std::move(drawn)) {}
 
     AuditCounts run() {
+        if (options_.reuse_processes) {
+            ModuleOptions module;
+            module.module_path = options_.module_path;
+            module.timeout_seconds = options_.timeout;
+            prove_served_calls(module);
+        }
         run_in_workers(
             drawn_.size(), options_.jobs,
             [&](std::uint64_t k) {
-                return replay_record(records_.record(drawn_[k]), options_.module_path);
+                return replay_record(from_base(records_.record(drawn_[k]), options_.base),
+                                     options_.module_path, options_.timeout);
             },
             [&](std::uint64_t k, std::string replay) { return received(k, std::move(replay)); },
             [](std::uint64_t, const std::string& why) { return Json{{kNotReplayed, why}}.dump(); });
         if (load_failure_) {
             throw InputError(*load_failure_);
         }
+        // Interrupted, the verdicts that came after a gap are printed too: each names its line.
+        for (const auto& [k, verdict] : pending_) {
+            std::cout << verdict << '\n';
+        }
+        pending_.clear();
         return counts_;
     }
 
@@ -118,7 +164,13 @@ private:
         }
         if (replay.contains("refused")) {
             ++counts_.refused;
-            return record.origin + ": refused: " + replay["refused"].get<std::string>();
+            return record.origin +
+                   ": refused: " + escaped_text(replay["refused"].get<std::string>());
+        }
+        if (replay.contains("timed_out")) {
+            ++counts_.timed_out;
+            return record.origin + ": not replayed: timed out (--timeout " + options_.timeout_text +
+                   ")";
         }
         std::vector<std::string> differences =
             record_differences(Json::parse(record.claimed), replay);
@@ -142,6 +194,34 @@ private:
     std::uint64_t next_ = 0;
     std::optional<std::string> load_failure_;
 };
+
+// What each input's lines claim of one another, after the records' verdicts: the number of
+// inputs whose claims differ, and of those whose completeness was not checked.
+struct ClaimsCounts {
+    std::uint64_t inputs = 0;
+    std::uint64_t differ = 0;
+    std::uint64_t incomplete = 0;
+};
+
+ClaimsCounts print_claims(const RecordStore& records) {
+    ClaimsCounts counts;
+    for (const InputVerdict& input : records.inputs()) {
+        const InputClaims& claims = input.claims;
+        ++counts.inputs;
+        counts.differ += !claims.differences.empty();
+        counts.incomplete += !claims.unchecked.empty();
+        std::cout << escaped_text(input.name) << ": claims "
+                  << (claims.differences.empty() ? "agree" : "differ") << " ("
+                  << count_of(claims.call_lines, "call line", "call lines") << ", "
+                  << count_of(claims.summaries, "summary", "summaries") << ")\n";
+        for (const std::vector<std::string>* texts : {&claims.differences, &claims.unchecked}) {
+            for (const std::string& text : *texts) {
+                std::cout << "    " << escaped_text(text) << '\n';
+            }
+        }
+    }
+    return counts;
+}
 
 // The build that replays the records: its digest and its metering identity.
 struct ReplayingBuild {
@@ -188,32 +268,21 @@ OtherBuilds check_builds(const RecordStore& records, const ReplayingBuild& build
     return others;
 }
 
-int run_audit(AuditOptions& options) {
-    ReplayingBuild build{module_build_sha256(options.module_path),
-                         metering_identity(options.module_path)};
-    RecordStore records =
-        read_records(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
-    if (records.size() == 0) {
-        throw InputError("no records to audit: the input holds no call of vek-host");
-    }
-    OtherBuilds other_builds = check_builds(records, build, options.module_given);
-    std::uint64_t total = records.size();
-    std::vector<std::uint64_t> drawn(total);
-    for (std::uint64_t i = 0; i < total; ++i) {
-        drawn[i] = i;
-    }
-    if (options.sample) {
-        drawn = draw_sample(total, *options.sample, options.sample_seed);
-    }
-    AuditCounts counts = Audit(options, records, drawn).run();
-
+void print_summary(const AuditOptions& options, const ReplayingBuild& build,
+                   const OtherBuilds& other_builds, std::uint64_t drawn, std::uint64_t total,
+                   const AuditCounts& counts, const ClaimsCounts& claims) {
     LabelledLines lines(std::cout);
     std::string replayed =
-        std::to_string(drawn.size()) + " of " + count_of(total, "record", "records") + " replayed";
+        std::to_string(drawn) + " of " + count_of(total, "record", "records") + " replayed";
     if (options.sample) {
         replayed += ", drawn with --seed " + std::to_string(options.sample_seed);
     }
     lines.line("audit", replayed + ", " + std::to_string(options.jobs) + " at a time");
+    if (int signal = interruption_signal(); signal != 0) {
+        lines.line("partial",
+                   "interrupted by " + signal_name(signal) + ": the figures are those of the " +
+                       count_of(counts.done(), "replay", "replays") + " that ended before");
+    }
     lines.line("module",
                "sha256 " + build.module_sha256 + (options.module_given ? " (--module)" : ""));
     if (build.metering_sha256) {
@@ -235,10 +304,56 @@ int run_audit(AuditOptions& options) {
     if (counts.not_replayed > 0) {
         lines.line("not replayed", std::to_string(counts.not_replayed) + " (the worker died)");
     }
+    if (options.timeout) {
+        lines.line("timed out", std::to_string(counts.timed_out) +
+                                    " (not replayed within --timeout " + options.timeout_text +
+                                    ")");
+    }
+    if (claims.inputs > 0) {
+        lines.line("claims", "of " + count_of(claims.inputs, "file", "files") + ": " +
+                                 std::to_string(claims.inputs - claims.differ) + " agree, " +
+                                 std::to_string(claims.differ) + " differ");
+        if (claims.incomplete > 0) {
+            lines.line("", std::to_string(claims.incomplete) + " of them not checked for "
+                                                               "completeness");
+        }
+    }
+    lines.line("not checked", "wall times and host heap: not replayable; timeout_s, "
+                              "memory_limit and out_of_memory: a replay runs under audit's "
+                              "own limits");
+}
+
+int run_audit(AuditOptions& options) {
+    if (!options.timeout_text.empty()) {
+        options.timeout = std::stod(options.timeout_text);
+    }
+    ReplayingBuild build{module_build_sha256(options.module_path),
+                         metering_identity(options.module_path)};
+    RecordStore records =
+        read_records(options.files.empty() ? std::vector<std::string>{"-"} : options.files);
+    if (records.size() == 0) {
+        throw InputError("no records to audit: the input holds no call of vek-host");
+    }
+    OtherBuilds other_builds = check_builds(records, build, options.module_given);
+    std::uint64_t total = records.size();
+    std::vector<std::uint64_t> drawn(total);
+    for (std::uint64_t i = 0; i < total; ++i) {
+        drawn[i] = i;
+    }
+    if (options.sample) {
+        drawn = draw_sample(total, *options.sample, options.sample_seed);
+    }
+    InterruptionWatch watch;
+    AuditCounts counts = Audit(options, records, drawn).run();
+    ClaimsCounts claims = print_claims(records);
+    print_summary(options, build, other_builds, drawn.size(), total, counts, claims);
+    end_if_interrupted();
     if (counts.refused > 0) {
         return kUsageError;
     }
-    return counts.differ > 0 || counts.not_replayed > 0 ? kExitNotSolved : kExitSolved;
+    return counts.differ + counts.timed_out + counts.not_replayed + claims.differ > 0
+               ? kExitNotSolved
+               : kExitSolved;
 }
 
 } // namespace
@@ -259,25 +374,41 @@ CommandAction add_audit_command(CLI::App& app) {
                           "installed with")
             ->transform(module_path_check());
     add_jobs_option(*command, options->jobs);
+    add_reuse_processes_option(*command, options->reuse_processes);
     CLI::Option* sample =
         command->add_option("--sample", options->sample, "Replay only K records, drawn at random")
-            ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()));
+            ->transform(decimal_count_in(1, std::numeric_limits<std::uint64_t>::max()));
     command
         ->add_option("--seed", options->sample_seed,
                      "Seed of the --sample draw, a decimal number (default 0): the same seed "
                      "draws the same records")
         ->transform(decimal_count(std::numeric_limits<std::uint64_t>::max()))
         ->needs(sample);
+    command
+        ->add_option("--base", options->base,
+                     "Read the files that records name by relative paths from DIR (default: the "
+                     "current directory), as from the directory the records were made in")
+        ->check(CLI::ExistingDirectory);
+    command
+        ->add_option("-t,--timeout", options->timeout_text,
+                     "Wall-clock limit of each replay in seconds; a replay past it is not "
+                     "replayed, and its record is counted as timed out")
+        ->check(decimal_seconds());
     add_memory_limit_option(*command, options->memory_limit);
-    command->footer(
-        "Exit status: 0 every replayed record agrees, 1 some record differs or could "
-        "not be replayed, 2 bad "
-        "usage or input: a missing file, records of another build and metering (without "
-        "--module), "
-        "a record's input not as it was.");
+    command->footer("Exit status: 0 every replayed record agrees and every file's lines agree "
+                    "with each other, 1 some record or file differs, or a record could not be "
+                    "replayed (timed out, or its worker died), 2 bad usage or input: a missing "
+                    "file, a record that is none of vek-host's, records of another build and "
+                    "metering (without --module), a record's input not as it was.");
     return command_action(*command, options->memory_limit, options->jobs, [options, module] {
         options->module_given = module->count() > 0;
-        return run_audit(*options);
+        // What a record or a file names is quoted in the refusals: shown escaped, as in the
+        // verdicts.
+        try {
+            return run_audit(*options);
+        } catch (const InputError& error) {
+            throw InputError(escaped_text(error.what()));
+        }
     });
 }
 

@@ -2,8 +2,11 @@
 // seeds derived from a first seed. J worker processes draw the challenges (or read the files),
 // and each solves every challenge it has in a child process of its own, as solve does, and
 // checks the answer; the tool gathers the results and summarises. With --shard it runs one shard
-// of the batch, and merge puts the shards' outputs together.
+// of the batch, and merge puts the shards' outputs together. With --output it writes its lines
+// to a file as the calls end, and a rerun with the same arguments runs only the calls that the
+// file does not hold yet.
 #include "host/vek-host/batch/batch_call.h"
+#include "host/vek-host/batch/batch_output.h"
 #include "host/vek-host/batch/batch_progress.h"
 #include "host/vek-host/batch/batch_shard.h"
 #include "host/vek-host/batch/batch_summary.h"
@@ -15,18 +18,20 @@
 #include "host/vek-host/cli/ignored_settings_notice.h"
 #include "host/vek-host/cli/module_flags.h"
 #include "host/vek-host/cli/option_checks.h"
+#include "host/vek-host/cli/process_flags.h"
+#include "host/vek-host/cli/progress_flags.h"
 #include "host/vek-host/io/bounded_line_reader.h"
 #include "host/vek-host/io/challenge_source.h"
+#include "host/vek-host/io/formula_input.h"
 #include "host/vek-host/io/seed_hex.h"
 #include "host/vek-host/run/call_record.h"
 #include "host/vek-host/run/module_process.h"
+#include "host/vek-host/run/reuse_probe.h"
 #include "host/vek-host/run/worker_pool.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/interruption.h"
 #include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/standard_streams.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -53,8 +58,10 @@ struct BatchOptions {
     std::size_t jobs = 0; // until add_jobs_option's default
     std::string shard;
     ModuleOptions module;
+    bool fresh_process = false;
+    std::string output;
     bool json = false;
-    bool quiet = false;
+    ProgressOptions progress;
 };
 
 class Batch {
@@ -72,24 +79,36 @@ public:
                     file, std::make_unique<ReadOnceInput>(read_once(description_.files[file])));
             }
         }
-        if (!options.quiet) {
-            progress_.emplace(std::cerr, size_, ::isatty(STDERR_FILENO) == 1);
+        if (!options.output.empty()) {
+            open_output();
         }
+        progress_ = BatchProgress::on_standard_error(tasks(), options.progress, "batch");
     }
 
     BatchSummary run() {
+        if (output_ && output_->complete()) {
+            // An earlier run did it all: its summary stands, and its file stays as it is.
+            summary_.set_jobs(output_->complete()->batch.jobs);
+            summary_.set_elapsed_seconds(output_->complete()->elapsed_ms * 1e-3);
+            summary_.set_output(output_->path(), output_->calls_found(), 0);
+            return std::move(summary_);
+        }
         std::uint64_t start = monotonic_ns();
+        if (!options_.fresh_process) {
+            prove_served_calls(options_.module);
+        }
         run_in_workers(
-            size_, options_.jobs,
-            [&](std::uint64_t k) {
-                return encode_batch_call_result(solve_batch_call(options_.module, call_input(k)));
-            },
-            [&](std::uint64_t k, std::string result) {
-                return received(k, decode_batch_call_result(result), start);
-            },
-            [&](std::uint64_t k, const std::string& why) {
+            tasks(), options_.jobs,
+            [&](std::uint64_t task) {
                 return encode_batch_call_result(
-                    failed_batch_call(options_.module, call_input(k), why));
+                    solve_batch_call(options_.module, call_input(k_of(task))));
+            },
+            [&](std::uint64_t task, std::string result) {
+                return received(k_of(task), decode_batch_call_result(result), start);
+            },
+            [&](std::uint64_t task, const std::string& why) {
+                return encode_batch_call_result(
+                    failed_batch_call(options_.module, call_input(k_of(task)), why));
             });
         if (progress_) {
             progress_->finish();
@@ -103,10 +122,65 @@ public:
             print_pending_lines();
         }
         summary_.set_elapsed_seconds(static_cast<double>(monotonic_ns() - start) * 1e-9);
+        if (output_) {
+            end_output();
+        }
         return std::move(summary_);
     }
 
 private:
+    // Opens the output file and tallies the calls it holds; refuses it when it holds another
+    // batch's, a file's calls included that read another text than the file holds now.
+    void open_output() {
+        output_.emplace(
+            options_.output, description_,
+            [this](std::uint64_t index, const Json& call) { summary_.record(index, call); });
+        output_->check_files(description_, [this](std::size_t file) { return digest_now(file); });
+        found_ = summary_.counts();
+    }
+
+    // The digest of the text a file holds now; none when it cannot be read.
+    std::optional<std::string> digest_now(std::size_t file) const {
+        if (auto read = read_once_.find(file); read != read_once_.end()) {
+            return read->second->error.empty() ? std::optional(read->second->formula_sha256)
+                                               : std::nullopt;
+        }
+        try {
+            FormulaInput formula(description_.files[file], "", decoded_text_bound());
+            return formula.decoded_sha256();
+        } catch (const InputError&) {
+            return std::nullopt;
+        }
+    }
+
+    void end_output() {
+        summary_.set_output(output_->path(), found_.done, summary_.counts().done - found_.done);
+        if (interruption_signal() != 0) {
+            output_->append_partial_summary(summary_.json_line());
+        } else {
+            output_->finish(summary_.json_line());
+        }
+    }
+
+    // How many calls this run has to run, and the position in the shard of the task-th of them.
+    std::uint64_t tasks() const { return output_ ? output_->missing().size() : size_; }
+    std::uint64_t k_of(std::uint64_t task) const {
+        return output_ ? output_->missing()[task] : task;
+    }
+
+    // The counts of the calls this run has ended: those of the batch, less those found in the
+    // output file.
+    BatchCounts counts_of_this_run() const {
+        BatchCounts counts = summary_.counts();
+        counts.done -= found_.done;
+        counts.solved -= found_.solved;
+        counts.out_of_fuel -= found_.out_of_fuel;
+        counts.out_of_memory -= found_.out_of_memory;
+        counts.timed_out -= found_.timed_out;
+        counts.errors -= found_.errors;
+        return counts;
+    }
+
     BatchCallInput call_input(std::uint64_t k) const {
         std::uint64_t index = shard_.seed_index(k);
         BatchCallInput input;
@@ -156,12 +230,15 @@ private:
         settings_notice_.after_call(call.figures.status);
         summary_.record(shard_.seed_index(k), call.figures,
                         call.formula_sha256 ? Json(*call.formula_sha256) : Json());
+        if (output_) {
+            output_->write_call(k, call.line);
+        }
         if (options_.json) {
             pending_lines_[k] = std::move(call.line);
             print_lines_in_order();
         }
         if (progress_) {
-            progress_->update(summary_.counts(),
+            progress_->update(counts_of_this_run(),
                               static_cast<double>(monotonic_ns() - start) * 1e-9);
         }
         return true;
@@ -201,6 +278,9 @@ private:
     std::optional<std::string> load_failure_;
     // By file index, the inputs that can be read only once, read by the batch itself.
     std::map<std::size_t, std::unique_ptr<ReadOnceInput>> read_once_;
+    std::optional<BatchOutput> output_;
+    // The counts of the calls found in the output file.
+    BatchCounts found_;
 };
 
 // The paths of --files-from: one a line, blank lines skipped; "-" is standard input. The list
@@ -261,6 +341,9 @@ int run_batch(BatchOptions& options) {
     std::optional<BatchShard> shard;
     if (!options.shard.empty()) {
         shard = parse_batch_shard(options.shard);
+        if (!options.progress.prefix) {
+            options.progress.prefix = shard->text();
+        }
     }
     const ModuleOptions& module = options.module;
     BatchDescription description{options.track,
@@ -316,9 +399,18 @@ CommandAction add_batch_command(CLI::App& app) {
                         "or for files seed i mod K of file i / K), for one machine's part of a "
                         "batch that vek-host merge puts together again");
     add_module_options(*command, options->module);
-    command->add_flag("--json", options->json,
-                      "Print one JSON line per challenge, in seed order, then a summary line");
-    command->add_flag("--quiet", options->quiet, "Show no progress on standard error");
+    add_fresh_process_option(*command, options->fresh_process);
+    CLI::Option* json =
+        command->add_flag("--json", options->json,
+                          "Print one JSON line per challenge, in seed order, then a summary line");
+    command
+        ->add_option("--output", options->output,
+                     "Write the lines --json prints to this file instead, each call's as it "
+                     "ends and all in seed order once the batch has ended; a rerun with the "
+                     "same arguments and output runs only the calls the file lacks")
+        ->excludes(json)
+        ->check(non_empty_path());
+    add_progress_options(*command, options->progress, "none, or I/N with --shard");
     command->footer("Exit status: 0 every call ran (whatever the solve rate), 1 some call ended "
                     "in an error, 2 bad usage or input.");
     return command_action(*command, options->module.memory_limit, options->jobs,

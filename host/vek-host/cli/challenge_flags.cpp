@@ -2,18 +2,18 @@
 
 #include "host/vek-host/cli/option_checks.h"
 #include "host/vek-host/io/default_seed.h"
+#include "host/vek-host/io/seed_hex.h"
 
 #include <string>
 
 namespace vek::host {
 
 void add_challenge_options(CLI::App& command, ChallengeOptions& options) {
-    CLI::Option* seed =
-        command
-            .add_option("--seed", options.seed,
-                        "Challenge seed, 64 hex digits (default: " + std::string(kDefaultSeedText) +
-                            ")")
-            ->check(non_empty_value());
+    CLI::Option* seed = command
+                            .add_option("--seed", options.seed,
+                                        "Challenge seed: " + std::string(kSeedArgumentForms) +
+                                            " (default: " + std::string(kDefaultSeedText) + ")")
+                            ->check(non_empty_value());
     CLI::Option* track = command
                              .add_option("--track", options.track,
                                          "Draw the challenge on this track, e.g. " +

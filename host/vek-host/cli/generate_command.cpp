@@ -13,6 +13,8 @@
 #include "host/vek-host/io/drawn_literals.h"
 #include "host/vek-host/io/instance_formats.h"
 #include "host/vek-host/io/replacing_file.h"
+#include "host/vek-host/io/seed_hex.h"
+#include "host/vek-host/io/shown_text.h"
 #include "host/vek-host/sys/errors.h"
 
 #include <unistd.h>
@@ -60,7 +62,7 @@ void write_instance(const DrawnLiterals& challenge, const challenges::satisfiabi
 }
 
 int report(const std::string& message) {
-    std::fprintf(stderr, "vek-host generate: %s\n", message.c_str());
+    std::fprintf(stderr, "vek-host generate: %s\n", shown_message(message).c_str());
     return kUsageError;
 }
 
@@ -92,8 +94,8 @@ CommandAction add_generate_command(CLI::App& app) {
     auto options = std::make_shared<GenerateOptions>();
     command
         ->add_option("--seed", options->seed,
-                     "The challenge seed: 64 hexadecimal digits (default: " +
-                         std::string(kDefaultSeedText) + ")")
+                     "The challenge seed: " + std::string(kSeedArgumentForms) +
+                         " (default: " + std::string(kDefaultSeedText) + ")")
         ->check(non_empty_value());
     command
         ->add_option("--track", options->track,

@@ -2,6 +2,7 @@
 #include "host/loader/module_loader.h"
 #include "host/vek-host/cli/commands.h"
 #include "host/vek-host/cli/version.h"
+#include "host/vek-host/io/shown_text.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
 #include "host/vek-host/sys/standard_streams.h"
@@ -78,10 +79,11 @@ std::vector<vek::host::CommandAction> add_commands(CLI::App& app, int argc, char
     _exit(status);
 }
 
-// The error that ended a command, as the tool reports it: its message after the tool's name.
+// The error that ended a command, as the tool reports it: its message after the tool's name, on
+// one line whatever outside text (a path, a word read from a file) the message holds.
 // Returns `status`, the one the tool exits with.
 int report_error(const std::exception& error, int status) {
-    std::fprintf(stderr, "vek-host: %s\n", error.what());
+    std::fprintf(stderr, "vek-host: %s\n", vek::host::shown_message(error.what()).c_str());
     return status;
 }
 
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     CLI::App app("vek-host: drive the talvex satisfiability module", "vek-host");
     app.require_subcommand(1);
     app.set_version_flag(
-        "--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
+        "-V,--version", [] { return vek::host::version_text(vek::host::default_module_path()); },
         "Print the version and the SHA-256 of the module it loads, then exit");
     std::vector<vek::host::CommandAction> actions = add_commands(app, argc, argv);
     try {
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
     } catch (const vek::host::UsageStatusError& error) {
         return report_error(error, vek::host::kUsageError);
     } catch (const vek::host::OutOfMemoryError& error) {
-        std::fprintf(stderr, "vek-host: out of memory: %s\n", error.what());
+        std::fprintf(stderr, "vek-host: out of memory: %s\n",
+                     vek::host::shown_message(error.what()).c_str());
         return vek::host::kExitOutOfMemory;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr,

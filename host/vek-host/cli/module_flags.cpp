@@ -24,7 +24,7 @@ void add_module_options(CLI::App& command, ModuleOptions& options) {
                     "Hyperparameter text (one JSON object) handed to the module")
         ->check(non_empty_value());
     command
-        .add_option("--timeout", options.timeout_seconds,
+        .add_option("-t,--timeout", options.timeout_seconds,
                     "Wall-clock limit of a call in seconds; past it the call's process is ended")
         ->check(decimal_seconds());
     add_memory_limit_option(command, options.memory_limit);

@@ -97,12 +97,9 @@ int run_solve(SolveOptions& options) {
     } else {
         check_module_readable(options.module);
     }
-    // The competition form answers an interrupt with its report and "s UNKNOWN", as the SAT
-    // solvers do, before the signal ends the process.
-    std::optional<InterruptionWatch> watch;
-    if (options.competition) {
-        watch.emplace();
-    }
+    // An interrupt is answered with the report of the call it ended (in the competition form
+    // with "s UNKNOWN"), as the SAT solvers do, before the signal ends the process.
+    InterruptionWatch watch;
     RunOutcome outcome = run_single_call(loaded.challenge, options.module);
     Assessment assessment = assess(loaded.challenge, options.module.fuel, outcome);
     IgnoredSettingsNotice settings_notice(options.module.hyperparameters);
@@ -132,6 +129,7 @@ int run_solve(SolveOptions& options) {
         print_report(std::cout, loaded, run, solution);
     }
     settings_notice.print_if_due();
+    end_if_interrupted();
     return exit_status(assessment.status);
 }
 
@@ -151,7 +149,7 @@ CommandAction add_solve_command(CLI::App& app) {
                    "SAT competition output: the report as 'c' lines, then 's SATISFIABLE' and the "
                    "model as 'v' lines, or 's UNKNOWN'; exit status 10 or 0")
         ->excludes(json);
-    command->add_flag("--quiet", options->quiet,
+    command->add_flag("-q,--quiet", options->quiet,
                       "Print no report (with --competition: only the 's' and 'v' lines)");
     command
         ->add_option("--solution-output", options->solution_output,

@@ -1,7 +1,7 @@
 // `vek-host verify`: checks a solution against a challenge: one value per variable, and every
 // clause satisfied. The solution comes in its text form, or as a model in the SAT competition's
-// output form (what `solve --competition` and other solvers print), from a file or standard
-// input.
+// output form (what `solve --competition` and other solvers print) or in a result file, from a
+// file or standard input.
 #include "host/vek-host/cli/challenge_flags.h"
 #include "host/vek-host/cli/command_action.h"
 #include "host/vek-host/cli/commands.h"
@@ -132,14 +132,15 @@ CommandAction add_verify_command(CLI::App& app) {
     CLI::Option* model =
         command
             ->add_option("--model", options->model_file,
-                         "Read the solution from this file (- standard input), in its text form "
-                         "or as a model in the SAT competition's output form: 's SATISFIABLE' "
-                         "and 'v' lines, as solve --competition prints them")
+                         "Read the solution from this file (- standard input), in its text form, "
+                         "as a model in the SAT competition's output form ('s SATISFIABLE' and "
+                         "'v' lines, as solve --competition prints them), or as minisat's result "
+                         "file ('SAT', then the literals ended by 0)")
             ->check(non_empty_path());
     add_memory_limit_option(*command, options->memory_limit);
     solution->excludes(file)->excludes(model);
     file->excludes(model);
-    command->add_flag("--quiet", options->quiet, "Print nothing; the exit status tells");
+    command->add_flag("-q,--quiet", options->quiet, "Print nothing; the exit status tells");
     command->footer(
         "The solution: --solution, --solution-file or --model; with none of them, "
         "standard input when that is a pipe, a socket or a regular file.\n\nExit status: 0 "

@@ -13,6 +13,8 @@
 
 #include <talvex/module.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -38,6 +40,20 @@ std::pair<std::string, std::string_view> dimacs_path(const ChallengeOptions& opt
 // entry in the boundary record that the module's process reads.
 constexpr std::uint64_t kDrawnBytesPerClause =
     kDrawnClauseLength * sizeof(std::int32_t) + sizeof(std::size_t) + sizeof(TalvexClause);
+
+// A script whose formula variable is empty, run where standard input is /dev/null (a scheduler's
+// job, say), would otherwise solve the default challenge as quietly as if it had been asked to.
+// A terminal is where that challenge is asked for by naming nothing.
+void warn_if_default_challenge_unasked(const ChallengeOptions& options) {
+    if (options.formula_from_redirected_input && options.track.empty() &&
+        ::isatty(STDIN_FILENO) != 1) {
+        std::fprintf(stderr,
+                     "vek-host: warning: no formula given (FILE, --dimacs, --challenge or "
+                     "--track), and standard input is neither a terminal nor a pipe or a file "
+                     "that could hold one: solving the default challenge, track %.*s\n",
+                     static_cast<int>(kDefaultTrack.size()), kDefaultTrack.data());
+    }
+}
 
 } // namespace
 
@@ -83,7 +99,7 @@ sat::Seed seed_option(std::string_view option, std::string_view text) {
     }
     sat::Seed seed;
     try {
-        seed = parse_seed_hex(text);
+        seed = parse_seed_argument(text);
     } catch (const std::invalid_argument& error) {
         throw InputError(std::string(option) + ": " + error.what());
     }
@@ -112,6 +128,7 @@ LoadedChallenge load_challenge(const ChallengeOptions& options) {
         loaded.challenge.seed = seed;
         return loaded;
     }
+    warn_if_default_challenge_unasked(options);
     loaded.source = LoadedChallenge::Source::track;
     loaded.detail = options.track.empty() ? std::string(kDefaultTrack) : options.track;
     loaded.challenge = draw_challenge(seed, track_option(loaded.detail));

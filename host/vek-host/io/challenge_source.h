@@ -25,7 +25,8 @@ struct ChallengeOptions {
     std::string formula_file;
     std::string challenge_file;
     // With no formula and no track: standard input, when it is a pipe, a socket or a regular
-    // file, holds the formula (a terminal, /dev/null and the like leave the default challenge).
+    // file, holds the formula (a terminal, /dev/null and the like leave the default challenge,
+    // drawn with a warning on standard error unless standard input is a terminal).
     bool formula_from_redirected_input = false;
 };
 
@@ -58,8 +59,8 @@ challenges::satisfiability::Track drawable_track(std::string_view text);
 // warn_if_ratio_looks_per_variable.
 challenges::satisfiability::Track track_option(std::string_view text);
 
-// The seed option's value, the default seed when it was not given; throws InputError. A given
-// seed whose bytes 0..7 are all zero draws a warning.
+// The seed option's value as parse_seed_argument reads it, the default seed when it was not given;
+// throws InputError. A given seed whose bytes 0..7 are all zero draws a warning.
 challenges::satisfiability::Seed seed_option(std::string_view option, std::string_view text);
 
 } // namespace vek::host

@@ -14,8 +14,11 @@ namespace {
 constexpr std::string_view kSpace = " \t\r";
 constexpr std::string_view kSeparators = " \t\r\n";
 
-[[noreturn]] void fail(const std::string& what) {
-    throw InputError(std::string(kCompetitionFormExpectation) + ": " + what);
+// The words a result file begins with, SAT the one that a model follows.
+constexpr std::string_view kResultModel = "SAT";
+
+bool is_result_status(std::string_view word) noexcept {
+    return word == kResultModel || word == "UNSAT" || word == "INDET";
 }
 
 std::uint64_t output_bound(std::uint64_t num_variables) noexcept {
@@ -50,6 +53,17 @@ private:
     static constexpr std::size_t kKeptWordBytes = kShownBytes + 1;
 
     std::string where() const { return "line " + std::to_string(line_number_); }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw InputError(
+            std::string(result_file_ ? kResultFileExpectation : kCompetitionFormExpectation) +
+            ": " + what);
+    }
+
+    // Whether the status line states that a model follows.
+    bool states_model() const {
+        return status_ && *status_ == (result_file_ ? kResultModel : "SATISFIABLE");
+    }
 
     void advance(std::size_t count) {
         scanner_.advance(count);
@@ -119,12 +133,18 @@ private:
         }
         ++line_number_;
         std::string_view kind = read_word();
-        if (kind == "c") {
+        if (!kind.empty() && !status_ && !any_values_ && !any_comments_ && is_result_status(kind)) {
+            result_file_ = true;
+            read_status(kind);
+        } else if (result_file_ && !kind.empty()) {
+            read_values(kind);
+        } else if (kind == "c") {
+            any_comments_ = true;
             skip_comment();
         } else if (kind == "s") {
-            read_status();
+            read_status(read_word());
         } else if (kind == "v") {
-            read_values();
+            read_values(read_word());
         } else if (!kind.empty()) {
             fail(where() + " is neither a comment, a status nor a model line");
         }
@@ -145,19 +165,20 @@ private:
         }
     }
 
-    void read_status() {
+    // The status line's words from `word`, its first.
+    void read_status(std::string_view word) {
         if (status_) {
             fail(where() + ": a second status line");
         }
         status_.emplace();
-        for (std::string_view word = read_word(); !word.empty(); word = read_word()) {
+        for (; !word.empty(); word = read_word()) {
             *status_ += (status_->empty() ? "" : " ") + std::string(word);
             if (word_cut_) {
                 skip_status_word();
             }
             check_line_length("status");
         }
-        if (any_values_ && *status_ != "SATISFIABLE") {
+        if (any_values_ && !states_model()) {
             fail_model_under_status();
         }
     }
@@ -166,12 +187,13 @@ private:
         fail("a model under the status '" + shown_text(*status_) + "'");
     }
 
-    void read_values() {
+    // The literals of a model line from `word`, its first.
+    void read_values(std::string_view word) {
         any_values_ = true;
-        if (status_ && *status_ != "SATISFIABLE") {
+        if (status_ && !states_model()) {
             fail_model_under_status();
         }
-        for (std::string_view word = read_word(); !word.empty(); word = read_word()) {
+        for (; !word.empty(); word = read_word()) {
             std::int64_t literal = literal_of(word);
             if (ended_) {
                 fail(where() + ": literals after the model's closing 0");
@@ -227,14 +249,14 @@ private:
         if (!status_) {
             fail("no status line");
         }
-        if (*status_ == "SATISFIABLE" && !ended_) {
+        if (states_model() && !ended_) {
             fail("the model does not end with 0");
         }
     }
 
     CompetitionModel model() {
         CompetitionModel model;
-        if (*status_ != "SATISFIABLE") {
+        if (!states_model()) {
             model.refusal = "the output states '" + shown_text(*status_) + "', not a model";
         } else if (!wrong_.empty()) {
             model.refusal = wrong_;
@@ -261,6 +283,10 @@ private:
     std::uint64_t line_start_ = 0;
     std::uint64_t literals_ = 0;
     std::optional<std::string> status_;
+    // Whether the output is a result file: a status word alone on the first line, then the
+    // model's literals without a line kind.
+    bool result_file_ = false;
+    bool any_comments_ = false;
     bool any_values_ = false;
     bool ended_ = false;
     bool stopped_ = false;
@@ -277,7 +303,7 @@ bool is_competition_output(std::string_view text) noexcept {
     }
     text.remove_prefix(begin);
     std::string_view word = text.substr(0, text.find_first_of(kSeparators));
-    return word == "c" || word == "s" || word == "v";
+    return word == "c" || word == "s" || word == "v" || is_result_status(word);
 }
 
 CompetitionModel read_competition_model(TextSource& text, std::uint64_t num_variables) {

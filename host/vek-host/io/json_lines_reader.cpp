@@ -2,7 +2,9 @@
 
 #include "host/vek-host/sys/memory_limit.h"
 
+#include <set>
 #include <string_view>
+#include <vector>
 
 namespace vek::host {
 namespace {
@@ -50,8 +52,24 @@ JsonLine JsonLinesReader::parse() const {
         line.fault = JsonLine::Fault::nested_too_deep;
         return line;
     }
+    // The keys of each object open at the point the parser has reached; an array open there
+    // has an empty entry, so that the innermost entry is always the innermost open value's.
+    std::vector<std::set<std::string>> open_keys;
+    auto watch_keys = [&](int, nlohmann::ordered_json::parse_event_t event,
+                          nlohmann::ordered_json& parsed) {
+        using Event = nlohmann::ordered_json::parse_event_t;
+        if (event == Event::object_start || event == Event::array_start) {
+            open_keys.emplace_back();
+        } else if (event == Event::object_end || event == Event::array_end) {
+            open_keys.pop_back();
+        } else if (event == Event::key && !line.duplicate_key &&
+                   !open_keys.back().insert(parsed.get<std::string>()).second) {
+            line.duplicate_key = parsed.get<std::string>();
+        }
+        return true;
+    };
     try {
-        line.object = nlohmann::ordered_json::parse(text());
+        line.object = nlohmann::ordered_json::parse(text(), watch_keys);
     } catch (const nlohmann::ordered_json::exception& error) {
         line.fault = JsonLine::Fault::not_json;
         line.parser_error = error.what();
@@ -59,6 +77,8 @@ JsonLine JsonLinesReader::parse() const {
     }
     if (!line.object.is_object()) {
         line.fault = JsonLine::Fault::not_an_object;
+    } else if (line.duplicate_key) {
+        line.fault = JsonLine::Fault::duplicate_key;
     }
     return line;
 }

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vek::host {
@@ -31,13 +32,17 @@ constexpr std::uint64_t parsed_line_bytes(std::uint64_t text_bytes) noexcept {
 }
 
 // A line read as a JSON object, or why it is none, for the reading command to say in its words.
+// An object that gives one key twice is none of the tool's lines: the parser would keep the last
+// value silently, where another reader of the same line may take the first.
 struct JsonLine {
-    enum class Fault { none, nested_too_deep, not_json, not_an_object };
+    enum class Fault { none, nested_too_deep, not_json, not_an_object, duplicate_key };
     Fault fault = Fault::none;
     // The line, when it has no fault.
     nlohmann::ordered_json object;
     // What the parser found, when the line is not JSON.
     std::string parser_error;
+    // The key given twice, as the line has it (the first such), for duplicate_key.
+    std::optional<std::string> duplicate_key;
 };
 
 // A line read back is a bounded line that parses as one JSON object.

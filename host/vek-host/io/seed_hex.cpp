@@ -2,6 +2,8 @@
 
 #include "host/vek-host/io/shown_text.h"
 
+#include <charconv>
+#include <limits>
 #include <stdexcept>
 
 namespace vek::host {
@@ -42,6 +44,32 @@ challenges::satisfiability::Seed parse_seed_hex(std::string_view text) {
             reject(text, "character " + std::to_string(i + 1) + " is not a hexadecimal digit");
         }
         seed[i / 2] = static_cast<std::uint8_t>(seed[i / 2] << 4 | value);
+    }
+    return seed;
+}
+
+challenges::satisfiability::Seed parse_seed_argument(std::string_view text) {
+    if (text.size() == kSeedDigits) {
+        return parse_seed_hex(text);
+    }
+    std::uint64_t number = 0;
+    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, 10);
+    if (!digits) {
+        throw std::invalid_argument("invalid seed '" + shown_text(text) + "': expected " +
+                                    std::string(kSeedArgumentForms) + ", but it has " +
+                                    std::to_string(text.size()) +
+                                    " characters and is not a decimal number");
+    }
+    if (error != std::errc() || end != text.data() + text.size()) {
+        throw std::invalid_argument("invalid seed '" + shown_text(text) +
+                                    "': a decimal seed is at most 2^64-1 (" +
+                                    std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                                    "); 64 hex digits write any seed");
+    }
+    challenges::satisfiability::Seed seed{};
+    for (std::size_t i = 0; i < sizeof(number); ++i) {
+        seed[i] = static_cast<std::uint8_t>(number >> (8 * i));
     }
     return seed;
 }

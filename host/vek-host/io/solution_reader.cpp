@@ -13,6 +13,8 @@ namespace vek::host {
 namespace {
 
 constexpr std::string_view kSpace = " \t\r\n";
+// The longest word an output of a solver begins with (UNSAT, INDET).
+constexpr std::size_t kLongestFirstWord = 5;
 
 [[noreturn]] void reject(const std::string& reason) {
     throw InputError(std::string(kSolutionFormExpectation) + ": " + reason);
@@ -64,9 +66,10 @@ SolutionReader::SolutionReader(TextSource& source, std::string storage)
     : source_(source), storage_(std::move(storage)) {
     auto long_enough = [this] {
         std::size_t begin = start_.find_first_not_of(kSpace);
-        // A first word of one byte at the very end may be "c", "s" or "v", or begin a longer one.
+        // A first word cut at the very end may be "c", "s" or "v", a result file's "UNSAT", or
+        // begin a longer one: the form is told once one more byte than the longest of them is in.
         return start_.size() >= kSpaceBytes &&
-               (begin == std::string::npos || begin + 1 < start_.size());
+               (begin == std::string::npos || start_.size() - begin > kLongestFirstWord);
     };
     while (!ended_ && !long_enough()) {
         std::string_view chunk = source_.next();

@@ -1,9 +1,10 @@
 // The solution verify is given, read as it streams from its source, in either of its forms: the
-// solution's text form, or a model in the SAT competition's output form, told apart by the first
-// word. The reading is bounded twice. Before the challenge is read: by a start of fixed length,
-// which tells the form and shows a text that is plainly no solution. After: by what a solution of
-// the challenge's variables can take (solution_text_bound, read_competition_model), so that an
-// endless or oversized input is refused as soon as it outgrows that, within a few buffers.
+// solution's text form, or a model in the SAT competition's output form or a result file
+// (competition_model.h), told apart by the first word. The reading is bounded twice. Before the
+// challenge is read: by a start of fixed length, which tells the form and shows a text that is
+// plainly no solution. After: by what a solution of the challenge's variables can take
+// (solution_text_bound, read_competition_model), so that an endless or oversized input is refused
+// as soon as it outgrows that, within a few buffers.
 #pragma once
 
 #include "host/vek-host/io/text_source.h"
@@ -32,7 +33,7 @@ public:
     // Throws InputError.
     SolutionReader(TextSource& source, std::string storage);
 
-    // Whether the text is in the SAT competition's output form.
+    // Whether the text is a model: in the SAT competition's output form or a result file.
     bool competition() const noexcept { return competition_; }
 
     // Reads the rest, no further than a solution of `num_variables` variables takes, and gives

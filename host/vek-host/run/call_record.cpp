@@ -7,13 +7,11 @@
 #include "host/vek-host/run/run_report.h"
 #include "host/vek-host/sys/errors.h"
 #include "host/vek-host/sys/memory_limit.h"
+#include "host/vek-host/sys/regular_file.h"
 #include "host/vek-host/sys/sha256.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 
 namespace vek::host {
@@ -43,18 +41,13 @@ void identify_module(ModuleOptions& options) {
 }
 
 void check_module_readable(const ModuleOptions& options) {
-    // What a digest's reading would meet first: a file that cannot be opened, or one whose
-    // bytes cannot be read (a directory).
-    int file = ::open(options.module_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0) {
-        refuse_module(options.module_path, std::strerror(errno));
+    // What a digest's reading would meet first: a file that cannot be opened, or one that is
+    // not a regular file (a directory, a FIFO, a device).
+    RegularFile file = open_regular_file(options.module_path);
+    if (file.descriptor < 0) {
+        refuse_module(options.module_path, file.failure);
     }
-    char byte = 0;
-    ssize_t count = ::read(file, &byte, 1);
-    ::close(file);
-    if (count < 0) {
-        refuse_module(options.module_path, "read error");
-    }
+    ::close(file.descriptor);
 }
 
 std::optional<std::uint64_t> explicit_memory_limit(const ModuleOptions& options) {

@@ -1,8 +1,11 @@
 #include "host/vek-host/run/module_process.h"
 
-#include "host/vek-host/run/child_report.h"
+#include "host/heap/host_heap.h"
+#include "host/vek-host/run/call_body.h"
+#include "host/vek-host/run/call_ending.h"
 #include "host/vek-host/sys/end_with_parent.h"
 #include "host/vek-host/sys/interruption.h"
+#include "host/vek-host/sys/memory_file.h"
 #include "host/vek-host/sys/removal_on_signal.h"
 
 #include <fcntl.h>
@@ -30,17 +33,6 @@ namespace {
 constexpr int kReport = 0;
 constexpr int kStdout = 1;
 constexpr int kStderr = 2;
-// The status the module's fuel exhaustion ends its process with.
-constexpr int kOutOfFuelStatus = 87;
-constexpr std::string_view kSignatureLine = "\nRuntime signature: ";
-// The status the child ends with once the module has given up on a refused request.
-constexpr int kOutOfMemoryStatus = 88;
-
-// The child's report file, for the heap's failure handler, which gets no context, and the bytes
-// of the challenge lent to the module, which count against the limit with its heap.
-int child_report_fd = -1;
-std::uint64_t child_lent_bytes = 0;
-std::uint64_t child_memory_limit = 0;
 
 // The boundary record of the challenge of the call being started, built here before the fork
 // and read by the child in its copy of this memory. It is kept from call to call, so that the
@@ -64,68 +56,14 @@ void close_all(const std::array<int, 3>& files) noexcept {
     }
 }
 
-void write_all(int fd, std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            _exit(1);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-// host_alloc_error in the child: the request goes to the parent, and the process ends. What is
-// in use is the module's heap and the challenge together, as the limit counts them.
-[[noreturn]] void report_out_of_memory(std::uint64_t size, std::uint64_t alignment) {
-    std::int64_t in_use =
-        heap_figures().current_bytes + static_cast<std::int64_t>(child_lent_bytes);
-    write_all(child_report_fd, encode_out_of_memory({size, alignment, child_memory_limit, in_use}));
-    std::fflush(nullptr);
-    _exit(kOutOfMemoryStatus);
-}
-
-// One figure bounds a call: the module's heap serves it what the memory limit leaves beside the
-// challenge it is lent (`lent_bytes`, held by this process as well).
-void share_limit_with_challenge(std::uint64_t lent_bytes) noexcept {
-    child_memory_limit = heap_limit();
-    child_lent_bytes = lent_bytes;
-    set_heap_limit(child_memory_limit > lent_bytes ? child_memory_limit - lent_bytes : 0);
-}
-
-// The child's whole life: store the fuel, call, report. It never returns; the module may end it
+// The child's whole life: the call, then its end. It never returns; the module may end it
 // earlier with status 87. It ends with _exit: the module stays loaded, and nothing of the
 // parent's is torn down in a copy that is about to vanish.
 [[noreturn]] void run_child(const LoadedModule& module, const CallRequest& request,
                             const TalvexChallenge& challenge, std::uint64_t lent_bytes,
                             int report_fd) noexcept {
-    child_report_fd = report_fd;
-    share_limit_with_challenge(lent_bytes);
-    set_alloc_error_handler(report_out_of_memory);
-    try {
-        CallOptions options;
-        options.hyperparameters = request.hyperparameters;
-        // The answer is the last report: the earlier ones are counted, not held, so that a
-        // call's copies of its assignments stay one assignment large.
-        options.keep_last_report_only = true;
-        module.set_fuel(request.fuel);
-        // The heap's figures count from here: the tool's own work before the call (drawing
-        // the challenge, say) went through the same entry points.
-        restart_heap_peak();
-        std::int64_t allocations_before = heap_figures().allocations;
-        write_all(report_fd, encode_call_start(monotonic_ns()));
-        ReturnedCall call;
-        call.outcome = module.call(challenge, options);
-        call.end_ns = monotonic_ns();
-        call.figures = module.figures();
-        call.heap = heap_figures();
-        call.heap.allocations -= allocations_before;
-        write_all(report_fd, encode_returned_call(call));
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "vek-host: %s\n", error.what());
-    }
+    run_call_body({&module, &challenge, request.fuel, &request.hyperparameters, lent_bytes,
+                   heap_limit(), report_fd});
     std::fflush(nullptr);
     _exit(0);
 }
@@ -161,7 +99,7 @@ std::array<int, 3> empty_captures() {
     }
     std::array<int, 3> set{-1, -1, -1};
     for (int& capture : set) {
-        capture = ::memfd_create("vek-host call", MFD_CLOEXEC);
+        capture = new_memory_file();
         if (capture < 0) {
             int error = errno;
             close_all(set);
@@ -179,7 +117,7 @@ void give_back(const std::array<int, 3>& set, const std::array<bool, 3>& maybe_w
         if (!maybe_written[i]) {
             continue;
         }
-        if (::ftruncate(set[i], 0) < 0 || ::lseek(set[i], 0, SEEK_SET) < 0) {
+        if (!empty_memory_file(set[i])) {
             close_all(set);
             return;
         }
@@ -197,59 +135,10 @@ int null_input() noexcept {
     return fd;
 }
 
-// Everything written to a memory file; the child has ended, so nothing is written any more.
-std::string contents_of(int file) {
-    struct stat status{};
-    if (::fstat(file, &status) < 0) {
-        throw_errno("cannot read what the module's process wrote");
-    }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t count =
-            ::pread(file, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            throw_errno("cannot read what the module's process wrote");
-        }
-        done += static_cast<std::size_t>(count);
-    }
-    return bytes;
-}
-
 void redirect(int from, int to) noexcept {
     if (::dup2(from, to) < 0) {
         _exit(1);
     }
-}
-
-std::optional<std::uint64_t> signature_from(std::string_view output) {
-    std::size_t at = output.rfind(kSignatureLine);
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::string_view digits = output.substr(at + kSignatureLine.size());
-    std::uint64_t value = 0;
-    std::size_t count = 0;
-    for (; count < digits.size() && digits[count] >= '0' && digits[count] <= '9'; ++count) {
-        value = value * 10 + static_cast<std::uint64_t>(digits[count] - '0');
-    }
-    if (count == 0 || count > 20 || count == digits.size() || digits[count] != '\n') {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::string describe_end(int status) {
-    if (WIFSIGNALED(status)) {
-        int signal = WTERMSIG(status);
-        return "the module's process was killed by signal " + std::to_string(signal) + " (" +
-               ::strsignal(signal) + ")";
-    }
-    return "the module's process exited with status " + std::to_string(WEXITSTATUS(status)) +
-           " before the call returned";
 }
 
 } // namespace
@@ -258,6 +147,10 @@ std::uint64_t monotonic_ns() noexcept {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
                                           .count());
+}
+
+std::uint64_t bytes_lent_with(const FlatChallenge& challenge) {
+    return challenge.held_bytes() + record_of_next_call(challenge).held_bytes();
 }
 
 ModuleProcess::ModuleProcess(const CallRequest& request) {
@@ -379,7 +272,7 @@ void ModuleProcess::wait_for_the_end() {
 }
 
 std::string ModuleProcess::read_capture(int which) {
-    std::string bytes = contents_of(captures_[which]);
+    std::string bytes = memory_file_contents(captures_[which]);
     maybe_written_[which] = !bytes.empty();
     return bytes;
 }
@@ -394,36 +287,10 @@ RunOutcome ModuleProcess::wait() {
     }
     forget_child(std::exchange(pid_, -1));
 
-    RunOutcome outcome;
-    outcome.module_stdout = read_capture(kStdout);
-    outcome.module_stderr = read_capture(kStderr);
-    ChildReport report = decode_child_report(read_capture(kReport));
-    std::uint64_t start_ns = report.start_ns.value_or(closed_ns_);
-    if (report.out_of_memory && WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryStatus) {
-        outcome.ending = RunOutcome::Ending::out_of_memory;
-        outcome.refused_request = *report.out_of_memory;
-    } else if (report.returned) {
-        outcome.ending = RunOutcome::Ending::returned;
-        outcome.call = std::move(report.returned->outcome);
-        outcome.figures = report.returned->figures;
-        outcome.heap = report.returned->heap;
-        outcome.wall_seconds = static_cast<double>(report.returned->end_ns - start_ns) * 1e-9;
-        return outcome;
-    } else if (interrupted_) {
-        outcome.ending = RunOutcome::Ending::crashed;
-        outcome.failure = "the call was interrupted by " + signal_name(interruption_signal()) +
-                          ", and its process was ended";
-    } else if (timed_out_) {
-        outcome.ending = RunOutcome::Ending::timed_out;
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfFuelStatus) {
-        outcome.ending = RunOutcome::Ending::out_of_fuel;
-        outcome.exhaustion_signature = signature_from(outcome.module_stdout);
-    } else {
-        outcome.ending = RunOutcome::Ending::crashed;
-        outcome.failure = describe_end(status);
-    }
-    outcome.wall_seconds = static_cast<double>(closed_ns_ - start_ns) * 1e-9;
-    return outcome;
+    std::string out = read_capture(kStdout);
+    std::string err = read_capture(kStderr);
+    return call_ending(read_capture(kReport), std::move(out), std::move(err),
+                       {status, interrupted_, timed_out_, closed_ns_});
 }
 
 } // namespace vek::host

@@ -67,6 +67,10 @@ private:
     bool interrupted_ = false;
 };
 
+// The bytes of `challenge` and of its boundary record that the process running its call holds,
+// which count against the call's memory limit: one figure whichever process runs the call.
+std::uint64_t bytes_lent_with(const FlatChallenge& challenge);
+
 // The monotonic clock in nanoseconds; it is one clock for every process of the machine.
 std::uint64_t monotonic_ns() noexcept;
 

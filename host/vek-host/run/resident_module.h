@@ -21,6 +21,8 @@ public:
     // The module, its globals as they were loaded; null when it could not be loaded. Throws
     // std::logic_error when a global has moved, which only running the module here could do.
     const LoadedModule* untouched() const;
+    // The five globals as the module was loaded.
+    const MeteringFigures& at_load() const noexcept { return at_load_; }
     // Why the module could not be loaded; empty when it was.
     const std::string& load_failure() const noexcept { return load_failure_; }
 

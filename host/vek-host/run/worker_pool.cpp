@@ -1,6 +1,8 @@
 #include "host/vek-host/run/worker_pool.h"
 
+#include "host/vek-host/run/call_server.h"
 #include "host/vek-host/sys/byte_frame.h"
+#include "host/vek-host/sys/descriptor_io.h"
 #include "host/vek-host/sys/end_with_parent.h"
 #include "host/vek-host/sys/interruption.h"
 #include "host/vek-host/sys/removal_on_signal.h"
@@ -29,36 +31,6 @@ namespace {
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-// Writes everything or ends the worker: its parent has gone.
-void write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            throw_errno("cannot write to the batch");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-// Reads exactly `size` bytes; false at the end of the stream.
-bool read_exactly(int fd, char* bytes, std::size_t size) {
-    while (size > 0) {
-        ssize_t count = ::read(fd, bytes, size);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            return false;
-        }
-        bytes += count;
-        size -= static_cast<std::size_t>(count);
-    }
-    return true;
-}
-
 // A worker's life: task numbers in (8 bytes each), length-prefixed results out, until its
 // task socket closes.
 [[noreturn]] void run_worker(int tasks, int results, const WorkerTask& task) noexcept {
@@ -69,13 +41,26 @@ bool read_exactly(int fd, char* bytes, std::size_t size) {
             std::string frame;
             append_u64(frame, result.size());
             frame += result;
-            write_all(results, frame);
+            if (!write_all(results, frame)) {
+                throw_errno("cannot write to the batch");
+            }
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vek-host batch worker: %s\n", error.what());
+        end_call_server();
         _exit(1);
     }
+    end_call_server();
     _exit(0);
+}
+
+// An interruption is the parent's to answer: it stops handing out tasks, receives no result
+// after it and ends the workers. A signal that reaches every process of the batch (a scheduler's
+// at a time limit, sent to one process after another) must not end a worker or its call first:
+// the parent would receive that call as an error of its own, and a resumed batch would keep it.
+void ignore_interruptions() noexcept {
+    ::signal(SIGINT, SIG_IGN);
+    ::signal(SIGTERM, SIG_IGN);
 }
 
 struct Worker {
@@ -95,25 +80,6 @@ std::string worker_end_text(int status) {
     }
     return "the worker exited with status " + std::to_string(WEXITSTATUS(status)) +
            " before it delivered the result";
-}
-
-// Sends the whole of `bytes`; false when the reader has gone. A socket rather than a pipe
-// carries the tasks, so that a worker that died makes this fail instead of raising SIGPIPE.
-bool send_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET)) {
-            return false;
-        }
-        if (sent <= 0) {
-            throw_errno("cannot hand a task to a batch worker");
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
 }
 
 class Pool {
@@ -181,7 +147,7 @@ private:
         if (more_to_hand_out()) {
             std::string raw;
             append_u64(raw, next_);
-            if (send_all(worker.tasks, raw)) {
+            if (send_all(worker.tasks, raw, "cannot hand a task to a batch worker")) {
                 worker.task = next_++;
                 return;
             }
@@ -236,6 +202,7 @@ private:
         SignalsHeld held; // until the worker is registered to end with this process
         pid_t pid = ::fork();
         if (pid == 0) {
+            ignore_interruptions();
             held.release();
             end_with_parent(parent);
             // The other workers' ends: a copy of a task socket's end held here would keep that

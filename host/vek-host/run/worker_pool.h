@@ -3,7 +3,9 @@
 // own (a batch solves each challenge in a child of its worker); its result, a byte string,
 // travels back through a pipe. The parent stays single-threaded: one poll loop over the workers.
 // A worker that dies before it delivers its task's result (a signal, the OOM killer) is
-// replaced, and its task gets a result the parent makes for it: the run goes on.
+// replaced, and its task gets a result the parent makes for it: the run goes on. The workers and
+// the processes they start ignore SIGINT and SIGTERM: an interruption is the parent's, which
+// ends them itself.
 #pragma once
 
 #include <cstddef>

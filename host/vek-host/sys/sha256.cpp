@@ -1,14 +1,16 @@
 #include "host/vek-host/sys/sha256.h"
 
+#include "host/vek-host/sys/regular_file.h"
+
 // The SHA-256 functions are marked deprecated in favour of the generic digest interface; they
 // are kept for the reason sha256.h gives.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 
 namespace vek::host {
 
@@ -48,20 +50,29 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::optional<std::string> file_sha256(const std::string& path, std::string& failure) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        failure = std::strerror(errno);
+    RegularFile file = open_regular_file(path);
+    if (file.descriptor < 0) {
+        failure = std::move(file.failure);
         return std::nullopt;
     }
     Sha256 sha256;
     std::array<char, 1 << 16> buffer{};
-    while (file.read(buffer.data(), buffer.size()) || file.gcount() > 0) {
-        sha256.update(std::string_view(buffer.data(), static_cast<std::size_t>(file.gcount())));
+    while (true) {
+        ssize_t count = ::read(file.descriptor, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            failure = "read error";
+            ::close(file.descriptor);
+            return std::nullopt;
+        }
+        if (count == 0) {
+            break;
+        }
+        sha256.update(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
     }
-    if (file.bad()) {
-        failure = "read error";
-        return std::nullopt;
-    }
+    ::close(file.descriptor);
     return sha256.hex_digest();
 }
 

@@ -39,7 +39,8 @@ private:
 // The digest of one piece of text.
 std::string sha256_hex(std::string_view bytes);
 
-// The digest of a file's bytes, or nothing and the reason it could not be read.
+// The digest of a regular file's bytes, or nothing and the reason it could not be read: a FIFO
+// or a device is refused by its kind (regular_file.h) rather than waited on or read without end.
 std::optional<std::string> file_sha256(const std::string& path, std::string& failure);
 
 } // namespace vek::host

@@ -1,0 +1,85 @@
+#include "host/vek-host/run/call_frame.h"
+
+#include "host/vek-host/sys/byte_frame.h"
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace vek::host {
+namespace {
+
+template <typename T>
+void append_array(std::string& out, std::span<const T> values) {
+    append_bytes(out, {reinterpret_cast<const char*>(values.data()), values.size_bytes()});
+}
+
+// The values of an array that append_array wrote, into `values`; false when the bytes are not
+// a whole number of values.
+template <typename T>
+bool read_array(ByteReader& reader, std::vector<T>& values) {
+    std::string_view bytes = reader.bytes();
+    if (bytes.size() % sizeof(T) != 0) {
+        return false;
+    }
+    values.resize(bytes.size() / sizeof(T));
+    std::memcpy(values.data(), bytes.data(), bytes.size());
+    return true;
+}
+
+} // namespace
+
+std::string encode_call_frame(const FramedCall& call, const FlatChallenge& challenge) {
+    std::string out;
+    append_i64(out, call.fuel);
+    append_u64(out, call.hyperparameters ? 1 : 0);
+    if (call.hyperparameters) {
+        append_bytes(out, *call.hyperparameters);
+    }
+    append_u64(out, call.lent_bytes);
+    append_bytes(out,
+                 {reinterpret_cast<const char*>(challenge.seed.data()), challenge.seed.size()});
+    append_u64(out, challenge.num_variables);
+    std::vector<std::uint64_t> ends(challenge.num_clauses());
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        end += challenge.clause(i).size();
+        ends[i] = end;
+    }
+    append_array<std::uint64_t>(out, ends);
+    append_array<std::int32_t>(out, challenge.literals());
+    return out;
+}
+
+bool decode_call_frame(std::string_view bytes, FramedCall& call, FlatChallenge& challenge) {
+    ByteReader reader(bytes);
+    call.fuel = reader.i64();
+    call.hyperparameters.reset();
+    if (reader.u64() != 0) {
+        call.hyperparameters = std::string(reader.bytes());
+    }
+    call.lent_bytes = reader.u64();
+    std::string_view seed = reader.bytes();
+    std::uint64_t num_variables = reader.u64();
+    static std::vector<std::uint64_t> ends;
+    static std::vector<std::int32_t> literals;
+    if (!read_array(reader, ends) || !read_array(reader, literals) || !reader.complete() ||
+        !reader.at_end() || seed.size() != challenge.seed.size()) {
+        return false;
+    }
+    challenge = FlatChallenge();
+    challenge.reserve(ends.size(), literals.size());
+    std::memcpy(challenge.seed.data(), seed.data(), seed.size());
+    challenge.num_variables = num_variables;
+    std::uint64_t begin = 0;
+    for (std::uint64_t end : ends) {
+        if (end < begin || end > literals.size()) {
+            return false;
+        }
+        challenge.add_clause(std::span<const std::int32_t>(literals).subspan(begin, end - begin));
+        begin = end;
+    }
+    return begin == literals.size();
+}
+
+} // namespace vek::host

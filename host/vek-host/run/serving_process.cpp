@@ -1,0 +1,96 @@
+#include "host/vek-host/run/serving_process.h"
+
+#include "host/heap/host_heap.h"
+#include "host/vek-host/run/call_body.h"
+#include "host/vek-host/run/call_frame.h"
+#include "host/vek-host/run/resident_module.h"
+#include "host/vek-host/sys/byte_frame.h"
+#include "host/vek-host/sys/descriptor_io.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+
+namespace vek::host {
+namespace {
+
+// Bounds on one process's service: whatever a module's calls leave behind that no figure shows
+// (a fragmented heap, a mapping) stays bounded too.
+constexpr std::uint64_t kCallsPerProcess = 4096;
+constexpr long kResidentKibPerProcess = 1L << 20;
+
+// The next frame's bytes into `frame`; false when the tool has closed its end.
+bool read_frame(int calls, std::string& frame) {
+    char size[8];
+    if (!read_exactly(calls, size, sizeof size)) {
+        return false;
+    }
+    frame.resize(decode_u64({size, sizeof size}));
+    return read_exactly(calls, frame.data(), frame.size());
+}
+
+void answer(int calls, char byte) noexcept {
+    while (::write(calls, &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+// The module's memory counter as a fresh process shows it after a call that gave the module no
+// text, or a text whose buffer the module released.
+bool memory_counter_as_fresh(const LoadedModule& module, const FramedCall& call) noexcept {
+    std::int64_t released =
+        call.hyperparameters ? static_cast<std::int64_t>(call.hyperparameters->size()) : 0;
+    return module.figures().current_memory == -released;
+}
+
+bool within_bounds(std::uint64_t served) noexcept {
+    rusage usage{};
+    return served < kCallsPerProcess && ::getrusage(RUSAGE_SELF, &usage) == 0 &&
+           usage.ru_maxrss < kResidentKibPerProcess;
+}
+
+// Serves calls until one ends the process or asks for a new one.
+void serve(const ResidentModule& resident, int calls, int report_fd) {
+    const LoadedModule& module = *resident.untouched();
+    std::uint64_t memory_limit = heap_limit();
+    std::int64_t heap_held = heap_figures().current_bytes;
+    std::string frame;
+    FramedCall call;
+    FlatChallenge challenge;
+    FlatChallengeRecord record;
+    for (std::uint64_t served = 1; read_frame(calls, frame); ++served) {
+        if (!decode_call_frame(frame, call, challenge)) {
+            return;
+        }
+        record.describe(challenge);
+        module.set_figures(resident.at_load());
+        bool returned = run_call_body({&module, &record.get(), call.fuel, &call.hyperparameters,
+                                       call.lent_bytes, memory_limit, report_fd});
+        std::fflush(nullptr);
+        if (!returned) {
+            return;
+        }
+        bool again = memory_counter_as_fresh(module, call) &&
+                     heap_figures().current_bytes == heap_held && within_bounds(served);
+        answer(calls, again ? kServesAgain : kEndsAfterThisCall);
+        if (!again) {
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void serve_calls(const ResidentModule& module, int calls, int report_fd) noexcept {
+    try {
+        serve(module, calls, report_fd);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "vek-host: %s\n", error.what());
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+} // namespace vek::host
