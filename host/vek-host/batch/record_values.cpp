@@ -94,6 +94,7 @@ const std::vector<Field> kRecord = {
     {"num_clauses", Kind::count_or_null},
     {"challenge", Kind::object, &kChallenge},
     {"module_sha256", Kind::sha256},
+    {"metering_sha256", Kind::sha256_or_null},
     {"hyperparameters", Kind::text_or_null},
     {"timeout_s", Kind::seconds_or_null},
     {"memory_limit", Kind::byte_count_or_null},
