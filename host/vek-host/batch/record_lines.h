@@ -58,8 +58,8 @@ nlohmann::ordered_json sweep_track_identity(const std::string& track, std::uint6
                                             const std::optional<BatchShard>& shard);
 
 // What a sweep's results depend on, the whole of its header: {"variables", "ratios", "seeds",
-// "first_seed", "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}, and {"shard"} for a sweep
-// of one shard.
+// "first_seed", "seed_rule"}, the call settings, {"module_sha256", "metering_sha256"}, and
+// {"shard"} for a sweep of one shard.
 nlohmann::ordered_json sweep_identity(const std::vector<std::uint64_t>& variables,
                                       const std::vector<std::uint32_t>& ratios, std::uint64_t seeds,
                                       const challenges::satisfiability::Seed& first_seed,
