@@ -19,9 +19,6 @@ done
 
 echo "== metering across presets"
 /usr/bin/python3 tests/metering/compare_manifests.py build/native build/aarch64
-# The x86_64 side of the records of one metering: its vek-host audits the aarch64 build's
-# batch, which its own preset's run skipped, the aarch64 build not being there yet.
-ctest --preset native -R '^metering_across_presets\.'
 
 echo "== reproducibility"
 scripts/check-reproducible.sh

@@ -72,14 +72,21 @@ class AuditTest(unittest.TestCase):
             file.writelines(json.dumps(line) + "\n" for line in lines)
         return path
 
-    def test_the_other_builds_records_replay_with_this_build(self):
-        made = other_vek("batch", "--track", TRACK, "--seeds", str(SEEDS), "--json", "--quiet")
+    def test_each_builds_records_replay_with_the_other(self):
+        # Both ways: the other build's batch audited by this one, and this build's by the other.
+        for maker, auditor, direction in ((other_vek, this_vek, "the other's records here"),
+                                          (this_vek, other_vek, "this build's records there")):
+            with self.subTest(direction):
+                self.check_replays(maker, auditor)
+
+    def check_replays(self, maker, auditor):
+        made = maker("batch", "--track", TRACK, "--seeds", str(SEEDS), "--json", "--quiet")
         self.assertEqual(made.returncode, 0, made.stderr)
         records = [json.loads(line) for line in made.stdout.splitlines()]
-        this_build = json.loads(this_vek("solve", "--track", TRACK, "--json").stdout)
+        auditing_build = json.loads(auditor("solve", "--track", TRACK, "--json").stdout)
         # Two files of one metering, or the test shows nothing.
-        self.assertNotEqual(records[0]["module_sha256"], this_build["module_sha256"])
-        self.assertEqual(records[0]["metering_sha256"], this_build["metering_sha256"])
+        self.assertNotEqual(records[0]["module_sha256"], auditing_build["module_sha256"])
+        self.assertEqual(records[0]["metering_sha256"], auditing_build["metering_sha256"])
 
         def tampered(edit):
             copy = json.loads(json.dumps(records))
@@ -97,11 +104,10 @@ class AuditTest(unittest.TestCase):
         ]
         for name, lines, status, expected in cases:
             with self.subTest(name):
-                audit = this_vek("audit", self.write("records.json", lines))
+                audit = auditor("audit", self.write("records.json", lines))
                 self.assertEqual(audit.returncode, status, audit.stdout + audit.stderr)
                 for text in expected:
                     self.assertIn(text, audit.stdout + audit.stderr)
-
 
 def main():
     global ARGS
