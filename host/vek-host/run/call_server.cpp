@@ -60,29 +60,6 @@ int null_input() noexcept {
     return fd;
 }
 
-// When the call's deadline comes, in the monotonic clock; none without a limit.
-std::optional<std::uint64_t> deadline_of(const CallRequest& request) {
-    if (!request.timeout_seconds || *request.timeout_seconds < 0) {
-        return std::nullopt;
-    }
-    // Clamped to a century: a larger limit is no limit, and the sum must not overflow.
-    double limit_ns = std::min(*request.timeout_seconds, 3.2e9) * 1e9;
-    return monotonic_ns() + static_cast<std::uint64_t>(limit_ns);
-}
-
-int poll_timeout_ms(const std::optional<std::uint64_t>& deadline) noexcept {
-    if (!deadline) {
-        return -1;
-    }
-    std::uint64_t now = monotonic_ns();
-    if (now >= *deadline) {
-        return 0;
-    }
-    // Rounded up, so that the wake-up never comes before the deadline.
-    std::uint64_t ms = (*deadline - now + 999'999) / 1'000'000;
-    return static_cast<int>(std::min<std::uint64_t>(ms, 1'000'000));
-}
-
 // This process's server; one inherited from the process it was forked from is let go.
 CallServer& this_process_server() {
     static pid_t owner = -1;
@@ -143,7 +120,7 @@ bool CallServer::hand_over(const std::string& frame) {
 }
 
 CallServer::Wait CallServer::wait_for_answer(const CallRequest& request) {
-    std::optional<std::uint64_t> deadline = deadline_of(request);
+    std::optional<std::uint64_t> deadline = call_deadline_ns(request.timeout_seconds);
     Wait wait;
     while (true) {
         if (!wait.timed_out && deadline && monotonic_ns() >= *deadline) {

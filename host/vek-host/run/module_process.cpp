@@ -149,6 +149,27 @@ std::uint64_t monotonic_ns() noexcept {
                                           .count());
 }
 
+std::optional<std::uint64_t> call_deadline_ns(const std::optional<double>& timeout_seconds) {
+    if (!timeout_seconds || *timeout_seconds < 0) {
+        return std::nullopt;
+    }
+    // Clamped to a century: a larger limit is no limit, and the sum must not overflow.
+    double limit_ns = std::min(*timeout_seconds, 3.2e9) * 1e9;
+    return monotonic_ns() + static_cast<std::uint64_t>(limit_ns);
+}
+
+int poll_timeout_ms(const std::optional<std::uint64_t>& deadline_ns) noexcept {
+    if (!deadline_ns) {
+        return -1;
+    }
+    std::uint64_t now = monotonic_ns();
+    if (now >= *deadline_ns) {
+        return 0;
+    }
+    std::uint64_t ms = (*deadline_ns - now + 999'999) / 1'000'000;
+    return static_cast<int>(std::min<std::uint64_t>(ms, 1'000'000));
+}
+
 std::uint64_t bytes_lent_with(const FlatChallenge& challenge) {
     return challenge.held_bytes() + record_of_next_call(challenge).held_bytes();
 }
@@ -195,11 +216,7 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     }
     end_child_on_signal(pid_);
     held.release();
-    if (request.timeout_seconds && *request.timeout_seconds >= 0) {
-        // Clamped to a century: a larger limit is no limit, and the sum must not overflow.
-        double limit_ns = std::min(*request.timeout_seconds, 3.2e9) * 1e9;
-        deadline_ns_ = monotonic_ns() + static_cast<std::uint64_t>(limit_ns);
-    }
+    deadline_ns_ = call_deadline_ns(request.timeout_seconds);
 }
 
 ModuleProcess::~ModuleProcess() {
@@ -219,16 +236,7 @@ ModuleProcess::~ModuleProcess() {
 }
 
 int ModuleProcess::poll_timeout_ms() const noexcept {
-    if (!deadline_ns_ || timed_out_) {
-        return -1;
-    }
-    std::uint64_t now = monotonic_ns();
-    if (now >= *deadline_ns_) {
-        return 0;
-    }
-    // Rounded up, so that the wake-up never comes before the deadline.
-    std::uint64_t ms = (*deadline_ns_ - now + 999'999) / 1'000'000;
-    return static_cast<int>(std::min<std::uint64_t>(ms, 1'000'000));
+    return timed_out_ ? -1 : vek::host::poll_timeout_ms(deadline_ns_);
 }
 
 void ModuleProcess::end_on_interruption() {

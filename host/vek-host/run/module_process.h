@@ -74,4 +74,12 @@ std::uint64_t bytes_lent_with(const FlatChallenge& challenge);
 // The monotonic clock in nanoseconds; it is one clock for every process of the machine.
 std::uint64_t monotonic_ns() noexcept;
 
+// When a call of this wall-clock limit, starting now, is due to end, in the monotonic clock; none
+// without a limit.
+std::optional<std::uint64_t> call_deadline_ns(const std::optional<double>& timeout_seconds);
+
+// What poll waits for, in milliseconds, until `deadline_ns` (rounded up, so that the wake-up
+// never comes before it): -1, forever, without a deadline; 0 once it has passed.
+int poll_timeout_ms(const std::optional<std::uint64_t>& deadline_ns) noexcept;
+
 } // namespace vek::host
