@@ -19,20 +19,28 @@
 //                   shows more than a fresh one
 //   "count-calls"   solves as with no text, consuming one more unit of fuel than the call before
 //                   it in the same process: state that calls without this text do not show
+//   "note-pid:PATH" appends its process id to the file PATH as a line, then solves as with no
+//                   text: a test sees which process ran each call
+//   "over:N:SCRIPT" SCRIPT for a challenge of more than N variables, and as with no text for a
+//                   smaller one: a test holds its calls ("over:10:hang") while the tool's probe
+//                   of reuse, on a small challenge, goes through
 //
 // A call that returns success gives its text's buffer back, counting the release as the
 // contract says: __curr_memory_usage ends the call lower by the capacity. With
 // VEK_SCRIPTED_KEEPS_STATE set in its environment, whatever the text, every call consumes one
 // more unit of fuel than the call before it in the same process:
-// figures that depend on earlier calls, for the tool to detect.
+// figures that depend on earlier calls, for the tool to detect. Set to "budgeted", only the calls
+// given a budget (less than 2^63-1 fuel) do: state that shows only under a budget.
 #include <talvex/module.h>
 
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +58,7 @@ namespace {
 constexpr std::uint64_t kLargestSearched = 20;
 constexpr std::int64_t kFuelPerCall = 1000;
 constexpr std::uint64_t kLeakedBytes = 64;
+constexpr std::int64_t kNoBudget = std::numeric_limits<std::int64_t>::max();
 
 // Calls made in this process so far, and the bytes "leak" calls have kept in it.
 std::int64_t earlier_calls = 0;
@@ -94,6 +103,29 @@ void report(void* data, const TalvexCallbackOperations* operations,
     operations->call(data, &solution);
 }
 
+// The script of "over:N:SCRIPT" for this challenge: SCRIPT above N variables, none at or below.
+std::string_view script_for_size(std::string_view script, const TalvexChallenge& challenge) {
+    constexpr std::string_view kOver = "over:";
+    if (!script.starts_with(kOver)) {
+        return script;
+    }
+    std::string_view rest = script.substr(kOver.size());
+    std::uint64_t bound = 0;
+    auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), bound);
+    if (error != std::errc() || end == rest.data() + rest.size() || *end != ':') {
+        return script;
+    }
+    std::size_t after_bound = static_cast<std::size_t>(end - rest.data()) + 1;
+    return challenge.num_variables > bound ? rest.substr(after_bound) : std::string_view();
+}
+
+// Whether this call's figures depend on the calls before it in its process.
+bool counts_earlier_calls(std::string_view script, bool budgeted) {
+    const char* keeps_state = std::getenv("VEK_SCRIPTED_KEEPS_STATE");
+    return script == "count-calls" ||
+           (keeps_state != nullptr && (std::string_view(keeps_state) != "budgeted" || budgeted));
+}
+
 void solve(const TalvexChallenge& challenge, void* data,
            const TalvexCallbackOperations* operations) {
     std::vector<uint8_t> values(challenge.num_variables, 0);
@@ -119,11 +151,13 @@ extern "C" {
 TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
                          const TalvexCallbackOperations* callback_operations,
                          const TalvexHyperparameters* hyperparameters) noexcept {
+    bool budgeted = __fuel_remaining != kNoBudget;
     std::string_view script;
     if (hyperparameters->capacity != TALVEX_NO_HYPERPARAMETERS) {
         script = {reinterpret_cast<const char*>(hyperparameters->bytes),
                   static_cast<std::size_t>(hyperparameters->length)};
     }
+    script = script_for_size(script, *challenge);
     if (script == "decoy-exhaust") {
         std::printf("\nRuntime signature: %lu\n", 1111UL);
     }
@@ -154,6 +188,15 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
         }
         script = {};
     }
+    constexpr std::string_view kNotePid = "note-pid:";
+    if (script.starts_with(kNotePid)) {
+        std::string path(script.substr(kNotePid.size()));
+        if (std::FILE* file = std::fopen(path.c_str(), "a")) {
+            std::fprintf(file, "%ld\n", static_cast<long>(::getpid()));
+            std::fclose(file);
+        }
+        script = {};
+    }
     if (script == "hang") {
         report(callback_data, callback_operations,
                std::vector<uint8_t>(challenge->num_variables, 0));
@@ -173,8 +216,7 @@ TalvexResult entry_point(const TalvexChallenge* challenge, void* callback_data,
         solve(*challenge, callback_data, callback_operations);
     }
     // Read before the text's buffer goes back.
-    bool counts_calls =
-        script == "count-calls" || std::getenv("VEK_SCRIPTED_KEEPS_STATE") != nullptr;
+    bool counts_calls = counts_earlier_calls(script, budgeted);
     // The text's buffer is the module's from the call on.
     if (hyperparameters->capacity != TALVEX_NO_HYPERPARAMETERS && hyperparameters->capacity != 0) {
         host_dealloc(hyperparameters->bytes, hyperparameters->capacity, 1);
