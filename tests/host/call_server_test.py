@@ -137,7 +137,7 @@ class ServedCallsTest(ServedCallsTestCase):
 
 
 class ScriptedServedCallsTest(ServedCallsTestCase):
-    """The scripted module: state a call leaves behind, seen or not by the tool's probe."""
+    """The scripted module: the processes that serve its calls, and state a call leaves behind."""
 
     TRACK = ["--track", "num_variables=8,clause_ratio=4200", "--seeds", "5", "--jobs", "1"]
 
@@ -146,11 +146,16 @@ class ScriptedServedCallsTest(ServedCallsTestCase):
                 "--quiet", *args]
 
     def test_calls_are_served_by_one_process(self):
-        # State the probe does not see shows that the calls ran one after another.
-        result = self.vek(*self.batch("--hyperparameters", "count-calls"))
-        consumed = [line["fuel"]["consumed"] for line in lines_of(result.stdout)
-                    if "index" in line]
-        self.assertEqual(consumed, [1000, 1001, 1002, 1003, 1004])
+        # The module notes the process of each call it makes; the batch's five are noted last.
+        for extra, processes in (([], 1), (["--fresh-process"], 5)):
+            with self.subTest(extra=extra):
+                notes = self.path(f"processes-{processes}")
+                result = self.vek(*self.batch("--hyperparameters", "note-pid:" + notes, *extra))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn(WARNING, result.stderr)
+                with open(notes) as file:
+                    noted = file.read().split()
+                self.assertEqual(len(set(noted[-5:])), processes, noted)
 
     def test_a_call_that_leaks_leaves_the_next_to_a_new_process(self):
         served = self.both_ways(self.batch("--hyperparameters", "leak"),
@@ -159,18 +164,37 @@ class ScriptedServedCallsTest(ServedCallsTestCase):
         self.assertEqual(memory, [{"current": 64 - len("leak"), "peak": 64, "total": 64}] * 5)
 
     def test_a_module_whose_figures_depend_on_earlier_calls_gets_a_process_per_call(self):
-        env = dict(os.environ, VEK_SCRIPTED_KEEPS_STATE="1")
-        runs = []
-        for extra in ([], ["--fresh-process"]):
-            result = self.vek("batch", "--module", harness.ARGS.scripted_module, *self.TRACK[:4],
-                              "--jobs", "2", "--json", "--quiet", *extra, env=env)
-            self.assertEqual(result.returncode, 0, result.stderr)
-            runs.append((result.stderr, lines_of(result.stdout)))
-        self.assertEqual(runs[0][0], WARNING)
-        self.assertEqual(runs[1][0], "")
-        self.assertEqual(runs[0][1], runs[1][1])
-        consumed = [line["fuel"]["consumed"] for line in runs[0][1] if "index" in line]
-        self.assertEqual(consumed, [1000] * 5)
+        # State that every call shows, that only calls of the run's text show, and that only
+        # calls under a budget show: the probe calls as the run does, and sees each.
+        cases = [({"VEK_SCRIPTED_KEEPS_STATE": "1"}, []),
+                 ({}, ["--hyperparameters", "count-calls"]),
+                 ({"VEK_SCRIPTED_KEEPS_STATE": "budgeted"}, ["--fuel", "5000"])]
+        for variables, args in cases:
+            with self.subTest(variables=variables, args=args):
+                env = dict(os.environ, **variables)
+                runs = []
+                for extra in ([], ["--fresh-process"]):
+                    result = self.vek("batch", "--module", harness.ARGS.scripted_module,
+                                      *self.TRACK[:4], "--jobs", "2", "--json", "--quiet", *args,
+                                      *extra, env=env)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    runs.append((result.stderr, lines_of(result.stdout)))
+                    records = result.stdout
+                # The warning, once, and otherwise what a process per call writes.
+                self.assertNotIn(WARNING, runs[1][0])
+                self.assertEqual(runs[0][0], WARNING + runs[1][0])
+                self.assertEqual(runs[0][1], runs[1][1])
+                consumed = [line["fuel"]["consumed"] for line in runs[0][1] if "index" in line]
+                self.assertEqual(consumed, [1000] * 5)
+                # Audit's probe calls as the records' replays do.
+                with open(self.path("records.jsonl"), "w") as file:
+                    file.write(records)
+                audit = self.vek("audit", "--reuse-processes", "--module",
+                                 harness.ARGS.scripted_module, self.path("records.jsonl"),
+                                 env=env)
+                self.assertEqual(audit.returncode, 0, audit.stderr)
+                self.assertEqual(audit.stderr.count(WARNING), 1, audit.stderr)
+                self.assertEqual(audit.stdout.count(": agrees\n"), 5, audit.stdout)
 
 
 if __name__ == "__main__":

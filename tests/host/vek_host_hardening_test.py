@@ -30,6 +30,10 @@ SMALL_CNF = "p cnf 4 5\n3 -1 -4 0\n2 -3 0\n1 -4 3 0\n-1 3 4 0\n2 0\n"
 THREE_CNF = "p cnf 3 2\n1 2 0\n-3 0\n"
 SMALL_TRACK = "num_variables=50,clause_ratio=4200"
 TINY_TRACK = "num_variables=5,clause_ratio=4200"
+# Held calls ("over:10:..."): more variables than the challenge of the tool's probe of reuse, so
+# that the probe goes through and the calls held are served.
+HELD_CNF = "p cnf 12 2\n1 12 0\n-3 0\n"
+HELD_TRACK = "num_variables=12,clause_ratio=4200"
 HUGE_TRACK = "num_variables=100000000,clause_ratio=100000"
 EXPECTATION = "expected a base64-encoded, zstd-compressed, binary-serialised Solution: "
 # Small enough that the huge declarations meet it at once, large enough for the small cases.
@@ -405,8 +409,9 @@ class SignalTest(HardeningTestCase):
             with self.subTest(signal=signal_number):
                 process = self.start("batch", "--track", SMALL_TRACK, "--seeds", "8",
                                      "--jobs", "2",
-                                     *self.scripted("--hyperparameters", "hang"))
-                # The parent, two workers and the two module processes they started.
+                                     *self.scripted("--hyperparameters", "over:10:hang"))
+                # The parent, two workers and the two processes serving their calls, which hang
+                # (the probe's smaller challenge does not).
                 harness.wait_until(lambda: len(harness.session_processes(process.pid)) >= 5,
                                    "the calls are under way")
                 self.assert_ends_alone(process, signal_number)
@@ -485,14 +490,14 @@ class BatchUnderChangeTest(HardeningTestCase):
     """A batch keeps its word when things change under it: a file replaced while it runs, a
     worker killed. The scripted module's calls wait for a release file, so that the test acts
     while the first call is under way (one worker: the calls run in order), then lets every
-    call go."""
+    call go; the probe's smaller challenge is not held."""
 
     def setUp(self):
         super().setUp()
         self.release = self.path("release")
 
     def held(self, *args):
-        return self.scripted("--hyperparameters", "wait-for:" + self.release, *args)
+        return self.scripted("--hyperparameters", "over:10:wait-for:" + self.release, *args)
 
     def hold(self):
         if os.path.exists(self.release):
@@ -535,14 +540,14 @@ class BatchUnderChangeTest(HardeningTestCase):
         return process.returncode, out, err
 
     def test_a_file_replaced_while_a_batch_runs_fails_the_calls_that_read_it(self):
-        formula = self.write("formula.cnf", THREE_CNF)
+        formula = self.write("formula.cnf", HELD_CNF)
         first, other = (hashlib.sha256(text.encode()).hexdigest()
-                        for text in (THREE_CNF, SMALL_CNF))
+                        for text in (HELD_CNF, SMALL_CNF))
         changed = ("%s changed while the batch ran: this call read a text of SHA-256 %s, the "
                    "batch's first read of it one of SHA-256 %s" % (formula, other, first))
         for form in ("json", "text"):
             with self.subTest(form=form):
-                self.write("formula.cnf", THREE_CNF)
+                self.write("formula.cnf", HELD_CNF)
                 self.hold()
                 process = self.start("batch", formula, "--seeds", "3", "--jobs", "1",
                                      "--quiet", *(["--json"] if form == "json" else []),
@@ -573,14 +578,14 @@ class BatchUnderChangeTest(HardeningTestCase):
 
     def test_a_killed_worker_is_replaced_and_its_call_recorded(self):
         killed = "the worker was killed by signal 9 (Killed) before it delivered the result"
-        batch = ["batch", "--track", TINY_TRACK, "--seeds", "3", "--jobs", "1", "--json",
+        batch = ["batch", "--track", HELD_TRACK, "--seeds", "3", "--jobs", "1", "--json",
                  "--quiet", *self.held()]
         self.let_go()
         records = self.write("records.jsonl", self.vek(*batch).stdout)
         sweep_output = self.path("sweep.jsonl")
         commands = [
             batch,
-            ["sweep", "--variables", "5", "--ratios", "4200", "--seeds", "3", "--jobs", "1",
+            ["sweep", "--variables", "12", "--ratios", "4200", "--seeds", "3", "--jobs", "1",
              "--output", sweep_output, "--quiet", *self.held()],
             ["audit", records, "--jobs", "1", *self.scripted()],
         ]

@@ -37,6 +37,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vek::host {
 namespace {
@@ -114,11 +116,8 @@ public:
         : options_(options), records_(records), drawn_(std::move(drawn)) {}
 
     AuditCounts run() {
-        if (options_.reuse_processes) {
-            ModuleOptions module;
-            module.module_path = options_.module_path;
-            module.timeout_seconds = options_.timeout;
-            prove_served_calls(module);
+        if (options_.reuse_processes && !drawn_.empty()) {
+            prove_served_calls(options_.module_path, options_.timeout, replayed_settings());
         }
         run_in_workers(
             drawn_.size(), options_.jobs,
@@ -140,6 +139,19 @@ public:
     }
 
 private:
+    // The texts and budgets the replays hand the module, each once.
+    std::vector<CallSettings> replayed_settings() const {
+        std::vector<CallSettings> settings;
+        for (std::uint64_t position : drawn_) {
+            AuditRecord record = records_.record(position);
+            CallSettings call{std::move(record.hyperparameters), record.fuel_budget};
+            if (std::find(settings.begin(), settings.end(), call) == settings.end()) {
+                settings.push_back(std::move(call));
+            }
+        }
+        return settings;
+    }
+
     bool received(std::uint64_t k, std::string text) {
         Json replay = Json::parse(text);
         if (replay.contains("load_failure")) {
