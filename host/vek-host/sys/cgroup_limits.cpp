@@ -1,9 +1,12 @@
 #include "host/vek-host/sys/cgroup_limits.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace vek::host {
@@ -171,9 +174,32 @@ std::vector<CgroupGroup> cgroup_groups(std::string_view root, std::string_view v
 
 } // namespace
 
+// Read with the system's calls rather than a file stream: every process of the tool reads
+// several of these files as it starts, and a stream's buffer, locale and copying cost more than
+// the reading itself. A text cut short by a read error is no text: a count read from part of it
+// would be another count.
 std::string system_file_text(const std::string& path) {
-    std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return {};
+    }
+    std::string text;
+    std::array<char, 4096> buffer;
+    while (true) {
+        ssize_t count = ::read(fd, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            if (count < 0) {
+                text.clear();
+            }
+            break;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(count));
+    }
+    ::close(fd);
+    return text;
 }
 
 std::optional<std::uint64_t>
