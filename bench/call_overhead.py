@@ -16,8 +16,10 @@ reports:
 Every process runs pinned to the CPUs given: this script pins itself and starts vek-host directly,
 so that the figures are vek-host's own, without a launcher's process (taskset, a shell) of their
 own in every run. A solve's time runs from its start to the moment it has been reaped. Batches run
-each configuration --rounds times; every round's figure is printed, the fastest round kept. On a shared machine only the ratios
-between builds measured in the same run hold.
+each configuration --rounds times; every round's figure is printed, the fastest round kept. The
+solves run --rounds times too, each round taking the builds in turn, so that a change of the
+machine's load meets every build alike; --solve-only leaves the batches out. On a shared machine
+only the ratios between builds measured in the same run hold.
 """
 
 import argparse
@@ -131,6 +133,15 @@ def solve_row(vek_host, cpu, num_variables, runs):
     return statistics.median(times) * 1e3
 
 
+def solve_rounds(vek_hosts, cpu, num_variables, runs, rounds):
+    """Each build's solve times (solve_row), one a round, the builds in turn within each round."""
+    every = {vek_host: [] for vek_host in vek_hosts}
+    for _ in range(rounds):
+        for vek_host in vek_hosts:
+            every[vek_host].append(solve_row(vek_host, cpu, num_variables, runs))
+    return every
+
+
 def call_in_process_ms(host_bench, cpu):
     pin(cpu)
     result = subprocess.run(
@@ -172,21 +183,26 @@ def main():
     parser.add_argument("--seeds", type=int, default=3000)
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--solve-runs", type=int, default=40)
+    parser.add_argument("--solve-only", action="store_true",
+                        help="only the call in process and the solves as processes")
     args = parser.parse_args()
     cpus = args.cpus or ",".join(str(cpu) for cpu in sorted(os.sched_getaffinity(0))[:8])
 
     in_process = call_in_process_ms(args.host_bench, args.cpu)
     print(f"module call in process, n=1000: {in_process:.2f} ms")
-    for vek_host in args.vek_host:
+    for vek_host in [] if args.solve_only else args.vek_host:
         modes = [("served", []), ("a process per call", ["--fresh-process"])]
         if not serves_calls(vek_host):
             modes = [("a process per call", [])]
         for name, mode in modes:
             print(f"{vek_host}, {name}")
             mode_rows(vek_host, mode, args, cpus, in_process)
-        solve = solve_row(vek_host, args.cpu, 1000, args.solve_runs)
-        print(f"  solve as a process, n=1000: {solve:.2f} ms, {solve / in_process:.2f}x the call "
-              "in process")
+    solves = solve_rounds(args.vek_host, args.cpu, 1000, args.solve_runs, args.rounds)
+    for vek_host, every in solves.items():
+        solve = min(every)
+        print(f"{vek_host}\n  solve as a process, n=1000: {solve:.2f} ms, {solve / in_process:.2f}x "
+              "the call in process")
+        print("    " + rounds_text(every, lambda figure: f"{figure:.2f} ms"))
 
 
 if __name__ == "__main__":
