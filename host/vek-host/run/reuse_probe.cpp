@@ -21,6 +21,14 @@ namespace {
 constexpr challenges::satisfiability::Track kProbeTrack{10, 4200};
 // The text of a run that gives none: an object of no settings, which every build reads.
 constexpr std::string_view kNoSettings = "{}";
+// The longest a probe call may take, whatever the run's timeout: the small challenge takes a
+// tiny part of it on any machine, and a text under which the module never returns then costs
+// the run this long at most before its calls start, each in a process of its own.
+constexpr double kProbeSeconds = 10.0;
+
+std::optional<double> probe_deadline(const std::optional<double>& timeout_seconds) {
+    return std::min(timeout_seconds.value_or(kProbeSeconds), kProbeSeconds);
+}
 
 // Everything of an outcome that goes into a record, but its time.
 bool same_figures(const RunOutcome& a, const RunOutcome& b) {
@@ -53,7 +61,8 @@ Verdict probe(const ResidentModule& module, const std::optional<double>& timeout
     FlatChallenge challenge = draw_challenge({}, kProbeTrack);
     std::vector<CallRequest> requests;
     for (const CallSettings& call : probe_calls(settings)) {
-        requests.push_back({&module, &challenge, call.fuel, call.hyperparameters, timeout_seconds});
+        requests.push_back({&module, &challenge, call.fuel, call.hyperparameters,
+                            probe_deadline(timeout_seconds)});
     }
     std::vector<RunOutcome> fresh;
     for (const CallRequest& request : requests) {

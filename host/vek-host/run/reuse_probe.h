@@ -30,8 +30,8 @@ struct CallSettings {
 
 // Runs the probe in this process, before it starts the processes that run calls, for a run
 // whose calls are given each of `settings` (none: no text, no budget), every probe call under
-// `timeout_seconds`; allows served calls (allow_served_calls) when it passes. A module that
-// cannot be loaded is left to its calls to report.
+// `timeout_seconds` and a deadline of its own; allows served calls (allow_served_calls) when it
+// passes. A module that cannot be loaded is left to its calls to report.
 void prove_served_calls(const std::string& module_path,
                         const std::optional<double>& timeout_seconds,
                         const std::vector<CallSettings>& settings);
