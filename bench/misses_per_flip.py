@@ -4,15 +4,19 @@ simulator instead of timed: the figures do not move with the machine's load.
 
     misses_per_flip.py --bench VEK_SOLVER_BENCH [--yalsat YALSAT]
                        (--dimacs FILE | --variables N --vek-host VEK_HOST [--seed S])
-                       [--flips F] [--base B] [--level L] [--lines K] [--scratch DIR]
+                       [--flips F] [--base B] [--level L] [--lines K] [--cpu C]
+                       [--scratch DIR]
 
 Each solver runs twice under `valgrind --tool=cachegrind`, once for B flips and once for B + F
 (F defaults to 10^6, B to F), and the difference of the two runs is flips B + 1 to B + F alone:
 reading the file and building the state cost the same in both. Ours is `vek_solver_bench
 --dimacs=FILE --flips=K`; YalSAT is `yalsat --dfs -v -n FILE 1 K`, the binary given by --yalsat
-(never built here). A run that ends at a solution before its flips says so, and the window is
-then the flips that were made. With --variables the instance is written first by `vek-host
-generate` into --scratch (default: the system's temporary directory) and deleted at the end.
+(never built here). Each run is pinned to one CPU (--cpu): there the bench's input reader takes
+its digest inline instead of on a thread of its own, whose share of the work would differ from
+run to run, and two runs then differ by their flips alone. A run that ends at a solution before
+its flips says so, and the window is then the flips that were made. With --variables the
+instance is written first by `vek-host generate` into --scratch (default: the system's temporary
+directory) and deleted at the end.
 
 The simulated caches are this machine's, read from /sys/devices/system/cpu/cpu0/cache: the first
 level's instruction and data caches, and as the last level the highest level there, or level L
@@ -30,6 +34,12 @@ debug information: a bench built with -gdwarf-4 (valgrind 3.19 reads no DWARF 5;
 code) and a YalSAT compiled with -g. An optimised build's code charged to no line (line 0: code
 merged from several lines) is shown as such; callgrind with --dump-instr=yes and the same cache
 options names its instructions.
+
+Two ways the simulator's counts differ from the machine's beyond that: valgrind counts each
+iteration of a rep-prefixed string instruction as one instruction, so a large memcpy in libc
+(YalSAT's copies of its best assignments) counts a byte as one; and a load whose value only
+forms a prefetch address, and dies in the same block, is dropped with the prefetch by valgrind's
+optimiser and so never counted, though the machine makes it.
 """
 
 import argparse
@@ -156,12 +166,13 @@ def parse_cachegrind(path):
     return summary, lines
 
 
-def counted_run(command, caches, out_file):
-    """Runs `command` under cachegrind; its standard output and its counts."""
+def counted_run(command, caches, cpu, out_file):
+    """Runs `command` under cachegrind, pinned to `cpu`; its standard output and its counts."""
     options = ["--%s=%d,%d,%d" % ((name,) + caches[name]) for name in ("I1", "D1", "LL")]
     process = subprocess.run(["valgrind", "--tool=cachegrind", "--cache-sim=yes"] + options +
                              ["--cachegrind-out-file=" + out_file] + command,
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
     # YalSAT's exit status is 10 when it finds a solution.
     if process.returncode not in (0, 10) or not os.path.exists(out_file):
         sys.exit("%s failed (exit status %d):\n%s" % (" ".join(command), process.returncode,
@@ -233,12 +244,12 @@ class Solver:
         return "other", "%s:%d" % (tail, line), text
 
 
-def measure(solver, dimacs, base, flips, caches, scratch):
+def measure(solver, dimacs, base, flips, caches, cpu, scratch):
     """The per-flip counts of flips base + 1 to base + flips, by line."""
     runs = []
     for count in (base, base + flips):
         out_file = os.path.join(scratch, "cachegrind.%s.%d.%d" % (solver.name, os.getpid(), count))
-        output, summary, lines = counted_run(solver.command(dimacs, count), caches, out_file)
+        output, summary, lines = counted_run(solver.command(dimacs, count), caches, cpu, out_file)
         made, stopped = solver.flips_of(output)
         runs.append((made, stopped, summary, lines))
     (made_first, stopped_first, summary_first, lines_first) = runs[0]
@@ -260,6 +271,25 @@ def event(counts, *names):
     return sum(counts[EVENTS.index(name)] for name in names)
 
 
+def by_array(solver, by_line):
+    """{array: [LL misses, D1 misses, instructions]} per flip, and each line's figures."""
+    arrays = collections.defaultdict(lambda: [0.0, 0.0, 0.0])
+    lines = collections.defaultdict(lambda: [0.0, 0.0, "", ""])
+    for (path, function, line), counts in by_line.items():
+        array, where, text = solver.place(path, function, line)
+        for totals in (arrays[array], lines[where]):
+            totals[0] += event(counts, "DLmr", "DLmw")
+            totals[1] += event(counts, "D1mr", "D1mw")
+        arrays[array][2] += event(counts, "Ir")
+        lines[where][2:] = [array, text]
+    return arrays, lines
+
+
+def most_missed(figures):
+    """Sorting key: last-level misses, then first-level ones, the most first."""
+    return -round(figures[1][0], 3), -figures[1][1]
+
+
 def report(solver, figures, top_lines):
     if figures["window"] == 0:
         print("%s: stopped (%s) within the first run's flips; no flips to count"
@@ -270,36 +300,23 @@ def report(solver, figures, top_lines):
     if figures["stopped"]:
         stop += ", then stopped (%s)" % figures["stopped"]
     per_flip = figures["per_flip"]
-    print("%s: %s (%d flips): %.1f instructions, %.2f D1 misses, %.3f LL misses "
-          "(%.3f read + %.3f write) per flip"
-          % (solver.name, stop, figures["window"], event(per_flip, "Ir"),
+    arrays, lines = by_array(solver, figures["by_line"])
+    library = sum(arrays[name][2] for _, name in LIBRARY_FUNCTIONS if name in arrays)
+    in_library = " (%.1f of them in libc's memcpy and memset, a byte each where they copy with " \
+        "rep movsb)" % library if library >= 0.05 else ""
+    print("%s: %s (%d flips): %.1f instructions%s, %.2f D1 misses, %.3f LL misses (%.3f read + "
+          "%.3f write) per flip"
+          % (solver.name, stop, figures["window"], event(per_flip, "Ir"), in_library,
              event(per_flip, "D1mr", "D1mw"), event(per_flip, "DLmr", "DLmw"),
              event(per_flip, "DLmr"), event(per_flip, "DLmw")))
-    arrays = collections.defaultdict(lambda: [0.0, 0.0, 0.0])
-    placed = []
-    for (path, function, line), counts in figures["by_line"].items():
-        array, where, text = solver.place(path, function, line)
-        last_level = event(counts, "DLmr", "DLmw")
-        first_level = event(counts, "D1mr", "D1mw")
-        totals = arrays[array]
-        totals[0] += last_level
-        totals[1] += first_level
-        totals[2] += event(counts, "Ir")
-        placed.append((last_level, first_level, where, array, text))
     print("  %-34s %12s %12s %14s" % ("array", "LL miss/flip", "D1 miss/flip", "instr/flip"))
-    for array, (last_level, first_level, instructions) in sorted(
-            arrays.items(), key=lambda item: (-round(item[1][0], 3), -item[1][1])):
+    for array, (last_level, first_level, instructions) in sorted(arrays.items(),
+                                                                 key=most_missed):
         if last_level >= 0.0005 or first_level >= 0.005:
             print("  %-34s %12.3f %12.3f %14.1f" % (array, last_level, first_level, instructions))
     print("  the %d lines that miss most (last level, then first):" % top_lines)
-    merged = collections.defaultdict(lambda: [0.0, 0.0, "", ""])
-    for last_level, first_level, where, array, text in placed:
-        entry = merged[where]
-        entry[0] += last_level
-        entry[1] += first_level
-        entry[2], entry[3] = array, text
-    for where, (last_level, first_level, array, text) in sorted(
-            merged.items(), key=lambda item: (-round(item[1][0], 3), -item[1][1]))[:top_lines]:
+    for where, (last_level, first_level, array, text) in sorted(lines.items(),
+                                                                key=most_missed)[:top_lines]:
         print("  %8.3f LL %8.3f D1  %-30s %-22s %s" % (last_level, first_level, where[:30],
                                                       array[:22], text[:70]))
 
@@ -337,6 +354,8 @@ def main():
     parser.add_argument("--lines", type=int, default=12, help="lines listed per solver")
     parser.add_argument("--level", type=int,
                         help="the cache level simulated as the last (default: the highest)")
+    parser.add_argument("--cpu", type=int, default=min(os.sched_getaffinity(0)),
+                        help="the CPU the runs are pinned to (default: the first this may use)")
     parser.add_argument("--scratch", default=tempfile.gettempdir())
     args = parser.parse_args()
     if bool(args.dimacs) == bool(args.variables):
@@ -354,14 +373,16 @@ def main():
                                                                dimacs, "1", str(count)],
                               yalsat_flips, ARRAYS_YALSAT, source, ["yals.c", "yils.h"]))
     dimacs, generated = instance(args, args.scratch)
+    named = "num_variables=%d,clause_ratio=4200 seed %d" % (args.variables, args.seed) \
+        if generated else dimacs
     try:
         print("instance %s; caches simulated: I1 %s, D1 %s, LL (the level-%d cache) %s; no TLB, "
               "no hardware prefetch, prefetch instructions ignored"
-              % (os.path.basename(dimacs) if generated else dimacs, describe(caches["I1"]),
+              % (named, describe(caches["I1"]),
                  describe(caches["D1"]), caches["LL level"], describe(caches["LL"])))
         for solver in solvers:
-            report(solver, measure(solver, dimacs, base, args.flips, caches, args.scratch),
-                   args.lines)
+            report(solver, measure(solver, dimacs, base, args.flips, caches, args.cpu,
+                                   args.scratch), args.lines)
     finally:
         if generated:
             os.remove(dimacs)
