@@ -72,7 +72,8 @@ ARRAYS_OURS = [
 OURS_SOURCES = ["src/satisfiability/", "core/", "bench/"]
 
 # The same for yals.c: crit (per clause, the XOR of its true literals) before the break weights
-# that a line updates through it; the occurrence offsets (refs) before the occurrences.
+# that a line updates through it; the occurrence offsets (refs) before the occurrences; the copy
+# of links that defragments the queue of unsatisfied clauses with the queue.
 ARRAYS_YALSAT = [
     (r"crit\[", "crit"),
     (r"weightedbreak", "weightedbreak"),
@@ -81,7 +82,7 @@ ARRAYS_YALSAT = [
     (r"occs|\(occ = \*p\)", "occs"),
     (r"yals->lits\[|cdb\.start", "lits (clause offsets)"),
     (r"\(lit = \*p\)|lits", "clause literals"),
-    (r"lnk|Lnk|->next|->prev|queue", "unsat queue"),
+    (r"lnk|Lnk|->next|->prev|queue|\*p = \*q", "unsat queue"),
     (r"flips\[", "flips (per variable)"),
     (r"vals|GETBIT|NOTBIT", "vals"),
     (r"weights\[", "weights"),
