@@ -35,7 +35,8 @@ const Formula kSolvedAt245{
 // Satisfied by any values: no clause is unsatisfied from the start.
 const Formula kSatisfiedFromTheStart{{{1, -1, 2}, {-2, 2}}, 2, {1}};
 
-// Everything a move reads or changes that outlasts it, after some moves.
+// The state some moves leave, but the values (run_search takes them; the clause words follow
+// them): the flips made, the indexes and the stream.
 struct After {
     std::uint64_t flips = 0;
     std::vector<std::uint32_t> unsat_list;
