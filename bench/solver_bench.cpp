@@ -5,6 +5,14 @@
 // With --dimacs=FILE (and --seed=N, default 1, as the seed's bytes 0 to 7) it runs one call on
 // that formula instead, the same stages timed apart, so that the file a peer solver reads can be
 // timed here too.
+//
+// With --dimacs=FILE and --flips=F it runs no benchmark: it builds the call's state as the call
+// does (simplification, starting values, clause indexes), then makes exactly F moves of the
+// search, fewer only when no clause is left unsatisfied (the output then says so), with no flip
+// budget and no report, and prints what it did. That is the run to count under a cache simulator
+// with no way to start counting after the stages: the difference between a run of F moves and
+// one of 2F is F moves alone (bench/misses_per_flip.py does this).
+#include "bench/fixed_flips.h"
 #include "challenges/satisfiability/generator.h"
 #include "host/heap/host_heap.h"
 #include "host/vek-host/io/dimacs_reader.h"
@@ -18,12 +26,15 @@
 #include <benchmark/benchmark.h>
 #include <talvex/module.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -203,6 +214,66 @@ void register_generated() {
         ->Unit(benchmark::kSecond);
 }
 
+// What a --flips run did.
+struct MovesMade {
+    bool unsatisfiable = false; // simplification refuted the formula: no state, no move
+    talvex::Reach reach = talvex::Reach::cache;
+    std::uint64_t clauses = 0; // of the simplified formula
+    std::uint64_t moves = 0;
+    std::uint64_t unsatisfied = 0; // clauses left unsatisfied after the moves
+};
+
+// The stages of a call up to the search, then `moves` moves of it (see make_moves).
+template <class Layout>
+MovesMade make_moves_after_stages(const Challenge& challenge, std::uint64_t num_literals,
+                                  std::uint64_t moves) {
+    using Index = typename Layout::Index;
+    MovesMade made;
+    auto simplified =
+        talvex::simplify<Index>(challenge.clauses, challenge.num_variables, num_literals);
+    if (simplified.unsatisfiable) {
+        made.unsatisfiable = true;
+        return made;
+    }
+    auto stream = talvex::RandomStream::from_seed(challenge.seed);
+    auto values = talvex::initial_values(simplified.forced, challenge.num_variables, stream);
+    simplified.forced = talvex::ForcedValues{};
+    auto indexes =
+        talvex::build_indexes<Layout>(simplified.formula, values, challenge.num_variables);
+    made.reach = talvex::reach_of(indexes.clause_truth.size());
+    made.clauses = indexes.clause_truth.size();
+    made.moves = vek::bench::make_moves(simplified.formula, values, indexes, stream, moves);
+    made.unsatisfied = indexes.unsat_list.size();
+    return made;
+}
+
+// One key=value line each, for a script to read.
+void print_moves(const MovesMade& made, std::uint64_t asked) {
+    if (made.unsatisfiable) {
+        std::printf("flips_asked=%llu\nflips=0\nstopped=unsatisfiable_by_simplification\n",
+                    static_cast<unsigned long long>(asked));
+        return;
+    }
+    const bool solved = made.unsatisfied == 0;
+    std::printf("flips_asked=%llu\nflips=%llu\nstopped=%s\nreach=%s\nclauses=%llu\n"
+                "unsatisfied=%llu\n",
+                static_cast<unsigned long long>(asked), static_cast<unsigned long long>(made.moves),
+                solved ? "solved" : "flips_made",
+                made.reach == talvex::Reach::cache ? "cache" : "memory",
+                static_cast<unsigned long long>(made.clauses),
+                static_cast<unsigned long long>(made.unsatisfied));
+}
+
+void run_fixed_flips(const Challenge& challenge, std::uint64_t flips) {
+    const talvex::ClauseSizes sizes = talvex::measure_clauses(challenge.clauses);
+    MovesMade made;
+    talvex::choose_layout(
+        sizes, challenge.num_variables, challenge.clauses.size(), [&]<class Layout>() {
+            made = make_moves_after_stages<Layout>(challenge, sizes.literals, flips);
+        });
+    print_moves(made, flips);
+}
+
 Challenge read_challenge(const std::string& path, std::uint64_t seed) {
     vek::host::FlatChallenge flat = [&] {
         try {
@@ -226,11 +297,27 @@ Challenge read_challenge(const std::string& path, std::uint64_t seed) {
     return Challenge{std::move(clauses), seed_number(seed), flat.num_variables};
 }
 
-// --dimacs=FILE and --seed=N, taken out of the arguments; the rest is Google Benchmark's.
+// --dimacs=FILE, --seed=N and --flips=F, taken out of the arguments; the rest is Google
+// Benchmark's.
 struct FileOptions {
     std::string dimacs;
     std::uint64_t seed = 1;
+    std::optional<std::uint64_t> flips;
 };
+
+// The decimal number after `option` in `argument`; a clear error and exit status 2 otherwise.
+std::uint64_t number_of(std::string_view option, std::string_view argument) {
+    const std::string_view digits = argument.substr(option.size());
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+        std::fprintf(stderr, "%.*s wants a decimal number below 2^64, not '%.*s'\n",
+                     static_cast<int>(option.size() - 1), option.data(),
+                     static_cast<int>(digits.size()), digits.data());
+        std::exit(2);
+    }
+    return value;
+}
 
 FileOptions take_file_options(int& argc, char** argv) {
     FileOptions options;
@@ -240,12 +327,18 @@ FileOptions take_file_options(int& argc, char** argv) {
         if (argument.starts_with("--dimacs=")) {
             options.dimacs = argument.substr(9);
         } else if (argument.starts_with("--seed=")) {
-            options.seed = std::stoull(std::string(argument.substr(7)));
+            options.seed = number_of("--seed=", argument);
+        } else if (argument.starts_with("--flips=")) {
+            options.flips = number_of("--flips=", argument);
         } else {
             argv[kept++] = argv[index];
         }
     }
     argc = kept;
+    if (options.flips && options.dimacs.empty()) {
+        std::fprintf(stderr, "--flips makes moves on a formula: it needs --dimacs=FILE\n");
+        std::exit(2);
+    }
     return options;
 }
 
@@ -253,6 +346,10 @@ FileOptions take_file_options(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
     FileOptions options = take_file_options(argc, argv);
+    if (options.flips) {
+        run_fixed_flips(read_challenge(options.dimacs, options.seed), *options.flips);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     Challenge from_file;
     if (options.dimacs.empty()) {
