@@ -16,6 +16,7 @@
 
 #include "core/list.h"
 #include "src/satisfiability/talvex/flat_formula.h"
+#include "src/satisfiability/talvex/search_array.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -118,11 +119,6 @@ struct VariableIndex {
 };
 
 inline constexpr std::uint64_t kOccurrencePadding = 4;
-
-// An array every flip reads at random, on large pages when it is large: in a formula of millions
-// of clauses nearly every read of one would otherwise also miss the address translation cache.
-template <class T>
-using SearchArray = core::List<T, core::Pages::large>;
 
 template <class Layout>
 struct ClauseIndexes {

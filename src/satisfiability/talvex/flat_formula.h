@@ -1,10 +1,11 @@
 // A formula held flat: every literal of every clause in one array, clause after clause, and the
 // offset at which each clause starts. Two allocations hold any number of clauses, and a clause
-// is a contiguous run of literals.
+// is a contiguous run of literals. Both are search arrays: every flip reads the chosen clause's
+// offset and literals, wherever the clause lies.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
-#include "core/list.h"
+#include "src/satisfiability/talvex/search_array.h"
 
 #include <cstdint>
 #include <span>
@@ -17,9 +18,9 @@ using challenges::satisfiability::Literal;
 // 2^32 literals (and so fewer clauses), which halves the bytes the search touches; 64 otherwise.
 template <class Index>
 struct FlatFormula {
-    core::List<Literal> literals;
+    SearchArray<Literal> literals;
     // num_clauses() + 1 entries: clause c is literals[starts[c], starts[c + 1]).
-    core::List<Index> starts;
+    SearchArray<Index> starts;
 
     std::uint64_t num_clauses() const noexcept { return starts.size() - 1; }
 
