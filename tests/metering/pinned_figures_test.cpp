@@ -178,7 +178,7 @@ struct Case {
     Figures expected;
 };
 
-// The budgets that run out inside a stage are fractions of the call at n = 10^4 (60.7 million
+// The budgets that run out inside a stage are fractions of the call at n = 10^4 (62.3 million
 // units): the simplification takes about the first 1.4 million, the index building the next
 // 2.2 million, the search the rest.
 const Case kCases[] = {
@@ -187,37 +187,37 @@ const Case kCases[] = {
      kNoLimit,
      std::nullopt,
      false,
-     {false, 1235, 16050287531843861034u, 0, 212, 272, false}},
+     {false, 1299, 5063631887718430305u, 0, 212, 272, false}},
     {"a DIMACS file",
      [] { return from_dimacs("random-100.cnf"); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 38081, 3394366521341140039u, 0, 11084, 12356, false}},
+     {false, 41589, 2667179982080825864u, 0, 11084, 12356, false}},
     {"track n=20",
      [] { return drawn(20, 4200); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 113077, 4428995486751057956u, 0, 2964, 3216, false}},
+     {false, 115193, 12016827735916951737u, 0, 2964, 3216, false}},
     {"track n=1000",
      [] { return drawn(1000, 4200); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 6040584, 2672786178641154479u, 0, 149332, 160408, false}},
+     {false, 6200876, 4944365122929738850u, 0, 149332, 160408, false}},
     {"track n=10^4, the README's solve example",
      [] { return drawn(10000, 4200); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 60685505, 1628468519961097680u, 0, 1494928, 1605004, false}},
+     {false, 62303124, 8662728704721893988u, 0, 1494928, 1605004, false}},
     {"a text of every kind of value",
      [] { return drawn(1000, 3000); },
      kNoLimit,
      R"({"a": [1, -2, 3.25e-7, 18446744073709551616], "b": {"c": "d\u00e9"}, "e": null})",
      false,
-     {false, 385055, 6992603719530111343u, -79, 110920, 122063, false}},
+     {false, 420402, 2139014345780307617u, -79, 110920, 122063, false}},
     {"a rejected text",
      [] { return drawn(1000, 4200); },
      kNoLimit,
@@ -229,7 +229,7 @@ const Case kCases[] = {
      kNoLimit,
      std::nullopt,
      true,
-     {false, 1220, 11269893673084783360u, 0, 220, 280, false}},
+     {false, 1236, 14240272050354879768u, 0, 220, 280, false}},
     {"no fuel at all",
      [] { return drawn(1000, 4200); },
      0,
@@ -247,13 +247,13 @@ const Case kCases[] = {
      2'500'000,
      std::nullopt,
      false,
-     {true, 2501654, 6368809830908194080u, 1553952, 1473948, 1583952, false}},
+     {true, 2502802, 6368809830908194080u, 1553952, 1473948, 1583952, false}},
     {"out in the search",
      [] { return drawn(10000, 4200); },
      30'000'000,
      std::nullopt,
      false,
-     {true, 30000137, 10916426683682362976u, 1495000, 1494928, 1605004, false}},
+     {true, 30000125, 308327621523283071u, 1495000, 1494928, 1605004, false}},
 };
 
 TEST(PinnedFiguresTest, EveryCallGivesItsFiguresOnEveryArchitecture) {

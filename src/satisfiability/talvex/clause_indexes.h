@@ -193,6 +193,8 @@ private:
 // start and grows by doubling; one last pass over the clauses fills it and counts the breaks. The
 // signs then live in the occurrence runs, and each literal of `formula` is replaced by its
 // variable index, which is all the search reads of a clause (FlatFormula::clause_variables).
+// When every clause has two or three literals and the literals' storage has room for three per
+// clause, the indices are then laid out in threes (FlatFormula::in_threes).
 template <class Layout>
 ClauseIndexes<Layout> build_indexes(FlatFormula<typename Layout::Index>& formula,
                                     const core::List<std::uint8_t>& values,

@@ -14,6 +14,9 @@ namespace vek::algorithms::satisfiability::talvex {
 
 using challenges::satisfiability::Literal;
 
+// What fills the third place of a clause of two literals laid out in threes: no variable index.
+inline constexpr std::uint32_t kNoVariable = UINT32_MAX;
+
 // `Index` is the width of offsets and clause indices: 32 bits whenever the formula has fewer than
 // 2^32 literals (and so fewer clauses), which halves the bytes the search touches; 64 otherwise.
 template <class Index>
@@ -21,6 +24,10 @@ struct FlatFormula {
     SearchArray<Literal> literals;
     // num_clauses() + 1 entries: clause c is literals[starts[c], starts[c + 1]).
     SearchArray<Index> starts;
+    // Whether the variable indices lie in threes instead (see build_indexes): clause c's at
+    // [3c, 3c + 3), the third kNoVariable when the clause has two. A clause is then found with no
+    // read of its offset; `starts` and clause() no longer describe the array.
+    bool in_threes = false;
 
     std::uint64_t num_clauses() const noexcept { return starts.size() - 1; }
 
@@ -38,9 +45,22 @@ struct FlatFormula {
     // Once the clause indexes are built, each literal's place holds its variable index instead
     // (see build_indexes): the search needs to know only which variables a clause has.
     std::span<const std::uint32_t> clause_variables(std::uint64_t index) const noexcept {
-        std::span<const Literal> literals_of_clause = clause(index);
-        return {reinterpret_cast<const std::uint32_t*>(literals_of_clause.data()),
-                literals_of_clause.size()};
+        if (in_threes) {
+            return in_three_places(variables(), index);
+        }
+        const Index* start = starts.data();
+        return {variables() + start[index],
+                static_cast<std::size_t>(start[index + 1] - start[index])};
+    }
+    // The variables of clause `index` of a formula laid out in threes from `variables` on.
+    static std::span<const std::uint32_t> in_three_places(const std::uint32_t* variables,
+                                                          std::uint64_t index) noexcept {
+        const std::uint32_t* first = variables + 3 * index;
+        return {first, first[2] == kNoVariable ? std::size_t{2} : std::size_t{3}};
+    }
+    // Every clause's variable indices, clause after clause, in the places of its literals.
+    const std::uint32_t* variables() const noexcept {
+        return reinterpret_cast<const std::uint32_t*>(literals.data());
     }
 };
 
