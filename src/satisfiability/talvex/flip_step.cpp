@@ -145,6 +145,16 @@ void ask_ahead(const Index* clause_at, const ClauseTruth<Layout>* truth) {
     __builtin_prefetch(truth + clause_at[kOccurrencePadding]);
 }
 
+// Asks for the variable entries of `clause`, whose variables are at hand or soon will be: its
+// first two and its last, which is its second again in a clause of two.
+template <class Layout>
+void ask_for_entries(std::span<const std::uint32_t> clause, const ClauseIndexes<Layout>& indexes) {
+    const VariableIndex<typename Layout::Index>* entries = indexes.variables.data();
+    __builtin_prefetch(entries + clause.data()[0]);
+    __builtin_prefetch(entries + clause.data()[1]);
+    __builtin_prefetch(entries + clause.data()[clause.size() - 1]);
+}
+
 // The first kOccurrencePadding clauses of a flip, asked for before it starts.
 template <class Index, class Layout>
 void ask_first(const Index* clause_at, const ClauseTruth<Layout>* truth) {
@@ -429,10 +439,13 @@ bool flip_step(SearchState<Layout>& state) {
     std::uint32_t* candidates = state.candidates.data();
     std::uint64_t found = 0;
     std::uint64_t best_count = collect_candidates(clause, indexes, candidates, found);
-    // Scoring waited for memory, so the offset asked for is likely at hand by now: its variables
-    // are asked for next (in threes they are on their way already).
+    // Scoring waited for memory, so what was asked for is likely at hand by now: the offset,
+    // whose variables are asked for next, or, in threes, the variables, whose entries are: the
+    // next move then scores its clause without waiting for them.
     if constexpr (kShape == Shape::any) {
         finder.ask_for_variables(last);
+    } else {
+        ask_for_entries(finder.variables_of(last), indexes);
     }
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
     flip<kReach>(variable, state.values.data(), indexes, finder, state.noted.data());
