@@ -178,7 +178,7 @@ struct Case {
     Figures expected;
 };
 
-// The budgets that run out inside a stage are fractions of the call at n = 10^4 (64.1 million
+// The budgets that run out inside a stage are fractions of the call at n = 10^4 (59.4 million
 // units): the simplification takes about the first 1.4 million, the index building the next
 // 2.2 million, the search the rest.
 const Case kCases[] = {
@@ -187,37 +187,37 @@ const Case kCases[] = {
      kNoLimit,
      std::nullopt,
      false,
-     {false, 1299, 5063631887718430305u, 0, 212, 272, false}},
+     {false, 1290, 5063631887718430305u, 0, 212, 272, false}},
     {"a DIMACS file",
      [] { return from_dimacs("random-100.cnf"); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 41974, 2667179982080825864u, 0, 11084, 12356, false}},
+     {false, 38864, 10998815554290694402u, 0, 11084, 12356, false}},
     {"track n=20",
      [] { return drawn(20, 4200); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 118693, 12016827735916951737u, 0, 2964, 3216, false}},
+     {false, 109579, 14173330519706219000u, 0, 2964, 3216, false}},
     {"track n=1000",
      [] { return drawn(1000, 4200); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 6375876, 4944365122929738850u, 0, 149332, 160408, false}},
+     {false, 5915577, 12059760299636397956u, 0, 149332, 160408, false}},
     {"track n=10^4, the README's solve example",
      [] { return drawn(10000, 4200); },
      kNoLimit,
      std::nullopt,
      false,
-     {false, 64053124, 8662728704721893988u, 0, 1494928, 1605004, false}},
+     {false, 59435649, 17981932186098000067u, 0, 1494928, 1605004, false}},
     {"a text of every kind of value",
      [] { return drawn(1000, 3000); },
      kNoLimit,
      R"({"a": [1, -2, 3.25e-7, 18446744073709551616], "b": {"c": "d\u00e9"}, "e": null})",
      false,
-     {false, 424322, 2139014345780307617u, -79, 110920, 122063, false}},
+     {false, 392664, 15407540030739174117u, -79, 110920, 122063, false}},
     {"a rejected text",
      [] { return drawn(1000, 4200); },
      kNoLimit,
@@ -253,7 +253,7 @@ const Case kCases[] = {
      30'000'000,
      std::nullopt,
      false,
-     {true, 30000084, 884310080752574608u, 1495000, 1494928, 1605004, false}},
+     {true, 30000043, 7577012677474041683u, 1495000, 1494928, 1605004, false}},
 };
 
 TEST(PinnedFiguresTest, EveryCallGivesItsFiguresOnEveryArchitecture) {

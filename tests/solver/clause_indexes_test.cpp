@@ -226,7 +226,6 @@ TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
 // in their order. The long case crosses the chunks of the move, which goes from the last clause
 // back.
 TYPED_TEST(ClauseIndexesTest, ClausesOfTwoOrThreeLiteralsAreLaidOutInThreesWhereThereIsRoom) {
-    using vek::algorithms::satisfiability::talvex::kNoVariable;
     using vek::algorithms::satisfiability::talvex::SearchArray;
     vek::testing::Clauses mixed;
     for (std::int32_t clause = 0; clause < 600; ++clause) {
@@ -267,7 +266,7 @@ TYPED_TEST(ClauseIndexesTest, ClausesOfTwoOrThreeLiteralsAreLaidOutInThreesWhere
             ASSERT_EQ(std::vector<std::uint32_t>(variables.begin(), variables.end()), expected)
                 << "clause " << clause;
             if (c.in_threes && expected.size() == 2) {
-                EXPECT_EQ(variables.data()[2], kNoVariable) << "clause " << clause;
+                EXPECT_EQ(variables.data()[2], expected[1]) << "clause " << clause;
             }
         }
     }

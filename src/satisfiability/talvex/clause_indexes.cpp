@@ -433,21 +433,25 @@ template <class Layout>
 template <class Index>
 [[gnu::noinline]] void move_into_threes(std::uint64_t first, std::uint64_t count,
                                         const Index* starts, std::uint32_t* variables) {
+    auto* places = reinterpret_cast<ThreePlaces*>(variables);
+#pragma clang loop unroll_count(4)
     for (std::uint64_t clause = first + count; clause-- > first;) {
-        const Index begin = starts[clause];
-        const std::uint32_t second = variables[begin + 1];
-        const std::uint32_t third =
-            starts[clause + 1] - begin == 3 ? variables[begin + 2] : kNoVariable;
-        variables[3 * clause] = variables[begin];
-        variables[3 * clause + 1] = second;
-        variables[3 * clause + 2] = third;
+        const std::uint32_t* from = variables + starts[clause];
+        const std::uint32_t head = from[0];
+        const std::uint32_t second = from[1];
+        // The clause's last variable: its third, or its second again in a clause of two.
+        const std::uint32_t third = variables[starts[clause + 1] - 1];
+        std::uint32_t* to = places[clause].variables;
+        to[0] = head;
+        to[1] = second;
+        to[2] = third;
     }
 }
 
-// Lays the variable indices of a formula whose clauses have two or three literals out in threes,
-// within the storage the literals already hold (simplification keeps the challenge's room for
-// them, three per clause when every clause of the challenge has three); a formula without that
-// room stays as it is.
+// Lays the variable indices of a formula whose clauses have two or three literals, none repeating
+// a variable, out in threes, within the storage the literals already hold (simplification keeps the
+// challenge's room for them, three per clause when every clause of the challenge has three); a
+// formula without that room stays as it is.
 template <class Index>
 void lay_out_in_threes(FlatFormula<Index>& formula, const FillTally& tally) {
     const std::uint64_t num_clauses = formula.num_clauses();

@@ -14,8 +14,11 @@ namespace vek::algorithms::satisfiability::talvex {
 
 using challenges::satisfiability::Literal;
 
-// What fills the third place of a clause of two literals laid out in threes: no variable index.
-inline constexpr std::uint32_t kNoVariable = UINT32_MAX;
+// The places of one clause laid out in threes. Stepping over a formula's clauses by this type,
+// rather than by three indices, lets the compiler scale a clause index within the address.
+struct ThreePlaces {
+    std::uint32_t variables[3];
+};
 
 // `Index` is the width of offsets and clause indices: 32 bits whenever the formula has fewer than
 // 2^32 literals (and so fewer clauses), which halves the bytes the search touches; 64 otherwise.
@@ -25,8 +28,9 @@ struct FlatFormula {
     // num_clauses() + 1 entries: clause c is literals[starts[c], starts[c + 1]).
     SearchArray<Index> starts;
     // Whether the variable indices lie in threes instead (see build_indexes): clause c's at
-    // [3c, 3c + 3), the third kNoVariable when the clause has two. A clause is then found with no
-    // read of its offset; `starts` and clause() no longer describe the array.
+    // [3c, 3c + 3), the third place of a clause of two holding its second variable again, which
+    // marks it, since no clause repeats a variable. A clause is then found with no read of its
+    // offset; `starts` and clause() no longer describe the array.
     bool in_threes = false;
 
     std::uint64_t num_clauses() const noexcept { return starts.size() - 1; }
@@ -46,17 +50,17 @@ struct FlatFormula {
     // (see build_indexes): the search needs to know only which variables a clause has.
     std::span<const std::uint32_t> clause_variables(std::uint64_t index) const noexcept {
         if (in_threes) {
-            return in_three_places(variables(), index);
+            return in_three_places(reinterpret_cast<const ThreePlaces*>(variables()), index);
         }
         const Index* start = starts.data();
         return {variables() + start[index],
                 static_cast<std::size_t>(start[index + 1] - start[index])};
     }
-    // The variables of clause `index` of a formula laid out in threes from `variables` on.
-    static std::span<const std::uint32_t> in_three_places(const std::uint32_t* variables,
+    // The variables of clause `index` of a formula laid out in threes from `places` on.
+    static std::span<const std::uint32_t> in_three_places(const ThreePlaces* places,
                                                           std::uint64_t index) noexcept {
-        const std::uint32_t* first = variables + 3 * index;
-        return {first, first[2] == kNoVariable ? std::size_t{2} : std::size_t{3}};
+        const std::uint32_t* first = places[index].variables;
+        return {first, first[2] == first[1] ? std::size_t{2} : std::size_t{3}};
     }
     // Every clause's variable indices, clause after clause, in the places of its literals.
     const std::uint32_t* variables() const noexcept {

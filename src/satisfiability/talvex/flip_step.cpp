@@ -21,32 +21,47 @@ public:
 
     std::span<const std::uint32_t> variables_of(Index clause) const noexcept {
         if constexpr (kShape == Shape::three) {
-            return FlatFormula<Index>::in_three_places(variables_, clause);
+            return FlatFormula<Index>::in_three_places(places(), clause);
         } else {
             return {variables_ + starts_[clause],
                     static_cast<std::size_t>(starts_[clause + std::uint64_t{1}] - starts_[clause])};
         }
     }
 
-    // Asks for the first line on the way to the variables of `clause`.
+    // Asks for the first line on the way to the variables of `clause`: in threes, the variables
+    // themselves.
     void ask_for(Index clause) const noexcept {
         if constexpr (kShape == Shape::three) {
-            __builtin_prefetch(variables_ + std::uint64_t{3} * clause);
+            __builtin_prefetch(places() + clause);
         } else {
             __builtin_prefetch(starts_ + clause);
         }
     }
 
-    // Asks for the variables of `clause`, reading its offset where it has one.
-    void ask_for_variables(Index clause) const noexcept {
-        if constexpr (kShape == Shape::three) {
-            __builtin_prefetch(variables_ + std::uint64_t{3} * clause);
-        } else {
-            __builtin_prefetch(variables_ + starts_[clause]);
-        }
+    // With offsets, asks for the variables of `clause`, reading its offset.
+    void ask_for_variables(Index clause) const noexcept
+        requires(kShape == Shape::any)
+    {
+        __builtin_prefetch(variables_ + starts_[clause]);
+    }
+
+    // In threes, asks for the entries of the variables of `clause`, which are at hand or soon will
+    // be: all three places, the third of a clause of two naming its second variable again.
+    template <class Entry>
+    void ask_for_entries(Index clause, const Entry* entries) const noexcept
+        requires(kShape == Shape::three)
+    {
+        const std::uint32_t* variables = places()[clause].variables;
+        __builtin_prefetch(entries + variables[0]);
+        __builtin_prefetch(entries + variables[1]);
+        __builtin_prefetch(entries + variables[2]);
     }
 
 private:
+    const ThreePlaces* places() const noexcept {
+        return reinterpret_cast<const ThreePlaces*>(variables_);
+    }
+
     const std::uint32_t* variables_;
     const Index* starts_;
 };
@@ -143,16 +158,6 @@ std::uint32_t choose_variable(std::span<const std::uint32_t> clause, std::uint64
 template <class Index, class Layout>
 void ask_ahead(const Index* clause_at, const ClauseTruth<Layout>* truth) {
     __builtin_prefetch(truth + clause_at[kOccurrencePadding]);
-}
-
-// Asks for the variable entries of `clause`, whose variables are at hand or soon will be: its
-// first two and its last, which is its second again in a clause of two.
-template <class Layout>
-void ask_for_entries(std::span<const std::uint32_t> clause, const ClauseIndexes<Layout>& indexes) {
-    const VariableIndex<typename Layout::Index>* entries = indexes.variables.data();
-    __builtin_prefetch(entries + clause.data()[0]);
-    __builtin_prefetch(entries + clause.data()[1]);
-    __builtin_prefetch(entries + clause.data()[clause.size() - 1]);
 }
 
 // The first kOccurrencePadding clauses of a flip, asked for before it starts.
@@ -444,16 +449,20 @@ bool flip_step(SearchState<Layout>& state) {
     // next move then scores its clause without waiting for them.
     if constexpr (kShape == Shape::any) {
         finder.ask_for_variables(last);
-    } else {
-        ask_for_entries(finder.variables_of(last), indexes);
+    } else if constexpr (kReach == Reach::memory) {
+        finder.ask_for_entries(last, indexes.variables.data());
     }
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
     flip<kReach>(variable, state.values.data(), indexes, finder, state.noted.data());
-    // The next move's literals are fetched while this move returns.
     if (indexes.unsat_list.empty()) {
         return false;
     }
-    finder.ask_for_variables(indexes.unsat_list.data()[0]);
+    // The next move's clause is the last entry that this move asked for first, or a clause that
+    // the flip broke: in threes, each of those has its variables on their way already; with
+    // offsets, its variables are asked for while this move returns.
+    if constexpr (kShape == Shape::any) {
+        finder.ask_for_variables(indexes.unsat_list.data()[0]);
+    }
     return true;
 }
 
