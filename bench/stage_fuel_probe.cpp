@@ -145,9 +145,14 @@ void profile_moves(const Challenge& challenge, Prepared& prepared, bool in_cache
     talvex::SearchState<Layout> state{formula,         prepared.values, indexes,
                                       prepared.stream, candidates,      noted};
     const std::uint64_t budget = talvex::flip_budget(challenge.num_variables);
+    using talvex::Reach;
+    using talvex::Shape;
+    const bool of_three = talvex::shape_of(formula) == Shape::three;
     bool (*const step)(talvex::SearchState<Layout>&) =
-        in_cache ? &talvex::flip_step<Layout, talvex::Reach::cache>
-                 : &talvex::flip_step<Layout, talvex::Reach::memory>;
+        in_cache ? (of_three ? &talvex::flip_step<Layout, Reach::cache, Shape::three>
+                             : &talvex::flip_step<Layout, Reach::cache, Shape::any>)
+                 : (of_three ? &talvex::flip_step<Layout, Reach::memory, Shape::three>
+                             : &talvex::flip_step<Layout, Reach::memory, Shape::any>);
     bool unsatisfied = !indexes.unsat_list.empty();
     for (std::uint64_t flips = 0; unsatisfied && flips != budget; ++flips) {
         FlipRecord record;

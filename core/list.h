@@ -152,6 +152,23 @@ public:
         }
     }
 
+    // Lengthens the list to `length` elements within the storage it holds, the new ones zero, and
+    // returns true; returns false and changes nothing when the storage has no room for them. A
+    // shorter `length` changes nothing and returns true. Nothing is allocated, so a list of either
+    // placement may lengthen.
+    bool lengthen_in_place(std::uint64_t length) noexcept
+        requires std::is_trivially_copyable_v<T>
+    {
+        if (length > capacity_) {
+            return false;
+        }
+        if (length > length_) {
+            std::memset(static_cast<void*>(data_ + length_), 0, (length - length_) * sizeof(T));
+            length_ = length;
+        }
+        return true;
+    }
+
 private:
     static T* dangling() noexcept { return reinterpret_cast<T*>(alignof(T)); }
 

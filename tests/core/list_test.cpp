@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,24 @@ TEST_F(ListTest, TruncatingDropsTheTailAndKeepsTheStorage) {
         EXPECT_EQ(events[1].kind, HeapEvent::Kind::release);
     }
     EXPECT_EQ(vek::testing::heap_events().size(), 4u) << "then the kept list and the outer one";
+}
+
+TEST_F(ListTest, LengtheningInPlaceZeroesTheNewTailWithinTheStorageOnly) {
+    auto list = List<std::uint32_t, vek::core::Pages::large>::zeroed(5);
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        list.data()[i] = i + 7;
+    }
+    list.truncate(2);
+    vek::testing::clear_heap_events();
+    EXPECT_FALSE(list.lengthen_in_place(6)) << "one past the capacity";
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list.lengthen_in_place(1)) << "a shorter length changes nothing";
+    EXPECT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list.lengthen_in_place(5)) << "up to the capacity itself";
+    EXPECT_EQ(std::vector<std::uint32_t>(list.begin(), list.end()),
+              (std::vector<std::uint32_t>{7, 8, 0, 0, 0}));
+    EXPECT_EQ(list.capacity(), 5u);
+    EXPECT_TRUE(vek::testing::heap_events().empty()) << "nothing is allocated";
 }
 
 TEST_F(ListTest, DroppingTheLastElementReleasesItAndKeepsTheStorage) {

@@ -221,6 +221,57 @@ TYPED_TEST(ClauseIndexesTest, ClausesLongerThanAPieceOfLiteralsAreFilledWhole) {
     EXPECT_EQ(indexes.longest_clause, clauses[1].size());
 }
 
+// Clauses of two or three literals move into threes where the literals' storage has room for
+// three per clause, and otherwise stay where they are; either way each clause keeps its variables
+// in their order. The long case crosses the chunks of the move, which goes from the last clause
+// back.
+TYPED_TEST(ClauseIndexesTest, ClausesOfTwoOrThreeLiteralsAreLaidOutInThreesWhereThereIsRoom) {
+    using vek::algorithms::satisfiability::talvex::SearchArray;
+    vek::testing::Clauses mixed;
+    for (std::int32_t clause = 0; clause < 600; ++clause) {
+        const std::int32_t first = clause % 9 + 1;
+        mixed.push_back(clause % 3 == 1 ? std::vector<std::int32_t>{-first, first % 9 + 2}
+                                        : std::vector<std::int32_t>{first, -(first % 9 + 2), 11});
+    }
+    struct Case {
+        const char* name;
+        vek::testing::Clauses clauses;
+        std::uint64_t room; // literals the storage has room for, at least the formula's
+        bool in_threes;
+    };
+    const Case cases[] = {
+        {"two_and_three_with_room", {{1, -2, 3}, {-2, 4}, {3, -4, 1}}, 9, true},
+        {"ending_in_two_with_room", {{1, -2, 3}, {-2, 4}}, 6, true},
+        {"without_room", {{1, -2, 3}, {-2, 4}, {3, -4, 1}}, 8, false},
+        {"a_clause_of_four", {{1, 2, 3, 4}, {1, 2}}, 9, false},
+        {"a_clause_of_one", {{1}, {1, 2, 3}}, 6, false},
+        {"many_chunks", mixed, 1800, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto formula = flat_formula<typename TestFixture::Index>(c.clauses);
+        auto roomy = SearchArray<std::int32_t>::zeroed(c.room);
+        std::copy(formula.literals.begin(), formula.literals.end(), roomy.data());
+        roomy.truncate(formula.literals.size());
+        formula.literals = std::move(roomy);
+        auto values = list_of(std::vector<std::uint8_t>(11, 0));
+        build_indexes<TypeParam>(formula, values, 11);
+        EXPECT_EQ(formula.in_threes, c.in_threes);
+        for (std::uint64_t clause = 0; clause < c.clauses.size(); ++clause) {
+            std::vector<std::uint32_t> expected;
+            for (std::int32_t literal : c.clauses[clause]) {
+                expected.push_back(static_cast<std::uint32_t>(std::abs(literal) - 1));
+            }
+            auto variables = formula.clause_variables(clause);
+            ASSERT_EQ(std::vector<std::uint32_t>(variables.begin(), variables.end()), expected)
+                << "clause " << clause;
+            if (c.in_threes && expected.size() == 2) {
+                EXPECT_EQ(variables.data()[2], expected[1]) << "clause " << clause;
+            }
+        }
+    }
+}
+
 TYPED_TEST(ClauseIndexesTest, NoClausesAllocateOnlyTheEmptyRunsAndCounts) {
     auto formula = flat_formula<typename TestFixture::Index>({});
     auto values = list_of<std::uint8_t>({1, 0});

@@ -22,6 +22,8 @@ using vek::algorithms::satisfiability::talvex::NarrowLayout;
 using vek::algorithms::satisfiability::talvex::RandomStream;
 using vek::algorithms::satisfiability::talvex::Reach;
 using vek::algorithms::satisfiability::talvex::SearchState;
+using vek::algorithms::satisfiability::talvex::Shape;
+using vek::algorithms::satisfiability::talvex::shape_of;
 using vek::algorithms::satisfiability::talvex::simplify;
 using vek::algorithms::satisfiability::talvex::WideLayout;
 using vek::algorithms::satisfiability::talvex::WideLayout64;
@@ -60,7 +62,8 @@ void expect_move(const MoveCase& c) {
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     auto noted = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_run());
     SearchState<NarrowLayout> state{formula, values, indexes, stream, candidates, noted};
-    EXPECT_EQ((flip_step<NarrowLayout, kReach>(state)), !c.unsat_after.empty());
+    ASSERT_EQ(shape_of(formula), Shape::any) << "the fixture's formula has no room for threes";
+    EXPECT_EQ((flip_step<NarrowLayout, kReach, Shape::any>(state)), !c.unsat_after.empty());
     EXPECT_EQ(vector_of(values), c.values_after);
     EXPECT_EQ(vek::testing::true_counts_of(indexes), c.true_count_after);
     EXPECT_EQ(vector_of(indexes.unsat_list), c.unsat_after);
@@ -138,14 +141,16 @@ std::vector<std::uint64_t> break_counts_of(const vek::testing::ReferenceState& r
 }
 
 // Simplifies a random formula, draws its starting values and then compares every move with the
-// reference model: values, counts, the order of the unsatisfied list and the stream.
-template <class Layout, Reach kReach>
+// reference model: values, counts, the order of the unsatisfied list and the stream. The moves
+// are made in the shape the built formula has, as the search makes them.
+template <class Layout, Reach kReach, Shape kShape>
 void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variables,
                                   std::uint64_t num_clauses, std::uint32_t min_length,
                                   std::uint32_t max_length) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", n " + std::to_string(num_variables) +
                  ", count bits " + std::to_string(Layout::kCountBits) +
-                 (kReach == Reach::cache ? ", in the caches" : ", out in memory"));
+                 (kReach == Reach::cache ? ", in the caches" : ", out in memory") +
+                 (kShape == Shape::three ? ", clauses of three" : ", clauses of any length"));
     auto clauses = clause_list(
         vek::testing::random_clauses(seed, num_variables, num_clauses, min_length, max_length));
     auto simplified =
@@ -158,12 +163,15 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     auto reference = vek::testing::ReferenceState::build(
         clauses_of(simplified.formula), vector_of(values), num_variables, stream.state);
     auto indexes = build_indexes<Layout>(simplified.formula, values, num_variables);
+    if (shape_of(simplified.formula) != kShape) {
+        return;
+    }
     auto candidates = vek::core::List<std::uint32_t>::with_capacity(indexes.longest_clause);
     auto noted = vek::core::List<typename Layout::Index>::with_capacity(indexes.longest_run());
     SearchState<Layout> state{simplified.formula, values, indexes, stream, candidates, noted};
     for (int move = 0; move < 2000 && !reference.unsat_list.empty(); ++move) {
         ASSERT_FALSE(indexes.unsat_list.empty());
-        bool still_unsatisfied = flip_step<Layout, kReach>(state);
+        bool still_unsatisfied = flip_step<Layout, kReach, kShape>(state);
         reference.flip_step();
         ASSERT_EQ(still_unsatisfied, !reference.unsat_list.empty()) << "move " << move;
         ASSERT_EQ(vector_of(values), reference.values) << "move " << move;
@@ -178,17 +186,22 @@ void expect_moves_match_reference(std::uint64_t seed, std::uint64_t num_variable
     EXPECT_EQ(indexes.unsat_list.empty(), reference.unsat_list.empty());
 }
 
-// The same moves in every layout that holds the formula, made either way.
+// The same moves in every layout that holds the formula, made either way, finding clauses either
+// way.
 template <class... Layouts>
 void expect_moves_match_reference_in(std::uint64_t seed, std::uint64_t num_variables,
                                      std::uint64_t num_clauses, std::uint32_t min_length,
                                      std::uint32_t max_length) {
-    (expect_moves_match_reference<Layouts, Reach::cache>(seed, num_variables, num_clauses,
-                                                         min_length, max_length),
-     ...);
-    (expect_moves_match_reference<Layouts, Reach::memory>(seed, num_variables, num_clauses,
-                                                          min_length, max_length),
-     ...);
+    auto each_way = [&]<Shape kShape>() {
+        (expect_moves_match_reference<Layouts, Reach::cache, kShape>(
+             seed, num_variables, num_clauses, min_length, max_length),
+         ...);
+        (expect_moves_match_reference<Layouts, Reach::memory, kShape>(
+             seed, num_variables, num_clauses, min_length, max_length),
+         ...);
+    };
+    each_way.template operator()<Shape::any>();
+    each_way.template operator()<Shape::three>();
 }
 
 TEST(FlipStepTrajectoryTest, EveryMoveMatchesTheReference) {

@@ -58,14 +58,15 @@ algorithms::satisfiability::talvex::FlatFormula<Index> flat_formula(const Clause
     for (const auto& clause : clauses) {
         num_literals += clause.size();
     }
-    formula.literals = core::List<std::int32_t>::with_capacity(num_literals);
-    formula.starts = core::List<Index>::with_capacity(clauses.size() + 1);
-    formula.starts.push(0);
-    for (const auto& clause : clauses) {
-        for (std::int32_t literal : clause) {
-            formula.literals.push(literal);
+    using algorithms::satisfiability::talvex::SearchArray;
+    formula.literals = SearchArray<std::int32_t>::zeroed(num_literals);
+    formula.starts = SearchArray<Index>::zeroed(clauses.size() + 1);
+    Index written = 0;
+    for (std::uint64_t clause = 0; clause < clauses.size(); ++clause) {
+        for (std::int32_t literal : clauses[clause]) {
+            formula.literals.data()[written++] = literal;
         }
-        formula.starts.push(static_cast<Index>(formula.literals.size()));
+        formula.starts.data()[clause + 1] = written;
     }
     return formula;
 }

@@ -139,10 +139,12 @@ void take_literal(const DecodedFrom& decoded, std::uint64_t at, Index clause,
     decoded.literals[at] = static_cast<Literal>(variable);
 }
 
-// What filling found out on the way: the clauses with no true literal, the longest clause.
+// What filling found out on the way: the clauses with no true literal, the longest clause and the
+// shortest.
 struct FillTally {
     std::uint64_t unsatisfied = 0;
     std::uint64_t longest_clause = 0;
+    std::uint64_t shortest_clause = UINT64_MAX;
 };
 
 template <class Layout>
@@ -151,6 +153,7 @@ void record_clause(const TrueLiterals<typename Layout::Index>& found, std::uint6
     truth.word = ClauseTruth<Layout>::word_of(found.count, found.variables);
     tally.unsatisfied += found.count == 0;
     tally.longest_clause = std::max(tally.longest_clause, size);
+    tally.shortest_clause = std::min(tally.shortest_clause, size);
 }
 
 // Fills clause `clause`, longer than kChunkLiterals literals, decoding them piece by piece.
@@ -423,6 +426,48 @@ template <class Layout>
     }
 }
 
+// Clauses [first, first + count) move to their places in threes, the last first. A clause's place
+// starts at 3c, at or after its offset (no clause before it is longer than three), and past the
+// ends of the clauses before it: moving from the last clause back overwrites only what has moved
+// already, and each clause's variables are read before its place is written.
+template <class Index>
+[[gnu::noinline]] void move_into_threes(std::uint64_t first, std::uint64_t count,
+                                        const Index* starts, std::uint32_t* variables) {
+    auto* places = reinterpret_cast<ThreePlaces*>(variables);
+#pragma clang loop unroll_count(4)
+    for (std::uint64_t clause = first + count; clause-- > first;) {
+        const std::uint32_t* from = variables + starts[clause];
+        const std::uint32_t head = from[0];
+        const std::uint32_t second = from[1];
+        // The clause's last variable: its third, or its second again in a clause of two.
+        const std::uint32_t third = variables[starts[clause + 1] - 1];
+        std::uint32_t* to = places[clause].variables;
+        to[0] = head;
+        to[1] = second;
+        to[2] = third;
+    }
+}
+
+// Lays the variable indices of a formula whose clauses have two or three literals, none repeating
+// a variable, out in threes, within the storage the literals already hold (simplification keeps the
+// challenge's room for them, three per clause when every clause of the challenge has three); a
+// formula without that room stays as it is.
+template <class Index>
+void lay_out_in_threes(FlatFormula<Index>& formula, const FillTally& tally) {
+    const std::uint64_t num_clauses = formula.num_clauses();
+    if (num_clauses == 0 || tally.shortest_clause < 2 || tally.longest_clause > 3 ||
+        !formula.literals.lengthen_in_place(3 * num_clauses)) {
+        return;
+    }
+    auto* variables = reinterpret_cast<std::uint32_t*>(formula.literals.data());
+    for (std::uint64_t end = num_clauses; end > 0;) {
+        const std::uint64_t count = std::min(kChunk, end);
+        end -= count;
+        move_into_threes(end, count, formula.starts.data(), variables);
+    }
+    formula.in_threes = true;
+}
+
 } // namespace
 
 template <class Layout>
@@ -449,6 +494,7 @@ ClauseIndexes<Layout> build_indexes(FlatFormula<typename Layout::Index>& formula
     for (std::uint64_t first = 0; first < num_clauses; first += kChunk) {
         list_unsatisfied_and_count_breaks(first, std::min(kChunk, num_clauses - first), indexes);
     }
+    lay_out_in_threes(formula, tally);
     return indexes;
 }
 

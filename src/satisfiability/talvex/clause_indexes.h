@@ -16,6 +16,7 @@
 
 #include "core/list.h"
 #include "src/satisfiability/talvex/flat_formula.h"
+#include "src/satisfiability/talvex/search_array.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -119,11 +120,6 @@ struct VariableIndex {
 
 inline constexpr std::uint64_t kOccurrencePadding = 4;
 
-// An array every flip reads at random, on large pages when it is large: in a formula of millions
-// of clauses nearly every read of one would otherwise also miss the address translation cache.
-template <class T>
-using SearchArray = core::List<T, core::Pages::large>;
-
 template <class Layout>
 struct ClauseIndexes {
     using Index = typename Layout::Index;
@@ -197,6 +193,8 @@ private:
 // start and grows by doubling; one last pass over the clauses fills it and counts the breaks. The
 // signs then live in the occurrence runs, and each literal of `formula` is replaced by its
 // variable index, which is all the search reads of a clause (FlatFormula::clause_variables).
+// When every clause has two or three literals and the literals' storage has room for three per
+// clause, the indices are then laid out in threes (FlatFormula::in_threes).
 template <class Layout>
 ClauseIndexes<Layout> build_indexes(FlatFormula<typename Layout::Index>& formula,
                                     const core::List<std::uint8_t>& values,

@@ -1,10 +1,11 @@
 // A formula held flat: every literal of every clause in one array, clause after clause, and the
 // offset at which each clause starts. Two allocations hold any number of clauses, and a clause
-// is a contiguous run of literals.
+// is a contiguous run of literals. Both are search arrays: every flip reads the chosen clause's
+// offset and literals, wherever the clause lies.
 #pragma once
 
 #include "challenges/satisfiability/challenge.h"
-#include "core/list.h"
+#include "src/satisfiability/talvex/search_array.h"
 
 #include <cstdint>
 #include <span>
@@ -13,13 +14,24 @@ namespace vek::algorithms::satisfiability::talvex {
 
 using challenges::satisfiability::Literal;
 
+// The places of one clause laid out in threes. Stepping over a formula's clauses by this type,
+// rather than by three indices, lets the compiler scale a clause index within the address.
+struct ThreePlaces {
+    std::uint32_t variables[3];
+};
+
 // `Index` is the width of offsets and clause indices: 32 bits whenever the formula has fewer than
 // 2^32 literals (and so fewer clauses), which halves the bytes the search touches; 64 otherwise.
 template <class Index>
 struct FlatFormula {
-    core::List<Literal> literals;
+    SearchArray<Literal> literals;
     // num_clauses() + 1 entries: clause c is literals[starts[c], starts[c + 1]).
-    core::List<Index> starts;
+    SearchArray<Index> starts;
+    // Whether the variable indices lie in threes instead (see build_indexes): clause c's at
+    // [3c, 3c + 3), the third place of a clause of two holding its second variable again, which
+    // marks it, since no clause repeats a variable. A clause is then found with no read of its
+    // offset; `starts` and clause() no longer describe the array.
+    bool in_threes = false;
 
     std::uint64_t num_clauses() const noexcept { return starts.size() - 1; }
 
@@ -37,9 +49,22 @@ struct FlatFormula {
     // Once the clause indexes are built, each literal's place holds its variable index instead
     // (see build_indexes): the search needs to know only which variables a clause has.
     std::span<const std::uint32_t> clause_variables(std::uint64_t index) const noexcept {
-        std::span<const Literal> literals_of_clause = clause(index);
-        return {reinterpret_cast<const std::uint32_t*>(literals_of_clause.data()),
-                literals_of_clause.size()};
+        if (in_threes) {
+            return in_three_places(reinterpret_cast<const ThreePlaces*>(variables()), index);
+        }
+        const Index* start = starts.data();
+        return {variables() + start[index],
+                static_cast<std::size_t>(start[index + 1] - start[index])};
+    }
+    // The variables of clause `index` of a formula laid out in threes from `places` on.
+    static std::span<const std::uint32_t> in_three_places(const ThreePlaces* places,
+                                                          std::uint64_t index) noexcept {
+        const std::uint32_t* first = places[index].variables;
+        return {first, first[2] == first[1] ? std::size_t{2} : std::size_t{3}};
+    }
+    // Every clause's variable indices, clause after clause, in the places of its literals.
+    const std::uint32_t* variables() const noexcept {
+        return reinterpret_cast<const std::uint32_t*>(literals.data());
     }
 };
 

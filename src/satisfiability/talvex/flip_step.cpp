@@ -11,6 +11,61 @@
 namespace vek::algorithms::satisfiability::talvex {
 namespace {
 
+// Where the search finds a clause's variables (see Shape): by its offset in `starts`, or at three
+// times its index, one read fewer on the way to a clause.
+template <Shape kShape, class Index>
+class ClauseFinder {
+public:
+    explicit ClauseFinder(const FlatFormula<Index>& formula) noexcept
+        : variables_(formula.variables()), starts_(formula.starts.data()) {}
+
+    std::span<const std::uint32_t> variables_of(Index clause) const noexcept {
+        if constexpr (kShape == Shape::three) {
+            return FlatFormula<Index>::in_three_places(places(), clause);
+        } else {
+            return {variables_ + starts_[clause],
+                    static_cast<std::size_t>(starts_[clause + std::uint64_t{1}] - starts_[clause])};
+        }
+    }
+
+    // Asks for the first line on the way to the variables of `clause`: in threes, the variables
+    // themselves.
+    void ask_for(Index clause) const noexcept {
+        if constexpr (kShape == Shape::three) {
+            __builtin_prefetch(places() + clause);
+        } else {
+            __builtin_prefetch(starts_ + clause);
+        }
+    }
+
+    // With offsets, asks for the variables of `clause`, reading its offset.
+    void ask_for_variables(Index clause) const noexcept
+        requires(kShape == Shape::any)
+    {
+        __builtin_prefetch(variables_ + starts_[clause]);
+    }
+
+    // In threes, asks for the entries of the variables of `clause`, which are at hand or soon will
+    // be: all three places, the third of a clause of two naming its second variable again.
+    template <class Entry>
+    void ask_for_entries(Index clause, const Entry* entries) const noexcept
+        requires(kShape == Shape::three)
+    {
+        const std::uint32_t* variables = places()[clause].variables;
+        __builtin_prefetch(entries + variables[0]);
+        __builtin_prefetch(entries + variables[1]);
+        __builtin_prefetch(entries + variables[2]);
+    }
+
+private:
+    const ThreePlaces* places() const noexcept {
+        return reinterpret_cast<const ThreePlaces*>(variables_);
+    }
+
+    const std::uint32_t* variables_;
+    const Index* starts_;
+};
+
 // collect_candidates for a clause of three literals, the common one, without a branch: which of
 // two counts is below the other is as likely as not, and a guess gone wrong costs more than the
 // ranking. The smallest of the three counts first, then each variable whose count it is, in the
@@ -155,12 +210,11 @@ void gain_true_literal(std::uint32_t variable, std::span<const typename Layout::
 // The literal of `variable` becomes false in every clause of `occurrences`. A clause left with
 // no true literal joins the unsatisfied set; a clause left with one makes its variable break it.
 // A clause that joins the set is most likely the next move's (see flip_step): where its literals
-// lie is fetched at once, from `clause_starts`. As in gain_true_literal, the clauses that
+// lie is asked for at once, through `finder`. As in gain_true_literal, the clauses that
 // `variable` no longer breaks are counted on the side.
-template <class Layout>
+template <class Layout, class Finder>
 void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
-                       ClauseIndexes<Layout>& indexes,
-                       const typename Layout::Index* clause_starts) {
+                       ClauseIndexes<Layout>& indexes, const Finder& finder) {
     using Index = typename Layout::Index;
     using Word = typename Layout::Word;
     ClauseTruth<Layout>* truth = indexes.clause_truth.data();
@@ -178,7 +232,7 @@ void lose_true_literal(std::uint32_t variable, std::span<const typename Layout::
         case 1:
             // Overwrites the word with the clause's position in the set.
             indexes.mark_unsat(clause);
-            __builtin_prefetch(clause_starts + clause);
+            finder.ask_for(clause);
             ++no_longer_broken;
             break;
         case 2:
@@ -303,11 +357,10 @@ void gain_true_literal_in_cache(std::uint32_t variable,
 // lose_true_literal in the caches, with no branch as in gain_true_literal_in_cache: a clause left
 // with one true literal makes its variable break it, and a clause left with none (its word then
 // 0) is noted, to join the unsatisfied set after the run in the order of the run.
-template <class Layout>
+template <class Layout, class Finder>
 void lose_true_literal_in_cache(std::uint32_t variable,
                                 std::span<const typename Layout::Index> occurrences,
-                                ClauseIndexes<Layout>& indexes,
-                                const typename Layout::Index* clause_starts,
+                                ClauseIndexes<Layout>& indexes, const Finder& finder,
                                 typename Layout::Index* noted) {
     using Index = typename Layout::Index;
     using Word = typename Layout::Word;
@@ -327,7 +380,7 @@ void lose_true_literal_in_cache(std::uint32_t variable,
 #pragma clang loop unroll(disable)
     for (const Index* joining = noted; joining != noted_end; ++joining) {
         indexes.mark_unsat(*joining);
-        __builtin_prefetch(clause_starts + *joining);
+        finder.ask_for(*joining);
         --variables[variable].break_count;
     }
 }
@@ -344,22 +397,21 @@ void gain(std::uint32_t variable, std::span<const typename Layout::Index> occurr
     }
 }
 
-template <Reach kReach, class Layout>
+template <Reach kReach, class Layout, class Finder>
 void lose(std::uint32_t variable, std::span<const typename Layout::Index> occurrences,
-          ClauseIndexes<Layout>& indexes, const typename Layout::Index* clause_starts,
-          typename Layout::Index* noted) {
+          ClauseIndexes<Layout>& indexes, const Finder& finder, typename Layout::Index* noted) {
     if constexpr (kReach == Reach::memory) {
-        lose_true_literal(variable, occurrences, indexes, clause_starts);
+        lose_true_literal(variable, occurrences, indexes, finder);
     } else {
-        lose_true_literal_in_cache(variable, occurrences, indexes, clause_starts, noted);
+        lose_true_literal_in_cache(variable, occurrences, indexes, finder, noted);
     }
 }
 
 // The negative occurrences are visited before the positive ones whichever way the value goes:
 // that order decides the order of unsat_list.
-template <Reach kReach, class Layout>
+template <Reach kReach, class Layout, class Finder>
 void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& indexes,
-          const typename Layout::Index* clause_starts, typename Layout::Index* noted) {
+          const Finder& finder, typename Layout::Index* noted) {
     using Index = typename Layout::Index;
     std::span<const Index> negative = indexes.negative(variable);
     std::span<const Index> positive = indexes.positive(variable);
@@ -368,9 +420,9 @@ void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& i
     }
     if (values[variable] != 0) {
         gain<kReach>(variable, negative, indexes, noted);
-        lose<kReach>(variable, positive, indexes, clause_starts, noted);
+        lose<kReach>(variable, positive, indexes, finder, noted);
     } else {
-        lose<kReach>(variable, negative, indexes, clause_starts, noted);
+        lose<kReach>(variable, negative, indexes, finder, noted);
         gain<kReach>(variable, positive, indexes, noted);
     }
     values[variable] ^= 1;
@@ -378,37 +430,53 @@ void flip(std::uint32_t variable, std::uint8_t* values, ClauseIndexes<Layout>& i
 
 } // namespace
 
-template <class Layout, Reach kReach>
+template <class Layout, Reach kReach, Shape kShape>
 bool flip_step(SearchState<Layout>& state) {
     using Index = typename Layout::Index;
-    const FlatFormula<Index>& formula = state.formula;
+    const ClauseFinder<kShape, Index> finder(state.formula);
     ClauseIndexes<Layout>& indexes = state.indexes;
     // unsat_list is not empty (the precondition): its first entry is read unchecked.
-    std::span<const std::uint32_t> clause = formula.clause_variables(indexes.unsat_list.data()[0]);
+    std::span<const std::uint32_t> clause = finder.variables_of(indexes.unsat_list.data()[0]);
     // The chosen clause leaves the list by swap with the last entry, which is therefore the next
     // move's clause unless the flip breaks a clause before the chosen one leaves.
-    const Index* starts = formula.starts.data();
     const Index last = indexes.unsat_list.data()[indexes.unsat_list.size() - 1];
-    __builtin_prefetch(starts + last);
+    finder.ask_for(last);
     std::uint32_t* candidates = state.candidates.data();
     std::uint64_t found = 0;
     std::uint64_t best_count = collect_candidates(clause, indexes, candidates, found);
-    __builtin_prefetch(formula.literals.data() + starts[last]);
+    // Scoring waited for memory, so what was asked for is likely at hand by now: the offset,
+    // whose variables are asked for next, or, in threes, the variables, whose entries are: the
+    // next move then scores its clause without waiting for them.
+    if constexpr (kShape == Shape::any) {
+        finder.ask_for_variables(last);
+    } else if constexpr (kReach == Reach::memory) {
+        finder.ask_for_entries(last, indexes.variables.data());
+    }
     std::uint32_t variable = choose_variable(clause, best_count, candidates, found, state.stream);
-    flip<kReach>(variable, state.values.data(), indexes, formula.starts.data(), state.noted.data());
-    // The next move's literals are fetched while this move returns.
+    flip<kReach>(variable, state.values.data(), indexes, finder, state.noted.data());
     if (indexes.unsat_list.empty()) {
         return false;
     }
-    __builtin_prefetch(formula.literals.data() + starts[indexes.unsat_list.data()[0]]);
+    // The next move's clause is the last entry that this move asked for first, or a clause that
+    // the flip broke: in threes, each of those has its variables on their way already; with
+    // offsets, its variables are asked for while this move returns.
+    if constexpr (kShape == Shape::any) {
+        finder.ask_for_variables(indexes.unsat_list.data()[0]);
+    }
     return true;
 }
 
-template bool flip_step<NarrowLayout, Reach::cache>(SearchState<NarrowLayout>&);
-template bool flip_step<NarrowLayout, Reach::memory>(SearchState<NarrowLayout>&);
-template bool flip_step<WideLayout, Reach::cache>(SearchState<WideLayout>&);
-template bool flip_step<WideLayout, Reach::memory>(SearchState<WideLayout>&);
-template bool flip_step<WideLayout64, Reach::cache>(SearchState<WideLayout64>&);
-template bool flip_step<WideLayout64, Reach::memory>(SearchState<WideLayout64>&);
+template bool flip_step<NarrowLayout, Reach::cache, Shape::any>(SearchState<NarrowLayout>&);
+template bool flip_step<NarrowLayout, Reach::cache, Shape::three>(SearchState<NarrowLayout>&);
+template bool flip_step<NarrowLayout, Reach::memory, Shape::any>(SearchState<NarrowLayout>&);
+template bool flip_step<NarrowLayout, Reach::memory, Shape::three>(SearchState<NarrowLayout>&);
+template bool flip_step<WideLayout, Reach::cache, Shape::any>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout, Reach::cache, Shape::three>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout, Reach::memory, Shape::any>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout, Reach::memory, Shape::three>(SearchState<WideLayout>&);
+template bool flip_step<WideLayout64, Reach::cache, Shape::any>(SearchState<WideLayout64>&);
+template bool flip_step<WideLayout64, Reach::cache, Shape::three>(SearchState<WideLayout64>&);
+template bool flip_step<WideLayout64, Reach::memory, Shape::any>(SearchState<WideLayout64>&);
+template bool flip_step<WideLayout64, Reach::memory, Shape::three>(SearchState<WideLayout64>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -49,6 +49,15 @@ constexpr Reach reach_of(std::uint64_t num_clauses) noexcept {
     return num_clauses <= kMostClausesInCache ? Reach::cache : Reach::memory;
 }
 
+// How the search finds the variables of a clause: through its offset, or, in a formula laid out
+// in threes (FlatFormula::in_threes), at three times its index, with no read of an offset.
+enum class Shape { any, three };
+
+template <class Index>
+Shape shape_of(const FlatFormula<Index>& formula) noexcept {
+    return formula.in_threes ? Shape::three : Shape::any;
+}
+
 // Performs one move; unsat_list must not be empty. Exactly one variable of the chosen clause
 // changes its value, the invariants of the indexes hold again, and the stream has advanced by
 // 0 draws (one variable breaks nothing), 1 draw (several do) or 2 draws (every variable breaks
@@ -56,14 +65,24 @@ constexpr Reach reach_of(std::uint64_t num_clauses) noexcept {
 // and the search then need not test it again.
 //
 // Kept out of line: the metering debits fuel when a function returns, so every move debits it.
-template <class Layout, Reach kReach>
+template <class Layout, Reach kReach, Shape kShape>
 [[gnu::noinline]] bool flip_step(SearchState<Layout>& state);
 
-extern template bool flip_step<NarrowLayout, Reach::cache>(SearchState<NarrowLayout>&);
-extern template bool flip_step<NarrowLayout, Reach::memory>(SearchState<NarrowLayout>&);
-extern template bool flip_step<WideLayout, Reach::cache>(SearchState<WideLayout>&);
-extern template bool flip_step<WideLayout, Reach::memory>(SearchState<WideLayout>&);
-extern template bool flip_step<WideLayout64, Reach::cache>(SearchState<WideLayout64>&);
-extern template bool flip_step<WideLayout64, Reach::memory>(SearchState<WideLayout64>&);
+extern template bool flip_step<NarrowLayout, Reach::cache, Shape::any>(SearchState<NarrowLayout>&);
+extern template bool
+flip_step<NarrowLayout, Reach::cache, Shape::three>(SearchState<NarrowLayout>&);
+extern template bool flip_step<NarrowLayout, Reach::memory, Shape::any>(SearchState<NarrowLayout>&);
+extern template bool
+flip_step<NarrowLayout, Reach::memory, Shape::three>(SearchState<NarrowLayout>&);
+extern template bool flip_step<WideLayout, Reach::cache, Shape::any>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout, Reach::cache, Shape::three>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout, Reach::memory, Shape::any>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout, Reach::memory, Shape::three>(SearchState<WideLayout>&);
+extern template bool flip_step<WideLayout64, Reach::cache, Shape::any>(SearchState<WideLayout64>&);
+extern template bool
+flip_step<WideLayout64, Reach::cache, Shape::three>(SearchState<WideLayout64>&);
+extern template bool flip_step<WideLayout64, Reach::memory, Shape::any>(SearchState<WideLayout64>&);
+extern template bool
+flip_step<WideLayout64, Reach::memory, Shape::three>(SearchState<WideLayout64>&);
 
 } // namespace vek::algorithms::satisfiability::talvex

@@ -9,12 +9,12 @@ namespace {
 
 // Moves while some clause is unsatisfied and fewer than `budget` moves have been made; returns
 // how many were made.
-template <Reach kReach, class Layout>
+template <Reach kReach, Shape kShape, class Layout>
 std::uint64_t flips_until(SearchState<Layout>& state, std::uint64_t budget) {
     std::uint64_t flips = 0;
     bool unsatisfied = !state.indexes.unsat_list.empty();
     while (unsatisfied && flips != budget) {
-        unsatisfied = flip_step<Layout, kReach>(state);
+        unsatisfied = flip_step<Layout, kReach, kShape>(state);
         ++flips;
     }
     return flips;
@@ -34,10 +34,15 @@ SearchOutcome run_search(const FlatFormula<typename Layout::Index>& formula,
         reach == Reach::cache ? indexes.longest_run() : 0);
     SearchState<Layout> state{formula, values, indexes, stream, candidates, noted};
     SearchOutcome outcome;
+    const Shape shape = shape_of(formula);
     if (reach == Reach::cache) {
-        outcome.flips = flips_until<Reach::cache>(state, budget);
+        outcome.flips = shape == Shape::three
+                            ? flips_until<Reach::cache, Shape::three>(state, budget)
+                            : flips_until<Reach::cache, Shape::any>(state, budget);
     } else {
-        outcome.flips = flips_until<Reach::memory>(state, budget);
+        outcome.flips = shape == Shape::three
+                            ? flips_until<Reach::memory, Shape::three>(state, budget)
+                            : flips_until<Reach::memory, Shape::any>(state, budget);
     }
     if (indexes.unsat_list.empty()) {
         challenges::satisfiability::Solution solution{std::move(values)};

@@ -296,8 +296,8 @@ Simplification<Index> simplify(const core::List<Clause>& clauses, std::uint64_t 
     Simplification<Index> result;
     result.forced.forced_true = core::List<std::uint8_t>::zeroed(num_variables);
     result.forced.forced_false = core::List<std::uint8_t>::zeroed(num_variables);
-    result.formula.literals = core::List<Literal>::zeroed(num_literals);
-    result.formula.starts = core::List<Index>::zeroed(clauses.size() + 1);
+    result.formula.literals = SearchArray<Literal>::zeroed(num_literals);
+    result.formula.starts = SearchArray<Index>::zeroed(clauses.size() + 1);
     ChallengeClauses first_input(clauses);
     PassOutcome outcome = run_pass(first_input, result.formula, result.forced, num_variables);
     while (outcome == PassOutcome::fixed_new) {
