@@ -15,6 +15,18 @@ bool same_clause(const TalvexClause& a, const TalvexClause& b) noexcept {
     return a.capacity == b.capacity && a.literals == b.literals && a.length == b.length;
 }
 
+// Whether each end is at least the one before it (the first at least 0) and the last is `count`.
+bool ends_mark_out(std::span<const std::size_t> ends, std::size_t count) noexcept {
+    std::size_t begin = 0;
+    for (std::size_t end : ends) {
+        if (end < begin || end > count) {
+            return false;
+        }
+        begin = end;
+    }
+    return begin == count;
+}
+
 } // namespace
 
 void FlatChallenge::add_clause(std::span<const std::int32_t> clause) {
@@ -29,6 +41,18 @@ std::size_t FlatChallenge::open_clause_length() const noexcept {
 void FlatChallenge::reserve(std::size_t clauses, std::size_t literals) {
     clause_ends_.reserve(clauses);
     literals_.reserve(literals);
+}
+
+bool FlatChallenge::assign_clauses(std::span<const std::int32_t> literals,
+                                   std::span<const std::size_t> ends) {
+    literals_.clear();
+    clause_ends_.clear();
+    if (!ends_mark_out(ends, literals.size())) {
+        return false;
+    }
+    literals_.assign(literals.begin(), literals.end());
+    clause_ends_.assign(ends.begin(), ends.end());
+    return true;
 }
 
 std::vector<std::int32_t> FlatChallenge::release_literals() noexcept {

@@ -29,8 +29,7 @@ bool read_array(ByteReader& reader, std::vector<T>& values) {
 
 } // namespace
 
-std::string encode_call_frame(const FramedCall& call, const FlatChallenge& challenge) {
-    std::string out;
+void append_call_frame(std::string& out, const FramedCall& call, const FlatChallenge& challenge) {
     append_i64(out, call.fuel);
     append_u64(out, call.hyperparameters ? 1 : 0);
     if (call.hyperparameters) {
@@ -40,15 +39,8 @@ std::string encode_call_frame(const FramedCall& call, const FlatChallenge& chall
     append_bytes(out,
                  {reinterpret_cast<const char*>(challenge.seed.data()), challenge.seed.size()});
     append_u64(out, challenge.num_variables);
-    std::vector<std::uint64_t> ends(challenge.num_clauses());
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        end += challenge.clause(i).size();
-        ends[i] = end;
-    }
-    append_array<std::uint64_t>(out, ends);
-    append_array<std::int32_t>(out, challenge.literals());
-    return out;
+    append_array(out, challenge.clause_ends());
+    append_array(out, challenge.literals());
 }
 
 bool decode_call_frame(std::string_view bytes, FramedCall& call, FlatChallenge& challenge) {
@@ -61,25 +53,16 @@ bool decode_call_frame(std::string_view bytes, FramedCall& call, FlatChallenge& 
     call.lent_bytes = reader.u64();
     std::string_view seed = reader.bytes();
     std::uint64_t num_variables = reader.u64();
-    static std::vector<std::uint64_t> ends;
+    // Copies of the arrays on their own alignment, kept from call to call.
+    static std::vector<std::size_t> ends;
     static std::vector<std::int32_t> literals;
     if (!read_array(reader, ends) || !read_array(reader, literals) || !reader.complete() ||
         !reader.at_end() || seed.size() != challenge.seed.size()) {
         return false;
     }
-    challenge = FlatChallenge();
-    challenge.reserve(ends.size(), literals.size());
     std::memcpy(challenge.seed.data(), seed.data(), seed.size());
     challenge.num_variables = num_variables;
-    std::uint64_t begin = 0;
-    for (std::uint64_t end : ends) {
-        if (end < begin || end > literals.size()) {
-            return false;
-        }
-        challenge.add_clause(std::span<const std::int32_t>(literals).subspan(begin, end - begin));
-        begin = end;
-    }
-    return begin == literals.size();
+    return challenge.assign_clauses(literals, ends);
 }
 
 } // namespace vek::host

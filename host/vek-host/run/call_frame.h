@@ -21,7 +21,8 @@ struct FramedCall {
     std::uint64_t lent_bytes = 0;
 };
 
-std::string encode_call_frame(const FramedCall& call, const FlatChallenge& challenge);
+// Appends the call's frame to `out`.
+void append_call_frame(std::string& out, const FramedCall& call, const FlatChallenge& challenge);
 
 // Reads a frame into `call` and `challenge` (whose storage is reused); false when the bytes are
 // not a whole frame.

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -174,20 +175,20 @@ int CallServer::reap() {
 }
 
 RunOutcome CallServer::call(const CallRequest& request) {
-    std::string frame;
-    append_u64(frame, 0);
-    frame += encode_call_frame(
-        {request.fuel, request.hyperparameters, bytes_lent_with(*request.challenge)},
-        *request.challenge);
-    std::string size;
-    append_u64(size, frame.size() - 8);
-    frame.replace(0, 8, size);
-    if (pid_ > 0 && !hand_over(frame)) {
+    frame_.clear();
+    append_u64(frame_, 0); // its length, once known
+    append_call_frame(frame_,
+                      {request.fuel, request.hyperparameters, bytes_lent_with(*request.challenge)},
+                      *request.challenge);
+    std::array<std::uint8_t, 8> length;
+    store_u64(length, frame_.size() - length.size());
+    std::memcpy(frame_.data(), length.data(), length.size());
+    if (pid_ > 0 && !hand_over(frame_)) {
         reap(); // it ended between calls: the call goes to a new one
     }
     if (pid_ < 0) {
         start(*request.module);
-        if (!hand_over(frame)) {
+        if (!hand_over(frame_)) {
             throw std::system_error(EPIPE, std::generic_category(),
                                     "the module's process ended before it took its call");
         }

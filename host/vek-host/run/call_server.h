@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <string>
 
 namespace vek::host {
 
@@ -50,6 +51,8 @@ private:
     pid_t pid_ = -1;
     int calls_ = -1;
     std::array<int, 3> captures_{-1, -1, -1}; // report, standard output, standard error
+    // The frame of the call being handed over; its storage is kept for the next.
+    std::string frame_;
 };
 
 // Whether the calls of this process, and of the processes it starts from here on, may be served

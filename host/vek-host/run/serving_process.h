@@ -17,7 +17,7 @@ class ResidentModule;
 inline constexpr char kServesAgain = 'K';
 inline constexpr char kEndsAfterThisCall = 'E';
 
-// Reads call frames (a u64 length, then encode_call_frame's bytes) from `calls` until it ends,
+// Reads call frames (a u64 length, then append_call_frame's bytes) from `calls` until it ends,
 // writes each call's report to `report_fd` and its answer to `calls`. Never returns.
 [[noreturn]] void serve_calls(const ResidentModule& module, int calls, int report_fd) noexcept;
 
