@@ -72,14 +72,23 @@ void FlatChallenge::assign_clauses_of_length(std::vector<std::int32_t> literals,
     }
 }
 
+void FlatChallengeRecord::size_for(const FlatChallenge& challenge) {
+    clauses_.resize(challenge.num_clauses());
+    record_ = {};
+}
+
 void FlatChallengeRecord::describe(const FlatChallenge& challenge) {
     clauses_.resize(challenge.num_clauses());
+    std::span<const std::size_t> ends = challenge.clause_ends();
+    const std::int32_t* literals = challenge.literals().data();
+    std::size_t begin = 0;
     for (std::size_t i = 0; i < clauses_.size(); ++i) {
-        std::span<const std::int32_t> clause = challenge.clause(i);
-        TalvexClause entry{clause.size(), address_or_dangling(clause.data()), clause.size()};
+        std::size_t length = ends[i] - begin;
+        TalvexClause entry{length, address_or_dangling(literals + begin), length};
         if (!same_clause(clauses_[i], entry)) {
             clauses_[i] = entry;
         }
+        begin = ends[i];
     }
     record_.clauses_capacity = clauses_.size();
     record_.clauses = address_or_dangling(clauses_.data());

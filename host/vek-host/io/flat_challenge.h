@@ -71,6 +71,10 @@ public:
     const TalvexChallenge& get() const noexcept { return record_; }
     // The bytes its storage holds, counted by capacity.
     std::uint64_t held_bytes() const noexcept { return clauses_.capacity() * sizeof(TalvexClause); }
+    // Sizes its storage for `challenge` as describe does, without describing it, for a process
+    // that needs only the bytes the record would hold: held_bytes() is then what it would be after
+    // describe(challenge). get() is then no record to lend until the next describe.
+    void size_for(const FlatChallenge& challenge);
 
     // Makes this the record of `challenge`, reusing its storage and writing only the entries
     // that change: a process that forks after each call then touches none of the record's pages
