@@ -43,13 +43,13 @@ Verdict check_assignment(const FlatChallenge& challenge, std::span<const std::ui
             return verdict;
         }
     }
+    // Counted without a branch on each clause's truth either: a search's last assignment leaves
+    // clauses unsatisfied here and there, a branch no prediction gets right.
     for (std::size_t i = 0; i < challenge.num_clauses(); ++i) {
-        if (!clause_true(challenge.clause(i), assignment)) {
-            if (verdict.unsatisfied_clauses == 0) {
-                verdict.first_unsatisfied = i;
-            }
-            ++verdict.unsatisfied_clauses;
-        }
+        bool unsatisfied = !clause_true(challenge.clause(i), assignment);
+        bool first = unsatisfied && verdict.unsatisfied_clauses == 0;
+        verdict.first_unsatisfied = first ? i : verdict.first_unsatisfied;
+        verdict.unsatisfied_clauses += unsatisfied ? 1 : 0;
     }
     if (verdict.unsatisfied_clauses != 0) {
         verdict.kind = Verdict::Kind::unsatisfied;
