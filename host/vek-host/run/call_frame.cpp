@@ -23,7 +23,9 @@ bool read_array(ByteReader& reader, std::vector<T>& values) {
         return false;
     }
     values.resize(bytes.size() / sizeof(T));
-    std::memcpy(values.data(), bytes.data(), bytes.size());
+    if (!bytes.empty()) { // an empty array may lie at no address at all
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+    }
     return true;
 }
 
