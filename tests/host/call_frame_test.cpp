@@ -1,20 +1,24 @@
-// The frame that hands a call to a process that serves calls: every field comes back as it was
-// sent, into a challenge that held another before, and a frame whose clauses do not add up is
-// refused.
+// The frame that hands a call to a process that serves calls: every field of the head and every
+// clause of the arrays comes back as it was sent, into a challenge that held another before; a
+// head cut short, running on or naming arrays too large to hold, and arrays whose clauses do not
+// add up, are refused.
 #include "host/vek-host/run/call_frame.h"
 
 #include "host/vek-host/sys/byte_frame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
+using vek::host::CallHead;
 using vek::host::FlatChallenge;
 using vek::host::FramedCall;
 
@@ -30,27 +34,20 @@ FlatChallenge challenge_of(const std::vector<std::vector<std::int32_t>>& clauses
     return challenge;
 }
 
-std::string frame_of(const FramedCall& call, const FlatChallenge& challenge) {
-    std::string frame;
-    vek::host::append_call_frame(frame, call, challenge);
-    return frame;
-}
+// Storage aligned for a clause end, as the mapping of a memory file is.
+class Arrays {
+public:
+    explicit Arrays(std::size_t size) : words_((size + 7) / 8 + 1) {}
+    std::byte* bytes() { return reinterpret_cast<std::byte*>(words_.data()); }
 
-// The frame's fields up to the clause ends, laid out as append_call_frame lays them out.
-std::string head_of(std::uint64_t num_variables) {
+private:
+    std::vector<std::uint64_t> words_;
+};
+
+std::string head_of(const FramedCall& call, const FlatChallenge& challenge) {
     std::string head;
-    vek::host::append_i64(head, 5);
-    vek::host::append_u64(head, 0);
-    vek::host::append_u64(head, 64);
-    vek::host::append_bytes(head, std::string(32, 's'));
-    vek::host::append_u64(head, num_variables);
+    vek::host::append_call_head(head, call, challenge);
     return head;
-}
-
-template <typename T>
-void append_values(std::string& out, const std::vector<T>& values) {
-    vek::host::append_bytes(
-        out, {reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)});
 }
 
 TEST(CallFrameTest, DecodesWhatWasSentIntoAChallengeThatHeldAnother) {
@@ -66,54 +63,69 @@ TEST(CallFrameTest, DecodesWhatWasSentIntoAChallengeThatHeldAnother) {
          challenge_of({{1, -2, 3}, {}, {-4}, {2, 5, -1, 4}}, 5, 2)},
         {{7, std::string(), 99}, challenge_of({{-1, 2, 3}, {3, -2, 1}}, 3, 3)},
     };
-    FramedCall call{11, std::string("left over"), 77};
     FlatChallenge challenge = challenge_of({{9, 9, 9}, {8}, {7, 7}, {6}, {5, 5, 5, 5, 5}}, 9, 9);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "clauses " << c.challenge.num_clauses());
-        ASSERT_TRUE(vek::host::decode_call_frame(frame_of(c.call, c.challenge), call, challenge));
-        EXPECT_EQ(call.fuel, c.call.fuel);
-        EXPECT_EQ(call.hyperparameters, c.call.hyperparameters);
-        EXPECT_EQ(call.lent_bytes, c.call.lent_bytes);
+        Arrays arrays(vek::host::call_arrays_size(c.challenge));
+        vek::host::write_call_arrays(arrays.bytes(), c.challenge);
+        std::optional<CallHead> head = vek::host::decode_call_head(head_of(c.call, c.challenge));
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->call.fuel, c.call.fuel);
+        EXPECT_EQ(head->call.hyperparameters, c.call.hyperparameters);
+        EXPECT_EQ(head->call.lent_bytes, c.call.lent_bytes);
+        EXPECT_EQ(head->arrays_size(), vek::host::call_arrays_size(c.challenge));
+        ASSERT_TRUE(vek::host::take_call_arrays(*head, arrays.bytes(), challenge));
         EXPECT_EQ(challenge, c.challenge);
     }
 }
 
-TEST(CallFrameTest, RefusesAFrameWhoseClausesDoNotAddUp) {
+TEST(CallFrameTest, RefusesArraysWhoseClausesDoNotAddUp) {
     const std::vector<std::int32_t> literals = {1, -2, 3, -1};
     struct Case {
         const char* what;
         std::vector<std::size_t> ends;
-        std::vector<std::int32_t> literals;
     };
     const Case cases[] = {
-        {"an end before the one before it", {3, 2, 4}, literals},
-        {"an end past the literals", {3, 5}, literals},
-        {"the last literal in no clause", {3}, literals},
-        {"literals but no clause", {}, literals},
+        {"an end before the one before it", {3, 2, 4}},
+        {"an end past the literals", {3, 5}},
+        {"the last literal in no clause", {3}},
+        {"literals but no clause", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string frame = head_of(3);
-        append_values(frame, c.ends);
-        append_values(frame, c.literals);
-        FramedCall call;
+        CallHead head;
+        head.clauses = c.ends.size();
+        head.literals = literals.size();
+        Arrays arrays(head.arrays_size());
+        auto* ends = reinterpret_cast<std::size_t*>(arrays.bytes());
+        std::copy(c.ends.begin(), c.ends.end(), ends);
+        std::copy(literals.begin(), literals.end(),
+                  reinterpret_cast<std::int32_t*>(ends + c.ends.size()));
         FlatChallenge challenge = challenge_of({{1}}, 1, 1);
-        EXPECT_FALSE(vek::host::decode_call_frame(frame, call, challenge));
+        EXPECT_FALSE(vek::host::take_call_arrays(head, arrays.bytes(), challenge));
         EXPECT_EQ(challenge.num_clauses(), 0u);
+        EXPECT_TRUE(challenge.literals().empty());
     }
 }
 
-TEST(CallFrameTest, RefusesAFrameCutShortOrRunningOn) {
-    std::string whole = frame_of({1, std::string("x"), 2}, challenge_of({{1, -2}, {2}}, 2, 4));
-    FramedCall call;
-    FlatChallenge challenge;
-    ASSERT_TRUE(vek::host::decode_call_frame(whole, call, challenge));
-    // Short by a byte of the literals, of a whole literal, or of all; a byte too many.
-    for (std::size_t size : {whole.size() - 1, whole.size() - 4, std::size_t{0}}) {
+TEST(CallFrameTest, RefusesAHeadCutShortRunningOnOrOfArraysTooLargeToHold) {
+    std::string whole = head_of({1, std::string("x"), 2}, challenge_of({{1, -2}, {2}}, 2, 4));
+    ASSERT_TRUE(vek::host::decode_call_head(whole));
+    // Short by a byte of the last count, by the whole count, or of everything; a byte too many.
+    for (std::size_t size : {whole.size() - 1, whole.size() - 8, std::size_t{0}}) {
         SCOPED_TRACE(size);
-        EXPECT_FALSE(vek::host::decode_call_frame(whole.substr(0, size), call, challenge));
+        EXPECT_FALSE(vek::host::decode_call_head(whole.substr(0, size)));
     }
-    EXPECT_FALSE(vek::host::decode_call_frame(whole + '\0', call, challenge));
+    EXPECT_FALSE(vek::host::decode_call_head(whole + '\0'));
+    // Counts whose arrays' bytes would not fit in memory's own numbers.
+    for (auto [clauses, literals] :
+         {std::pair<std::uint64_t, std::uint64_t>{1ull << 62, 0}, {0, 1ull << 62}}) {
+        SCOPED_TRACE(testing::Message() << clauses << " clauses, " << literals << " literals");
+        std::string head = whole.substr(0, whole.size() - 16);
+        vek::host::append_u64(head, clauses);
+        vek::host::append_u64(head, literals);
+        EXPECT_FALSE(vek::host::decode_call_head(head));
+    }
 }
 
 } // namespace

@@ -45,13 +45,14 @@ void FlatChallenge::reserve(std::size_t clauses, std::size_t literals) {
 
 bool FlatChallenge::assign_clauses(std::span<const std::int32_t> literals,
                                    std::span<const std::size_t> ends) {
-    literals_.clear();
-    clause_ends_.clear();
-    if (!ends_mark_out(ends, literals.size())) {
-        return false;
-    }
+    // Checked in its own copy: what it copied from may be another process's memory.
     literals_.assign(literals.begin(), literals.end());
     clause_ends_.assign(ends.begin(), ends.end());
+    if (!ends_mark_out(clause_ends_, literals_.size())) {
+        literals_.clear();
+        clause_ends_.clear();
+        return false;
+    }
     return true;
 }
 
