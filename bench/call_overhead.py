@@ -20,8 +20,8 @@ so that the figures are vek-host's own, without a launcher's process (taskset, a
 own in every run. A solve's time runs from its start to the moment it has been reaped. There are
 --rounds rounds, each the 8 loops and then every batch of every build and way in turn, so that a
 change in the machine's load meets all of them alike; every round's figure is printed, the
-fastest round kept. On a shared machine only the ratios between builds measured in the same run
-hold.
+fastest round kept, and each round of 8 jobs is also set against its own round's loops. On a
+shared machine only the ratios between builds measured in the same run hold.
 """
 
 import argparse
@@ -174,7 +174,8 @@ def batch_round(vek_host, mode, args, cpus):
             "eight": run_batch(vek_host, mode, cpus, 1000, args.seeds, 8)}
 
 
-def mode_rows(rounds, args, in_process, loops):
+def mode_rows(rounds, args, in_process, every_loops):
+    loops = max(every_loops)
     every = {size: [figures[size] for figures in rounds] for size in rounds[0]}
     large = best_of(every["large"])
     small = best_of(every["small"])
@@ -184,8 +185,10 @@ def mode_rows(rounds, args, in_process, loops):
     print("  " + overhead_row(20, args.seeds, small))
     print("    " + rounds_text(every["small"], lambda figures: beyond_ms(args.seeds, figures)))
     print("  " + ratio_row(1000, args.seeds, large, eight, loops, in_process))
-    print("    " + rounds_text(every["eight"],
-                               lambda figures: f"{args.seeds / figures[2]:.0f} calls/s"))
+    eight_rounds = [f"{args.seeds / figures[2]:.0f} calls/s "
+                    f"({100 * args.seeds / figures[2] / round_loops:.1f} % of that round's loops)"
+                    for figures, round_loops in zip(every["eight"], every_loops)]
+    print("    rounds: " + ", ".join(eight_rounds))
     print("  " + rate_row(20, args.seeds, small))
     print("    " + rounds_text(every["small"],
                                lambda figures: f"{args.seeds / figures[2]:.0f} calls/s"))
@@ -230,7 +233,7 @@ def main():
         for way, way_rounds in rounds.items():
             if way[0] == vek_host:
                 print(f"{vek_host}, {way[1]}")
-                mode_rows(way_rounds, args, in_process, loops)
+                mode_rows(way_rounds, args, in_process, every_loops)
         solve = solve_row(vek_host, args.cpu, 1000, args.solve_runs)
         print(f"  solve as a process, n=1000: {solve:.2f} ms, {solve / in_process:.2f}x the call "
               "in process")
