@@ -9,8 +9,8 @@ reports:
     is the batch's whole core time (every process of it) less the calls' own times, per call;
   - batch, 8 jobs against 1 job, n = 1000: calls per second, and against 8 loops of the module's
     call in process run at once, one pinned to each of the 8 CPUs (vek_call_loop, on the
-    batch's own challenges; their calls per second added up), measured in the same run; 8 over
-    the in-process call's time follows for comparison only;
+    batch's own challenges; their calls per second added up), measured just before the batch;
+    8 over the in-process call's time follows for comparison only;
   - batch, 1 job, n = 20: calls per second;
   - `vek-host solve` as a process of its own, n = 1000, against the module's call in process
     (the latter from vek_host_bench, which loads the module and calls it).
@@ -18,10 +18,10 @@ reports:
 Every process runs pinned to the CPUs given: this script pins itself and starts vek-host directly,
 so that the figures are vek-host's own, without a launcher's process (taskset, a shell) of their
 own in every run. A solve's time runs from its start to the moment it has been reaped. There are
---rounds rounds, each the 8 loops and then every batch of every build and way in turn, so that a
-change in the machine's load meets all of them alike; every round's figure is printed, the
-fastest round kept, and each round of 8 jobs is also set against its own round's loops. On a
-shared machine only the ratios between builds measured in the same run hold.
+--rounds rounds, each every batch of every build and way in turn, so that a change in the
+machine's load meets all of them alike; every round's figure is printed, the fastest round kept
+(for 8 jobs, with the loops run just before it). On a shared machine only the ratios between
+builds measured in the same run hold.
 """
 
 import argparse
@@ -103,14 +103,16 @@ def beyond_ms(seeds, figures):
     return f"{(figures[0] - figures[1]) / seeds * 1e3:.3f} ms"
 
 
-def ratio_row(num_variables, seeds, one_job, eight_jobs, loops, in_process_ms):
+def ratio_row(num_variables, seeds, one_job, eight_jobs, in_process_ms):
+    """eight_jobs: the batch's figures and the loops' calls per second just before it."""
     one = seeds / one_job[2]
-    eight = seeds / eight_jobs[2]
+    eight = seeds / eight_jobs[0][2]
+    loops = eight_jobs[1]
     one_call = 8 / (in_process_ms * 1e-3)
     return (f"n={num_variables}, 8 jobs against 1: {eight:.0f} against {one:.0f} calls/s, "
-            f"{eight / one:.2f}x; against 8 loops of the call in process at once "
-            f"({loops:.0f} calls/s): {100 * eight / loops:.1f} % (8 over one call's time, "
-            f"{one_call:.0f} calls/s: {100 * eight / one_call:.1f} %)")
+            f"{eight / one:.2f}x; against 8 loops of the call in process at once, run just "
+            f"before ({loops:.0f} calls/s): {100 * eight / loops:.1f} % (8 over one call's "
+            f"time, {one_call:.0f} calls/s: {100 * eight / one_call:.1f} %)")
 
 
 def rate_row(num_variables, seeds, figures):
@@ -168,27 +170,28 @@ def loops_at_once(call_loop, cpus, num_variables, seeds):
 
 
 def batch_round(vek_host, mode, args, cpus):
-    """One round of a build's batches in one way: n = 1000 and n = 20 on one job, n = 1000 on 8."""
-    return {"large": run_batch(vek_host, mode, args.cpu, 1000, args.seeds, 1),
-            "small": run_batch(vek_host, mode, args.cpu, 20, args.seeds, 1),
-            "eight": run_batch(vek_host, mode, cpus, 1000, args.seeds, 8)}
+    """One round of a build's batches in one way: n = 1000 and n = 20 on one job, n = 1000 on 8,
+    the last with the 8 loops' calls per second measured just before it."""
+    large = run_batch(vek_host, mode, args.cpu, 1000, args.seeds, 1)
+    small = run_batch(vek_host, mode, args.cpu, 20, args.seeds, 1)
+    loops = loops_at_once(args.call_loop, cpus, 1000, args.seeds)
+    return {"large": large, "small": small,
+            "eight": (run_batch(vek_host, mode, cpus, 1000, args.seeds, 8), loops)}
 
 
-def mode_rows(rounds, args, in_process, every_loops):
-    loops = max(every_loops)
+def mode_rows(rounds, args, in_process):
     every = {size: [figures[size] for figures in rounds] for size in rounds[0]}
     large = best_of(every["large"])
     small = best_of(every["small"])
-    eight = best_of(every["eight"], 2)
+    eight = min(every["eight"], key=lambda figures: figures[0][2])
     print("  " + overhead_row(1000, args.seeds, large))
     print("    " + rounds_text(every["large"], lambda figures: beyond_ms(args.seeds, figures)))
     print("  " + overhead_row(20, args.seeds, small))
     print("    " + rounds_text(every["small"], lambda figures: beyond_ms(args.seeds, figures)))
-    print("  " + ratio_row(1000, args.seeds, large, eight, loops, in_process))
-    eight_rounds = [f"{args.seeds / figures[2]:.0f} calls/s "
-                    f"({100 * args.seeds / figures[2] / round_loops:.1f} % of that round's loops)"
-                    for figures, round_loops in zip(every["eight"], every_loops)]
-    print("    rounds: " + ", ".join(eight_rounds))
+    print("  " + ratio_row(1000, args.seeds, large, eight, in_process))
+    print("    " + rounds_text(every["eight"], lambda figures: (
+        f"{args.seeds / figures[0][2]:.0f} against {figures[1]:.0f} calls/s "
+        f"({100 * args.seeds / figures[0][2] / figures[1]:.1f} %)")))
     print("  " + rate_row(20, args.seeds, small))
     print("    " + rounds_text(every["small"],
                                lambda figures: f"{args.seeds / figures[2]:.0f} calls/s"))
@@ -220,20 +223,15 @@ def main():
         if not serves_calls(vek_host):
             modes = [("a process per call", [])]
         ways.extend((vek_host, name, mode) for name, mode in modes)
-    every_loops = []
     rounds = {way[:2]: [] for way in ways}
     for _ in range(args.rounds):
-        every_loops.append(loops_at_once(args.call_loop, cpus, 1000, args.seeds))
         for vek_host, name, mode in ways:
             rounds[vek_host, name].append(batch_round(vek_host, mode, args, cpus))
-    loops = max(every_loops)
-    print(f"8 loops of the call in process at once, n=1000: {loops:.0f} calls/s")
-    print("  " + rounds_text(every_loops, lambda figure: f"{figure:.0f} calls/s"))
     for vek_host in args.vek_host:
         for way, way_rounds in rounds.items():
             if way[0] == vek_host:
                 print(f"{vek_host}, {way[1]}")
-                mode_rows(way_rounds, args, in_process, every_loops)
+                mode_rows(way_rounds, args, in_process)
         solve = solve_row(vek_host, args.cpu, 1000, args.solve_runs)
         print(f"  solve as a process, n=1000: {solve:.2f} ms, {solve / in_process:.2f}x the call "
               "in process")
