@@ -1,6 +1,6 @@
 // A memory file captures what its writers wrote since it was emptied, and no more: a shorter
-// write over the bytes of an earlier one reads back alone, and a file that held a flood of
-// output is emptied to no bytes at all.
+// write over the bytes of an earlier one reads back alone, an offset moved past the end adds
+// nothing, and a file that held a flood of output is emptied to no bytes at all.
 #include "host/vek-host/sys/memory_file.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +43,17 @@ TEST(MemoryFileTest, HoldsWhatWasWrittenSinceItWasEmptied) {
         ASSERT_TRUE(vek::host::empty_memory_file(file));
         EXPECT_EQ(vek::host::memory_file_contents(file), "");
     }
+    ::close(file);
+}
+
+TEST(MemoryFileTest, AnOffsetMovedPastTheEndAddsNothing) {
+    int file = vek::host::new_memory_file();
+    ASSERT_GE(file, 0);
+    write_as_writer(file, "written");
+    ASSERT_EQ(::lseek(file, off_t{1} << 40, SEEK_CUR), (off_t{1} << 40) + 7);
+    EXPECT_EQ(vek::host::memory_file_contents(file), "written");
+    ASSERT_TRUE(vek::host::empty_memory_file(file));
+    EXPECT_EQ(vek::host::memory_file_contents(file), "");
     ::close(file);
 }
 

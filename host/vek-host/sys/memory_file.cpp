@@ -1,8 +1,10 @@
 #include "host/vek-host/sys/memory_file.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -30,7 +32,15 @@ std::string memory_file_contents(int file) {
     if (written < 0) {
         cannot_read();
     }
-    std::string bytes(static_cast<std::size_t>(written), '\0');
+    if (written == 0) {
+        return {};
+    }
+    // A writer that moved the offset past the end without writing there wrote no more.
+    struct stat status{};
+    if (::fstat(file, &status) < 0) {
+        cannot_read();
+    }
+    std::string bytes(static_cast<std::size_t>(std::min(written, status.st_size)), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t count =
