@@ -26,6 +26,8 @@ public:
         return std::span<const std::int32_t>(literals_).subspan(begin, clause_ends_[index] - begin);
     }
     std::span<const std::int32_t> literals() const noexcept { return literals_; }
+    // Where each clause ends in literals(), in order.
+    std::span<const std::size_t> clause_ends() const noexcept { return clause_ends_; }
     // The bytes its storage holds, counted by capacity: what the process really keeps.
     std::uint64_t held_bytes() const noexcept {
         return literals_.capacity() * sizeof(std::int32_t) +
@@ -40,6 +42,10 @@ public:
     std::size_t open_clause_length() const noexcept;
 
     void reserve(std::size_t clauses, std::size_t literals);
+    // Takes copies of `literals` as its clauses, clause i ending where ends[i] says, in place of
+    // what it held; its storage is reused. False, and no clauses held, when the ends do not mark
+    // out the literals in order (none below the one before it, the last at their count).
+    bool assign_clauses(std::span<const std::int32_t> literals, std::span<const std::size_t> ends);
     // Takes the literals out, storage and all, for the next challenge to be drawn into and
     // handed back through assign_clauses_of_length; until then the challenge must not be read.
     std::vector<std::int32_t> release_literals() noexcept;
@@ -65,6 +71,10 @@ public:
     const TalvexChallenge& get() const noexcept { return record_; }
     // The bytes its storage holds, counted by capacity.
     std::uint64_t held_bytes() const noexcept { return clauses_.capacity() * sizeof(TalvexClause); }
+    // Sizes its storage for `challenge` as describe does, without describing it, for a process
+    // that needs only the bytes the record would hold: held_bytes() is then what it would be after
+    // describe(challenge). get() is then no record to lend until the next describe.
+    void size_for(const FlatChallenge& challenge);
 
     // Makes this the record of `challenge`, reusing its storage and writing only the entries
     // that change: a process that forks after each call then touches none of the record's pages

@@ -43,13 +43,18 @@ Verdict check_assignment(const FlatChallenge& challenge, std::span<const std::ui
             return verdict;
         }
     }
-    for (std::size_t i = 0; i < challenge.num_clauses(); ++i) {
-        if (!clause_true(challenge.clause(i), assignment)) {
-            if (verdict.unsatisfied_clauses == 0) {
-                verdict.first_unsatisfied = i;
-            }
-            ++verdict.unsatisfied_clauses;
-        }
+    // Counted without a branch on each clause's truth either: a search's last assignment leaves
+    // clauses unsatisfied here and there, a branch no prediction gets right. The clauses are
+    // taken in order, each from the end of the one before.
+    std::span<const std::size_t> ends = challenge.clause_ends();
+    std::span<const std::int32_t> literals = challenge.literals();
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        bool unsatisfied = !clause_true(literals.subspan(begin, ends[i] - begin), assignment);
+        begin = ends[i];
+        bool first = unsatisfied && verdict.unsatisfied_clauses == 0;
+        verdict.first_unsatisfied = first ? i : verdict.first_unsatisfied;
+        verdict.unsatisfied_clauses += unsatisfied ? 1 : 0;
     }
     if (verdict.unsatisfied_clauses != 0) {
         verdict.kind = Verdict::Kind::unsatisfied;

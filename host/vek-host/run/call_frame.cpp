@@ -3,34 +3,27 @@
 #include "host/vek-host/sys/byte_frame.h"
 
 #include <cstring>
+#include <limits>
 #include <span>
-#include <vector>
 
 namespace vek::host {
 namespace {
 
-template <typename T>
-void append_array(std::string& out, std::span<const T> values) {
-    append_bytes(out, {reinterpret_cast<const char*>(values.data()), values.size_bytes()});
-}
+// The arrays lie ends first: the literals after them keep the alignment of an end.
+static_assert(alignof(std::size_t) % alignof(std::int32_t) == 0);
 
-// The values of an array that append_array wrote, into `values`; false when the bytes are not
-// a whole number of values.
-template <typename T>
-bool read_array(ByteReader& reader, std::vector<T>& values) {
-    std::string_view bytes = reader.bytes();
-    if (bytes.size() % sizeof(T) != 0) {
-        return false;
-    }
-    values.resize(bytes.size() / sizeof(T));
-    std::memcpy(values.data(), bytes.data(), bytes.size());
-    return true;
+// Each array within a quarter of the address space, so that the bytes of both are a number.
+constexpr std::size_t kMostArrayBytes = std::numeric_limits<std::size_t>::max() / 4;
+constexpr std::size_t kMostClauses = kMostArrayBytes / sizeof(std::size_t);
+constexpr std::size_t kMostLiterals = kMostArrayBytes / sizeof(std::int32_t);
+
+std::size_t bytes_of_arrays(std::size_t clauses, std::size_t literals) noexcept {
+    return clauses * sizeof(std::size_t) + literals * sizeof(std::int32_t);
 }
 
 } // namespace
 
-std::string encode_call_frame(const FramedCall& call, const FlatChallenge& challenge) {
-    std::string out;
+void append_call_head(std::string& out, const FramedCall& call, const FlatChallenge& challenge) {
     append_i64(out, call.fuel);
     append_u64(out, call.hyperparameters ? 1 : 0);
     if (call.hyperparameters) {
@@ -40,46 +33,59 @@ std::string encode_call_frame(const FramedCall& call, const FlatChallenge& chall
     append_bytes(out,
                  {reinterpret_cast<const char*>(challenge.seed.data()), challenge.seed.size()});
     append_u64(out, challenge.num_variables);
-    std::vector<std::uint64_t> ends(challenge.num_clauses());
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-        end += challenge.clause(i).size();
-        ends[i] = end;
-    }
-    append_array<std::uint64_t>(out, ends);
-    append_array<std::int32_t>(out, challenge.literals());
-    return out;
+    append_u64(out, challenge.num_clauses());
+    append_u64(out, challenge.literals().size());
 }
 
-bool decode_call_frame(std::string_view bytes, FramedCall& call, FlatChallenge& challenge) {
+std::size_t call_arrays_size(const FlatChallenge& challenge) noexcept {
+    return bytes_of_arrays(challenge.num_clauses(), challenge.literals().size());
+}
+
+void write_call_arrays(std::byte* into, const FlatChallenge& challenge) noexcept {
+    std::span<const std::size_t> ends = challenge.clause_ends();
+    std::span<const std::int32_t> literals = challenge.literals();
+    if (!ends.empty()) { // an empty array may lie at no address at all
+        std::memcpy(into, ends.data(), ends.size_bytes());
+    }
+    if (!literals.empty()) {
+        std::memcpy(into + ends.size_bytes(), literals.data(), literals.size_bytes());
+    }
+}
+
+std::size_t CallHead::arrays_size() const noexcept {
+    return bytes_of_arrays(clauses, literals);
+}
+
+std::optional<CallHead> decode_call_head(std::string_view bytes) {
     ByteReader reader(bytes);
-    call.fuel = reader.i64();
-    call.hyperparameters.reset();
+    CallHead head;
+    head.call.fuel = reader.i64();
     if (reader.u64() != 0) {
-        call.hyperparameters = std::string(reader.bytes());
+        head.call.hyperparameters = std::string(reader.bytes());
     }
-    call.lent_bytes = reader.u64();
+    head.call.lent_bytes = reader.u64();
     std::string_view seed = reader.bytes();
-    std::uint64_t num_variables = reader.u64();
-    static std::vector<std::uint64_t> ends;
-    static std::vector<std::int32_t> literals;
-    if (!read_array(reader, ends) || !read_array(reader, literals) || !reader.complete() ||
-        !reader.at_end() || seed.size() != challenge.seed.size()) {
-        return false;
+    head.num_variables = reader.u64();
+    std::uint64_t clauses = reader.u64();
+    std::uint64_t literals = reader.u64();
+    if (!reader.complete() || !reader.at_end() || seed.size() != head.seed.size() ||
+        clauses > kMostClauses || literals > kMostLiterals) {
+        return std::nullopt;
     }
-    challenge = FlatChallenge();
-    challenge.reserve(ends.size(), literals.size());
-    std::memcpy(challenge.seed.data(), seed.data(), seed.size());
-    challenge.num_variables = num_variables;
-    std::uint64_t begin = 0;
-    for (std::uint64_t end : ends) {
-        if (end < begin || end > literals.size()) {
-            return false;
-        }
-        challenge.add_clause(std::span<const std::int32_t>(literals).subspan(begin, end - begin));
-        begin = end;
-    }
-    return begin == literals.size();
+    std::memcpy(head.seed.data(), seed.data(), seed.size());
+    head.clauses = static_cast<std::size_t>(clauses);
+    head.literals = static_cast<std::size_t>(literals);
+    return head;
+}
+
+bool take_call_arrays(const CallHead& head, const std::byte* arrays, FlatChallenge& challenge) {
+    // The arrays lie in the writer's memory layout, at an address aligned for a clause end.
+    std::span<const std::size_t> ends(reinterpret_cast<const std::size_t*>(arrays), head.clauses);
+    std::span<const std::int32_t> literals(
+        reinterpret_cast<const std::int32_t*>(arrays + ends.size_bytes()), head.literals);
+    challenge.seed = head.seed;
+    challenge.num_variables = head.num_variables;
+    return challenge.assign_clauses(literals, ends);
 }
 
 } // namespace vek::host

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -101,7 +102,8 @@ void CallServer::start(const ResidentModule& module) {
         redirect(captures_[kStdout], STDOUT_FILENO);
         redirect(captures_[kStderr], STDERR_FILENO);
         ::close(calls[0]);
-        serve_calls(module, calls[1], captures_[kReport]);
+        arrays_.unmap(); // the process maps the file on its own, to read only
+        serve_calls(module, calls[1], captures_[kReport], arrays_file_);
     }
     int fork_errno = errno;
     ::close(calls[1]);
@@ -113,6 +115,17 @@ void CallServer::start(const ResidentModule& module) {
     end_child_on_signal(pid);
     pid_ = pid;
     calls_ = calls[0];
+}
+
+void CallServer::lay_out_arrays(const FlatChallenge& challenge) {
+    if (arrays_file_ < 0 && (arrays_file_ = new_shared_memory_file()) < 0) {
+        throw_errno("cannot create a memory file");
+    }
+    std::byte* arrays = arrays_.writable(arrays_file_, call_arrays_size(challenge));
+    if (arrays == nullptr) {
+        throw_errno("cannot map the memory file of a call's challenge");
+    }
+    write_call_arrays(arrays, challenge);
 }
 
 bool CallServer::hand_over(const std::string& frame) {
@@ -174,20 +187,21 @@ int CallServer::reap() {
 }
 
 RunOutcome CallServer::call(const CallRequest& request) {
-    std::string frame;
-    append_u64(frame, 0);
-    frame += encode_call_frame(
-        {request.fuel, request.hyperparameters, bytes_lent_with(*request.challenge)},
-        *request.challenge);
-    std::string size;
-    append_u64(size, frame.size() - 8);
-    frame.replace(0, 8, size);
-    if (pid_ > 0 && !hand_over(frame)) {
+    lay_out_arrays(*request.challenge);
+    frame_.clear();
+    append_u64(frame_, 0); // its length, once known
+    append_call_head(frame_,
+                     {request.fuel, request.hyperparameters, bytes_lent_with(*request.challenge)},
+                     *request.challenge);
+    std::array<std::uint8_t, 8> length;
+    store_u64(length, frame_.size() - length.size());
+    std::memcpy(frame_.data(), length.data(), length.size());
+    if (pid_ > 0 && !hand_over(frame_)) {
         reap(); // it ended between calls: the call goes to a new one
     }
     if (pid_ < 0) {
         start(*request.module);
-        if (!hand_over(frame)) {
+        if (!hand_over(frame_)) {
             throw std::system_error(EPIPE, std::generic_category(),
                                     "the module's process ended before it took its call");
         }
@@ -220,6 +234,8 @@ void CallServer::end() noexcept {
     for (int& capture : captures_) {
         close_fd(capture);
     }
+    arrays_.unmap();
+    close_fd(arrays_file_);
 }
 
 void CallServer::forget() noexcept {
@@ -228,6 +244,8 @@ void CallServer::forget() noexcept {
     for (int& capture : captures_) {
         close_fd(capture);
     }
+    arrays_.unmap();
+    close_fd(arrays_file_);
 }
 
 void allow_served_calls(bool allowed) noexcept {

@@ -1,19 +1,22 @@
 // Calls served by one process after another rather than each in a process of its own: the
 // process that starts calls (a batch worker) forks a serving process (see serving_process.h)
-// and hands it call after call through a socket, the challenge in the frame; the process's
-// standard output and error and its report go to three memory files that the starter reads and
-// empties after each call. Whatever ends the process (fuel exhaustion, a crash, a refused
-// request, the deadline, an interruption, or the process itself after a call that left state
-// behind) ends only the call running in it; the next call starts a new one. A call's outcome is
-// read as a call's own process's is (call_ending.h), so that both give the same figures.
+// and hands it call after call through a socket, each challenge's arrays laid out in a memory
+// file both map (see call_frame.h); the process's standard output and error and its report go
+// to three memory files that the starter reads and empties after each call. Whatever ends the
+// process (fuel exhaustion, a crash, a refused request, the deadline, an interruption, or the
+// process itself after a call that left state behind) ends only the call running in it; the next
+// call starts a new one. A call's outcome is read as a call's own process's is (call_ending.h), so
+// that both give the same figures.
 #pragma once
 
 #include "host/vek-host/run/call_outcome.h"
 #include "host/vek-host/run/module_process.h"
+#include "host/vek-host/sys/shared_memory_file.h"
 
 #include <sys/types.h>
 
 #include <array>
+#include <string>
 
 namespace vek::host {
 
@@ -41,6 +44,8 @@ private:
     };
 
     void start(const ResidentModule& module);
+    // Lays the challenge's arrays in the file the serving process reads them from.
+    void lay_out_arrays(const FlatChallenge& challenge);
     // Hands the frame over; false when the serving process has gone.
     bool hand_over(const std::string& frame);
     Wait wait_for_answer(const CallRequest& request);
@@ -50,6 +55,11 @@ private:
     pid_t pid_ = -1;
     int calls_ = -1;
     std::array<int, 3> captures_{-1, -1, -1}; // report, standard output, standard error
+    // The challenge's arrays of the call being handed over, in a file the process maps too.
+    int arrays_file_ = -1;
+    SharedMemoryMapping arrays_;
+    // The head of the call being handed over; its storage is kept for the next.
+    std::string frame_;
 };
 
 // Whether the calls of this process, and of the processes it starts from here on, may be served

@@ -37,10 +37,10 @@ constexpr int kStderr = 2;
 // The boundary record of the challenge of the call being started, built here before the fork
 // and read by the child in its copy of this memory. It is kept from call to call, so that the
 // pages the record fills are written once rather than anew in every call's process: see
-// FlatChallengeRecord::describe.
-FlatChallengeRecord& record_of_next_call(const FlatChallenge& challenge) {
+// FlatChallengeRecord::describe. Its storage, sized by every call whichever process runs it,
+// is part of the bytes a call is lent.
+FlatChallengeRecord& record_of_next_call() {
     static FlatChallengeRecord record;
-    record.describe(challenge);
     return record;
 }
 
@@ -171,7 +171,9 @@ int poll_timeout_ms(const std::optional<std::uint64_t>& deadline_ns) noexcept {
 }
 
 std::uint64_t bytes_lent_with(const FlatChallenge& challenge) {
-    return challenge.held_bytes() + record_of_next_call(challenge).held_bytes();
+    FlatChallengeRecord& record = record_of_next_call();
+    record.size_for(challenge);
+    return challenge.held_bytes() + record.held_bytes();
 }
 
 ModuleProcess::ModuleProcess(const CallRequest& request) {
@@ -184,7 +186,8 @@ ModuleProcess::ModuleProcess(const CallRequest& request) {
     if (captures_[0] < 0) {
         throw_errno("cannot create a memory file");
     }
-    const FlatChallengeRecord& described = record_of_next_call(*request.challenge);
+    FlatChallengeRecord& described = record_of_next_call();
+    described.describe(*request.challenge);
     const TalvexChallenge& record = described.get();
     std::uint64_t lent_bytes = request.challenge->held_bytes() + described.held_bytes();
     int liveness[2];

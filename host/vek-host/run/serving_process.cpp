@@ -6,6 +6,7 @@
 #include "host/vek-host/run/resident_module.h"
 #include "host/vek-host/sys/byte_frame.h"
 #include "host/vek-host/sys/descriptor_io.h"
+#include "host/vek-host/sys/shared_memory_file.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace vek::host {
 namespace {
@@ -51,19 +54,36 @@ bool within_bounds(std::uint64_t served) noexcept {
            usage.ru_maxrss < kResidentKibPerProcess;
 }
 
+// The next call's challenge into `challenge` (its storage reused) and the rest of the call;
+// none when the head or the arrays do not make one.
+std::optional<FramedCall> next_call(const std::string& head_bytes, int arrays_file,
+                                    SharedMemoryMapping& arrays, FlatChallenge& challenge) {
+    std::optional<CallHead> head = decode_call_head(head_bytes);
+    if (!head) {
+        return std::nullopt;
+    }
+    const std::byte* bytes = arrays.readable(arrays_file, head->arrays_size());
+    if (bytes == nullptr || !take_call_arrays(*head, bytes, challenge)) {
+        return std::nullopt;
+    }
+    return std::move(head->call);
+}
+
 // Serves calls until one ends the process or asks for a new one.
-void serve(const ResidentModule& resident, int calls, int report_fd) {
+void serve(const ResidentModule& resident, int calls, int report_fd, int arrays_file) {
     const LoadedModule& module = *resident.untouched();
     std::uint64_t memory_limit = heap_limit();
     std::int64_t heap_held = heap_figures().current_bytes;
     std::string frame;
-    FramedCall call;
+    SharedMemoryMapping arrays;
     FlatChallenge challenge;
     FlatChallengeRecord record;
     for (std::uint64_t served = 1; read_frame(calls, frame); ++served) {
-        if (!decode_call_frame(frame, call, challenge)) {
+        std::optional<FramedCall> framed = next_call(frame, arrays_file, arrays, challenge);
+        if (!framed) {
             return;
         }
+        const FramedCall& call = *framed;
         record.describe(challenge);
         module.set_figures(resident.at_load());
         bool returned = run_call_body({&module, &record.get(), call.fuel, &call.hyperparameters,
@@ -83,9 +103,9 @@ void serve(const ResidentModule& resident, int calls, int report_fd) {
 
 } // namespace
 
-void serve_calls(const ResidentModule& module, int calls, int report_fd) noexcept {
+void serve_calls(const ResidentModule& module, int calls, int report_fd, int arrays_file) noexcept {
     try {
-        serve(module, calls, report_fd);
+        serve(module, calls, report_fd, arrays_file);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "vek-host: %s\n", error.what());
     }

@@ -17,8 +17,10 @@ class ResidentModule;
 inline constexpr char kServesAgain = 'K';
 inline constexpr char kEndsAfterThisCall = 'E';
 
-// Reads call frames (a u64 length, then encode_call_frame's bytes) from `calls` until it ends,
-// writes each call's report to `report_fd` and its answer to `calls`. Never returns.
-[[noreturn]] void serve_calls(const ResidentModule& module, int calls, int report_fd) noexcept;
+// Reads calls from `calls` (each a u64 length, then append_call_head's bytes, the challenge's
+// arrays waiting in `arrays_file`) until it ends, writes each call's report to `report_fd` and
+// its answer to `calls`. Never returns.
+[[noreturn]] void serve_calls(const ResidentModule& module, int calls, int report_fd,
+                              int arrays_file) noexcept;
 
 } // namespace vek::host

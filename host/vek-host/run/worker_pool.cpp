@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iostream>
 #include <optional>
 #include <system_error>
@@ -63,11 +64,17 @@ void ignore_interruptions() noexcept {
     ::signal(SIGTERM, SIG_IGN);
 }
 
+// The tasks a worker holds at most: the one under way and the next, so that a worker that
+// delivers a result goes on with its next task at once rather than wait for the parent, who may
+// be busy with another's result or waiting for a core.
+constexpr std::size_t kTasksHeld = 2;
+
 struct Worker {
     pid_t pid = -1;
     int tasks = -1;   // the parent's end of the task socket
     int results = -1; // read by the parent
-    std::optional<std::uint64_t> task;
+    // Handed to it and not yet delivered, in the order it runs them: the one under way first.
+    std::deque<std::uint64_t> held;
     std::string received;
 };
 
@@ -105,8 +112,13 @@ public:
     }
 
     void run(const ResultReceiver& receive, const LostTask& lost) {
+        // One task each first, so that a run of fewer tasks than kTasksHeld times the workers
+        // still has them all at work.
         for (Worker& worker : workers_) {
-            dispatch(worker);
+            dispatch(worker, 1);
+        }
+        for (Worker& worker : workers_) {
+            dispatch(worker, kTasksHeld);
         }
         while (wait_for_results()) {
             for (Worker& worker : workers_) {
@@ -114,10 +126,11 @@ public:
                     if (interruption_signal() != 0) {
                         return;
                     }
-                    std::uint64_t index = *std::exchange(worker.task, std::nullopt);
+                    std::uint64_t index = worker.held.front();
+                    worker.held.pop_front();
                     carry_on_ = receive(index, std::move(*result)) && carry_on_;
                     if (worker.results >= 0) {
-                        dispatch(worker);
+                        dispatch(worker, kTasksHeld);
                     }
                 }
                 if (worker.results < 0 && worker.pid > 0) {
@@ -140,35 +153,60 @@ private:
     // Whether tasks remain to be handed out. After an interruption nothing more is: the signal
     // may have ended the workers too.
     bool more_to_hand_out() const noexcept {
-        return carry_on_ && next_ < count_ && interruption_signal() == 0;
+        return carry_on_ && (!given_back_.empty() || next_ < count_) && interruption_signal() == 0;
     }
 
-    void dispatch(Worker& worker) {
-        if (more_to_hand_out()) {
+    // The task to hand out next: one a worker that ended had not begun, else the next new one.
+    std::uint64_t next_task() const noexcept {
+        return given_back_.empty() ? next_ : given_back_.front();
+    }
+
+    void take_next_task() noexcept {
+        if (given_back_.empty()) {
+            ++next_;
+        } else {
+            given_back_.pop_front();
+        }
+    }
+
+    // Hands the worker tasks until it holds `up_to`; once none remain, closes its task socket.
+    void dispatch(Worker& worker, std::size_t up_to) {
+        if (worker.tasks < 0) {
+            return;
+        }
+        while (worker.held.size() < up_to && more_to_hand_out()) {
             std::string raw;
-            append_u64(raw, next_);
-            if (send_all(worker.tasks, raw, "cannot hand a task to a batch worker")) {
-                worker.task = next_++;
+            append_u64(raw, next_task());
+            if (!send_all(worker.tasks, raw, "cannot hand a task to a batch worker")) {
+                // The worker has gone: its end shows at its results pipe, where it is replaced,
+                // and the task goes to its successor.
+                close_fd(worker.tasks);
                 return;
             }
-            // The worker has gone without a task: its end shows at its results pipe, where it
-            // is replaced, and the task goes to its successor.
+            worker.held.push_back(next_task());
+            take_next_task();
         }
-        close_fd(worker.tasks); // the worker ends at the end of its task socket
+        if (!more_to_hand_out()) {
+            close_fd(worker.tasks); // the worker ends once it has run the tasks it holds
+        }
     }
 
-    // The worker's results have ended: it is reaped, its task (if it held one) gets its result
-    // from `lost`, and a new worker takes its place while tasks remain.
+    // The worker's results have ended: it is reaped, the task under way (if it held one) gets
+    // its result from `lost`, those it had not begun go to other workers, and a new worker takes
+    // its place while tasks remain.
     void settle_end(Worker& worker, const ResultReceiver& receive, const LostTask& lost) {
         int status = reap(worker);
-        if (worker.task) {
-            std::uint64_t index = *std::exchange(worker.task, std::nullopt);
+        if (!worker.held.empty()) {
+            std::uint64_t index = worker.held.front();
+            worker.held.pop_front();
+            given_back_.insert(given_back_.end(), worker.held.begin(), worker.held.end());
+            worker.held.clear();
             carry_on_ = receive(index, lost(index, worker_end_text(status))) && carry_on_;
         }
         worker.received.clear();
         if (more_to_hand_out()) {
             worker = start_worker();
-            dispatch(worker);
+            dispatch(worker, kTasksHeld);
         }
     }
 
@@ -223,7 +261,7 @@ private:
             throw_errno("cannot start a batch worker");
         }
         end_child_on_signal(pid);
-        return {pid, tasks[0], results[0], std::nullopt, {}};
+        return {pid, tasks[0], results[0], {}, {}};
     }
 
     // Blocks until some worker has sent something or ended; false once every worker's results
@@ -291,6 +329,8 @@ private:
     const WorkerTask& task_;
     std::uint64_t count_;
     std::uint64_t next_ = 0;
+    // Tasks that a worker held but had not begun when it ended, to be handed out again first.
+    std::deque<std::uint64_t> given_back_;
     bool carry_on_ = true;
     std::vector<Worker> workers_;
 };

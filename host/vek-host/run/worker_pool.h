@@ -1,11 +1,12 @@
-// Runs numbered tasks in a fixed set of worker processes, handing each worker its next task as
-// soon as it delivers a result. A task runs in the worker, where it may start processes of its
-// own (a batch solves each challenge in a child of its worker); its result, a byte string,
-// travels back through a pipe. The parent stays single-threaded: one poll loop over the workers.
-// A worker that dies before it delivers its task's result (a signal, the OOM killer) is
-// replaced, and its task gets a result the parent makes for it: the run goes on. The workers and
-// the processes they start ignore SIGINT and SIGTERM: an interruption is the parent's, which
-// ends them itself.
+// Runs numbered tasks in a fixed set of worker processes. Each worker holds the task under way
+// and the next, which it goes on with as soon as it delivers a result, and is handed another
+// once the parent has received that result. A task runs in the worker, where it may start
+// processes of its own (a batch solves each challenge in a child of its worker); its result, a
+// byte string, travels back through a pipe. The parent stays single-threaded: one poll loop over
+// the workers. A worker that dies before it delivers its task's result (a signal, the OOM
+// killer) is replaced, its task gets a result the parent makes for it, and the task it had not
+// begun goes to another worker: the run goes on. The workers and the processes they start ignore
+// SIGINT and SIGTERM: an interruption is the parent's, which ends them itself.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@ namespace vek::host {
 // Runs in a worker: the result of task `index`. An exception ends the worker.
 using WorkerTask = std::function<std::string(std::uint64_t index)>;
 // Runs in the parent, for each result in the order they arrive; false hands out no further
-// tasks (those under way are still received).
+// tasks (those handed out already are still received).
 using ResultReceiver = std::function<bool(std::uint64_t index, std::string result)>;
 // Runs in the parent for a task whose worker ended before it delivered the result: the result
 // to receive in its place. `why` says how the worker ended, e.g. "the worker was killed by

@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
 namespace vek::host {
 namespace {
+
+// What a file keeps for its next writer to write over: a report that carries an assignment of a
+// million variables, with room to spare. A file that held more is emptied to its size of 0, so
+// that one call's flood of output is not held on to.
+constexpr off_t kKeptBytes = off_t{2} << 20;
 
 [[noreturn]] void cannot_read() {
     throw std::system_error(errno, std::generic_category(),
@@ -22,11 +28,19 @@ int new_memory_file() noexcept {
 }
 
 std::string memory_file_contents(int file) {
+    off_t written = ::lseek(file, 0, SEEK_CUR);
+    if (written < 0) {
+        cannot_read();
+    }
+    if (written == 0) {
+        return {};
+    }
+    // A writer that moved the offset past the end without writing there wrote no more.
     struct stat status{};
     if (::fstat(file, &status) < 0) {
         cannot_read();
     }
-    std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+    std::string bytes(static_cast<std::size_t>(std::min(written, status.st_size)), '\0');
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t count =
@@ -43,7 +57,14 @@ std::string memory_file_contents(int file) {
 }
 
 bool empty_memory_file(int file) noexcept {
-    return ::ftruncate(file, 0) == 0 && ::lseek(file, 0, SEEK_SET) == 0;
+    off_t written = ::lseek(file, 0, SEEK_CUR);
+    if (written <= 0) {
+        return written == 0;
+    }
+    if (written > kKeptBytes && ::ftruncate(file, 0) != 0) {
+        return false;
+    }
+    return ::lseek(file, 0, SEEK_SET) == 0;
 }
 
 } // namespace vek::host

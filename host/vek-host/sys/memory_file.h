@@ -1,5 +1,8 @@
 // Files in memory, which capture what a process that runs the module writes: they never fill up
-// and never wake whoever reads them, who reads them once the writer has finished.
+// and never wake whoever reads them, who reads them once the writer has finished. What a writer
+// wrote lies before the offset its writes share with the reader, from 0; emptying a file puts that
+// offset back at 0, and the next writer writes over the pages the file keeps rather than have
+// them given back and taken anew.
 #pragma once
 
 #include <string>
@@ -9,10 +12,12 @@ namespace vek::host {
 // A new empty memory file, closed on exec; -1 (errno set) when the system gives none.
 int new_memory_file() noexcept;
 
-// Everything written to the file, which nothing writes to any more. Throws std::system_error.
+// Everything written to the file since it was new or emptied, which nothing writes to any more.
+// Throws std::system_error.
 std::string memory_file_contents(int file);
 
-// Empties the file and puts its offset, which its writers share, back at 0; false on failure.
+// Empties the file for its next writer: its offset, which its writers share, back at 0, and its
+// size too once it holds more than a call's report of the largest challenges; false on failure.
 bool empty_memory_file(int file) noexcept;
 
 } // namespace vek::host
