@@ -363,6 +363,8 @@ def main():
         sys.exit("give either --dimacs FILE or --variables N")
     if args.flips <= 0 or (args.base is not None and args.base < 0):
         sys.exit("--flips must be positive and --base not negative")
+    if not os.path.isdir(args.scratch):
+        sys.exit("--scratch %s is not a directory" % args.scratch)
     base = args.flips if args.base is None else args.base
     caches = machine_caches(args.level)
     solvers = [Solver("ours", lambda dimacs, count: [args.bench, "--dimacs=" + dimacs,
