@@ -57,7 +57,7 @@ EVENTS = ["Ir", "I1mr", "ILmr", "Dr", "D1mr", "DLmr", "Dw", "D1mw", "DLmw"]
 # address (`variables[clause[0]]` reads the clause's literal, not the variable) comes before the
 # array it names.
 ARRAYS_OURS = [
-    (r"variables\[clause", "literals"),
+    (r"variables\[clause|entries \+ variables\[|first\[", "literals"),
     (r"break_count|negative_begin|positive_begin|variables\[", "variables"),
     (r"\*clause_at|clause_at\[|: occurrences\)", "occurrences"),
     (r"entries\[truth", "unsat_list"),
