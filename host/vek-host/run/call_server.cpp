@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -211,12 +212,13 @@ RunOutcome CallServer::call(const CallRequest& request) {
     if (!wait.answered) {
         ending.status = reap();
     }
-    std::string report = memory_file_contents(captures_[kReport]);
-    std::string out = memory_file_contents(captures_[kStdout]);
-    std::string err = memory_file_contents(captures_[kStderr]);
+    std::array<bool, 3> emptied{};
+    std::string report = take_memory_file(captures_[kReport], emptied[kReport]);
+    std::string out = take_memory_file(captures_[kStdout], emptied[kStdout]);
+    std::string err = take_memory_file(captures_[kStderr], emptied[kStderr]);
     // Files that cannot be emptied would show this call's bytes as the next call's: the process
     // and its files give way to new ones.
-    if (!std::all_of(captures_.begin(), captures_.end(), empty_memory_file)) {
+    if (!std::all_of(emptied.begin(), emptied.end(), std::identity())) {
         end();
     }
     return call_ending(report, std::move(out), std::move(err), ending);

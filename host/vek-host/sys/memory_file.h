@@ -20,4 +20,8 @@ std::string memory_file_contents(int file);
 // size too once it holds more than a call's report of the largest challenges; false on failure.
 bool empty_memory_file(int file) noexcept;
 
+// memory_file_contents, and the file then emptied as empty_memory_file empties it, with the offset
+// read once for both; `emptied` is false when it could not be. Throws std::system_error.
+std::string take_memory_file(int file, bool& emptied);
+
 } // namespace vek::host
