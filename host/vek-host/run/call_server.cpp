@@ -8,6 +8,7 @@
 #include "host/vek-host/sys/end_with_parent.h"
 #include "host/vek-host/sys/interruption.h"
 #include "host/vek-host/sys/memory_file.h"
+#include "host/vek-host/sys/process_id.h"
 #include "host/vek-host/sys/removal_on_signal.h"
 
 #include <fcntl.h>
@@ -66,9 +67,9 @@ int null_input() noexcept {
 CallServer& this_process_server() {
     static pid_t owner = -1;
     static CallServer server;
-    if (owner != ::getpid()) {
+    if (owner != this_process_id()) {
         server.forget();
-        owner = ::getpid();
+        owner = this_process_id();
     }
     return server;
 }

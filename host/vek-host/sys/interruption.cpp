@@ -1,5 +1,6 @@
 #include "host/vek-host/sys/interruption.h"
 
+#include "host/vek-host/sys/process_id.h"
 #include "host/vek-host/sys/removal_on_signal.h"
 #include "host/vek-host/sys/standard_streams.h"
 
@@ -93,11 +94,11 @@ InterruptionWatch::~InterruptionWatch() {
 }
 
 int interruption_signal() noexcept {
-    return ::getpid() == watching_process.load() ? recorded_signal.load() : 0;
+    return this_process_id() == watching_process.load() ? recorded_signal.load() : 0;
 }
 
 int interruption_descriptor() noexcept {
-    return ::getpid() == watching_process.load() ? wake_read_end : -1;
+    return this_process_id() == watching_process.load() ? wake_read_end : -1;
 }
 
 std::string signal_name(int signal) {
