@@ -11,8 +11,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -25,14 +27,34 @@ namespace {
 constexpr std::uint64_t kCallsPerProcess = 4096;
 constexpr long kResidentKibPerProcess = 1L << 20;
 
-// The next frame's bytes into `frame`; false when the tool has closed its end.
+// What the first read of a frame asks for at least: its length and the head of a call with a
+// short text of hyperparameters, which the tool sends at once, so that one read takes them both.
+constexpr std::size_t kFirstRead = 512;
+constexpr std::size_t kLengthBytes = 8;
+
+// The next frame's bytes into `frame`; false when the tool has closed its end, or sent bytes
+// beyond the frame, which it never does before the call's answer.
 bool read_frame(int calls, std::string& frame) {
-    char size[8];
-    if (!read_exactly(calls, size, sizeof size)) {
+    frame.resize(std::max(frame.capacity(), kFirstRead));
+    std::size_t got = 0;
+    while (got < kLengthBytes) {
+        ssize_t count = ::read(calls, frame.data() + got, frame.size() - got);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(count);
+    }
+    std::uint64_t length = decode_u64({frame.data(), kLengthBytes});
+    std::size_t taken = got - kLengthBytes;
+    if (taken > length) {
         return false;
     }
-    frame.resize(decode_u64({size, sizeof size}));
-    return read_exactly(calls, frame.data(), frame.size());
+    std::memmove(frame.data(), frame.data() + kLengthBytes, taken);
+    frame.resize(length);
+    return read_exactly(calls, frame.data() + taken, frame.size() - taken);
 }
 
 void answer(int calls, char byte) noexcept {
