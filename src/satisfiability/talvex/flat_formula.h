@@ -52,9 +52,13 @@ struct FlatFormula {
         if (in_threes) {
             return in_three_places(reinterpret_cast<const ThreePlaces*>(variables()), index);
         }
-        const Index* start = starts.data();
-        return {variables() + start[index],
-                static_cast<std::size_t>(start[index + 1] - start[index])};
+        return at_offsets(variables(), starts.data(), index);
+    }
+    // The variables of clause `index` of a formula whose clauses lie at `starts` in `variables`.
+    static std::span<const std::uint32_t>
+    at_offsets(const std::uint32_t* variables, const Index* starts, std::uint64_t index) noexcept {
+        return {variables + starts[index],
+                static_cast<std::size_t>(starts[index + 1] - starts[index])};
     }
     // The variables of clause `index` of a formula laid out in threes from `places` on.
     static std::span<const std::uint32_t> in_three_places(const ThreePlaces* places,

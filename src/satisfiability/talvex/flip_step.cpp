@@ -23,8 +23,7 @@ public:
         if constexpr (kShape == Shape::three) {
             return FlatFormula<Index>::in_three_places(places(), clause);
         } else {
-            return {variables_ + starts_[clause],
-                    static_cast<std::size_t>(starts_[clause + std::uint64_t{1}] - starts_[clause])};
+            return FlatFormula<Index>::at_offsets(variables_, starts_, clause);
         }
     }
 
