@@ -430,11 +430,7 @@ class InterruptTest(ToolTestCase):
         return process
 
     def end_session(self, process):
-        for pid in harness.session_processes(process.pid):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        harness.kill_session(process.pid)
         process.communicate()
 
     def interrupt(self, process, signal_number, group):

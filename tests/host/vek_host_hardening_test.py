@@ -391,11 +391,7 @@ class SignalTest(HardeningTestCase):
         return process
 
     def kill_session(self, process):
-        for pid in harness.session_processes(process.pid):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        harness.kill_session(process.pid)
         process.wait(timeout=WAIT_SECONDS)
 
     def assert_ends_alone(self, process, signal_number):
@@ -514,11 +510,7 @@ class BatchUnderChangeTest(HardeningTestCase):
 
     def end_session(self, process):
         self.let_go()
-        for pid in harness.session_processes(process.pid):
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        harness.kill_session(process.pid)
         process.communicate(timeout=WAIT_SECONDS)
 
     def worker_under_way(self, process):

@@ -13,6 +13,7 @@ SKIP_RETURN_CODE).
 import argparse
 import os
 import shutil
+import signal
 import time
 import unittest
 
@@ -49,6 +50,16 @@ def session_processes(session):
     """The live processes of a session, by reading /proc: every process vek-host starts stays in
     the session of the command it was started from."""
     return live_processes(3, session)
+
+
+def kill_session(session):
+    """Kills every live process of a session (session_processes), so that a test's cleanup
+    leaves none of the tool's processes behind, whatever state it stopped in."""
+    for pid in session_processes(session):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
 
 def child_processes(parent):
