@@ -5,6 +5,7 @@
 // counters at its exit.
 #include "challenges/satisfiability/generator.h"
 #include "host/loader/module_loader.h"
+#include "tests/support/drawn_challenge.h"
 #include "tests/support/small_challenges.h"
 #include "tests/support/test_module.h"
 
@@ -40,15 +41,8 @@ const LoadedModule& module() {
 ChallengeData drawn(std::uint64_t num_variables, std::uint32_t clause_ratio) {
     vek::challenges::satisfiability::Seed seed{};
     seed[0] = 1;
-    auto generated = vek::challenges::satisfiability::generate_instance(
+    return vek::testing::drawn_challenge(
         seed, vek::challenges::satisfiability::Track{num_variables, clause_ratio});
-    ChallengeData challenge;
-    for (const auto& clause : generated.clauses) {
-        challenge.clauses.emplace_back(clause.begin(), clause.end());
-    }
-    challenge.seed = generated.seed;
-    challenge.num_variables = generated.num_variables;
-    return challenge;
 }
 
 // A DIMACS file of the examples, with the default seed: comment lines, the header, then

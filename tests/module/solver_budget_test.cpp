@@ -4,6 +4,7 @@
 // indexed, per chunk of variables, per literal of a long clause's scan and per move.
 #include "challenges/satisfiability/generator.h"
 #include "host/loader/module_loader.h"
+#include "tests/support/drawn_challenge.h"
 #include "tests/support/test_module.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +37,8 @@ ChallengeData generated_challenge(std::uint64_t num_variables, std::uint8_t seed
     vek::challenges::satisfiability::Seed seed{};
     seed[0] = seed_byte;
     seed[1] = 0x5c;
-    auto generated = vek::challenges::satisfiability::generate_instance(
+    return vek::testing::drawn_challenge(
         seed, vek::challenges::satisfiability::Track{num_variables, 4200});
-    ChallengeData challenge;
-    for (const auto& clause : generated.clauses) {
-        challenge.clauses.emplace_back(clause.begin(), clause.end());
-    }
-    challenge.seed = generated.seed;
-    challenge.num_variables = generated.num_variables;
-    return challenge;
 }
 
 std::int64_t fuel_of_call(const ChallengeData& challenge) {
