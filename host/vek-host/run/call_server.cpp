@@ -234,16 +234,16 @@ void CallServer::end() noexcept {
         }
         forget_child(std::exchange(pid_, -1));
     }
-    for (int& capture : captures_) {
-        close_fd(capture);
-    }
-    arrays_.unmap();
-    close_fd(arrays_file_);
+    close_files();
 }
 
 void CallServer::forget() noexcept {
     pid_ = -1;
     close_fd(calls_);
+    close_files();
+}
+
+void CallServer::close_files() noexcept {
     for (int& capture : captures_) {
         close_fd(capture);
     }

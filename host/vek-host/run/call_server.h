@@ -51,6 +51,8 @@ private:
     Wait wait_for_answer(const CallRequest& request);
     // Reaps the serving process once it has ended or been killed; returns its wait status.
     int reap();
+    // Closes the capture files and the arrays' file, and unmaps the arrays.
+    void close_files() noexcept;
 
     pid_t pid_ = -1;
     int calls_ = -1;
